@@ -1,0 +1,1 @@
+// Stands in for a directory whose modules are still to come.
