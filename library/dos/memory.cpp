@@ -110,3 +110,56 @@ int ZtMemoryCheck() {
 
 void ZtMemoryCopy(void* destination, const void* source, u32 count) { std::memcpy(destination, source, count); }
 void ZtMemorySet(void* destination, u8 value, u32 count) { std::memset(destination, value, count); }
+
+namespace {
+struct Region {
+    const u8* base;
+    u32 size;
+};
+Region regions[256];
+} // namespace
+
+u8 ZtAddressRegister(const void* base, u32 size) {
+    if (!base || size > kZtRegionSize) return 0;
+    for (int r = 1; r < 256; ++r) {
+        if (regions[r].base == base) {
+            if (size > regions[r].size) regions[r].size = size;
+            return static_cast<u8>(r);
+        }
+    }
+    for (int r = 1; r < 256; ++r) {
+        if (!regions[r].base) {
+            regions[r] = {static_cast<const u8*>(base), size};
+            return static_cast<u8>(r);
+        }
+    }
+    return 0;
+}
+
+void ZtAddressUnregister(u8 region) {
+    if (region) regions[region] = {nullptr, 0};
+}
+
+void ZtAddressRebase(u8 region, const void* new_base) {
+    if (region && regions[region].base) regions[region].base = static_cast<const u8*>(new_base);
+}
+
+u8* ZtAddressToPointer(ZtAddress address) {
+    const u32 region = address >> 24;
+    const u32 offset = address & (kZtRegionSize - 1);
+    if (region == 0 || !regions[region].base || offset >= regions[region].size) return nullptr;
+    return const_cast<u8*>(regions[region].base + offset);
+}
+
+ZtAddress ZtAddressOf(const void* pointer) {
+    const u8* p = static_cast<const u8*>(pointer);
+    for (u32 r = 1; r < 256; ++r) {
+        const Region& g = regions[r];
+        if (g.base && p >= g.base && p < g.base + g.size) return (r << 24) | static_cast<u32>(p - g.base);
+    }
+    return 0;
+}
+
+ZtAddress ZtAddressMake(u8 region, u32 offset) {
+    return (static_cast<u32>(region) << 24) | (offset & (kZtRegionSize - 1));
+}

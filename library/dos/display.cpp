@@ -1,0 +1,3 @@
+#include "library/dos/display.h"
+
+DisplayRecord ztDisplay{};
