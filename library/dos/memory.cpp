@@ -1,5 +1,7 @@
 #include "library/dos/memory.h"
 
+#include "platform/machine.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -24,6 +26,9 @@ _CMemory::~_CMemory() { ReleaseAll(); }
 
 u8* _CMemory::Alloc(u32 size, u32 low) {
     if (size == 0 || free_ == nullptr) return nullptr;
+    // The machine's free memory: what is handed out already and the new block must fit.
+    const u64 limit = platform::memory_limit();
+    if (limit && static_cast<u64>(_ztMemAllocation) + size > limit) return nullptr;
     u8* block = nullptr;
     u16 selector = 0;
     if (low) {

@@ -1,5 +1,7 @@
 #include "library/general/log.h"
 
+#include "library/dos/files.h"
+
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -13,7 +15,6 @@ u32 error_log_initialised = 0;
 namespace {
 char last_error_line[514];
 ZtAssertScreenPrompt screen_prompt = nullptr;
-ZtLogFileDeleter file_deleter = nullptr;
 } // namespace
 
 int ZtLogSetup(ZkLog* log, const char* file_name, u32 mode) {
@@ -27,7 +28,9 @@ int ZtLogSetup(ZkLog* log, const char* file_name, u32 mode) {
     return 1;
 }
 
-int ZtLog(ZkLog*, const char*) { return -1; }
+int ZtLog(ZkLog*, const char*) {
+    return -1;
+}
 
 int ZtLogClose(ZkLog* log) {
     if (!log->active) return -1;
@@ -48,7 +51,7 @@ int ZtLogSetPrefix(ZkLog* log, const char* prefix) {
 
 int ZtLogDelete(ZkLog* log) {
     if (!log->active) return -1;
-    if (!file_deleter || file_deleter(log->file_name) != 1) return -1;
+    if (ZtFileDelete(log->file_name) != 1) return -1;
     log->written = 0;
     return 1;
 }
@@ -101,22 +104,27 @@ int ZtErrorLogReset() {
     return 1;
 }
 
-const char* ZtErrorLogLastLine() { return last_error_line; }
+const char* ZtErrorLogLastLine() {
+    return last_error_line;
+}
 
-int ZtWindowsControl() { return 1; }
+int ZtWindowsControl() {
+    return 1;
+}
 
 void ZtDebugString(const char*, ...) {}
 
-void ZtAssertSetScreenPrompt(ZtAssertScreenPrompt prompt) { screen_prompt = prompt; }
-void ZtLogSetFileDeleter(ZtLogFileDeleter deleter) { file_deleter = deleter; }
+void ZtAssertSetScreenPrompt(ZtAssertScreenPrompt prompt) {
+    screen_prompt = prompt;
+}
 
 int ZtAssertMessage(const char* message, const char* source_file, u32 line) {
     int answer = 0;
     if (screen_prompt) {
         answer = screen_prompt(message, source_file, line);
     } else {
-        std::printf("\nWarning a library assertion occured:\n\n%s\n\nIn   : %s\nline : %u", message, source_file,
-                    line);
+        std::printf("\nWarning a library assertion occured:\n\n%s\n\nIn   : %s\nline : %u", message,
+                    source_file, line);
         std::printf("\n\nEnter 'K' to Kill the Application or 'C' to Continue : ");
         std::fflush(stdout);
         for (;;) {

@@ -39,6 +39,3 @@ int ZtAssertMessage(const char* message, const char* source_file, u32 line);
 // prompt goes to the console. It returns the answer key ('k' or 'c').
 using ZtAssertScreenPrompt = int (*)(const char* message, const char* source_file, u32 line);
 void ZtAssertSetScreenPrompt(ZtAssertScreenPrompt prompt);
-// The file deleter used by ZtLogDelete (the file layer installs it); returns 1 or -1.
-using ZtLogFileDeleter = int (*)(const char* name);
-void ZtLogSetFileDeleter(ZtLogFileDeleter deleter);

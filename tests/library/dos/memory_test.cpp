@@ -1,4 +1,5 @@
 #include "library/dos/memory.h"
+#include "platform/machine.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,21 @@ TEST_F(Memory, ResetFreesEverythingAndCheckReportsTheTotal) {
     EXPECT_EQ(_ztMemAllocation, 0u);
     EXPECT_EQ(ZtMemoryGrow(), -1);
     EXPECT_EQ(ZtMemoryShrink(), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Memory, TheMachinesFreeMemoryLimitsWhatIsHandedOut) {
+    platform::set_memory_limit(20u << 20);
+    EXPECT_EQ(ZtMemoryAlloc(24u << 20), nullptr);
+    void* a = ZtMemoryAlloc(16u << 20);
+    EXPECT_NE(a, nullptr);
+    EXPECT_EQ(ZtMemoryAlloc(5u << 20), nullptr);
+    EXPECT_NE(ZtMemoryAlloc(4u << 20), nullptr);
+    platform::set_memory_limit(0);
+    EXPECT_NE(ZtMemoryAlloc(5u << 20), nullptr);
 }
 
 } // namespace

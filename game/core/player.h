@@ -1,0 +1,191 @@
+// The player record with its four cameras. Five of them lie in the game record,
+// indexed by player number.
+#pragma once
+
+#include <cstddef>
+
+#include "game/core/position.h"
+#include "platform/types.h"
+
+constexpr int PLAYERS_COUNT = 5;
+
+// Player::player_flags.
+enum : u8 {
+    PLF_IN_USE = 0x01,
+    PLF_POSSESSING = 0x08,
+    PLF_VIEW_TRANSITION = 0x10,
+    PLF_LEFT_GAME = 0x40,
+    PLF_INSTANCE_RUNNING = 0x80,
+};
+
+// Player::additional_flags.
+enum : u8 {
+    PLAF_LEVEL_START_CLEARED = 0x02,
+    PLAF_PALETTE_CHANGE = 0x08,
+    PLAF_WON_KNIGHT_IMPRISONED = 0x10,
+};
+
+// Player::victory_state.
+enum : u8 {
+    VICTORY_PLAYING = 0,
+    VICTORY_WON = 1,
+    VICTORY_LOST = 2,
+};
+
+// Camera kinds, and the slot of each kind among a player's four cameras.
+enum : u8 {
+    CAMERA_KIND_CREATURE = 1,
+    CAMERA_KIND_DUNGEON = 2,
+    CAMERA_KIND_THIRD = 3,
+    CAMERA_KIND_MAP = 5,
+};
+enum : u8 {
+    CAMERA_SLOT_DUNGEON = 0,  // kind 2, offset 60
+    CAMERA_SLOT_CREATURE = 1, // kind 1, offset 102
+    CAMERA_SLOT_THIRD = 2,    // kind 3, offset 144
+    CAMERA_SLOT_MAP = 3,      // kind 5, offset 186
+    CAMERA_SLOTS = 4,
+};
+
+VORLAK_PACKED_BEGIN
+
+// A camera (42 bytes). The last 15 bytes (movement speeds and their driven flags) are
+// the renderer's.
+struct Camera {
+    MapPosition position; // 0
+    u8 kind;              // 6
+    s32 yaw;              // 7
+    s32 pitch;            // 11
+    s32 roll;             // 15
+    s32 view_value;       // 19: 188 at set-up
+    s32 zoom;             // 23
+    u8 motion[15];        // 27
+};
+
+// The player record (1263 bytes). Bytes without a name are other subsystems' own and
+// are kept as named byte ranges at their offsets. Words that held an address in the
+// original layout (palettes, the current camera) hold a number that nothing
+// dereferences: see the comments.
+struct Player {
+    u8 player_flags; // 0: PLF_*
+    u8 gui_state;    // 1
+    u8 field_2;
+    u8 additional_flags;    // 3: PLAF_*
+    u8 field_4[2];          // 4, 5: renderer state
+    u8 view_flags;          // 6
+    u32 palette;            // 7: current palette (a palette number, not an address)
+    u8 packet_slot;         // 11
+    u32 hand_graphic_state; // 12
+    u32 field_16;           // 16: renderer state
+    u8 setup_state;         // 20: 2 after player set-up
+    u8 field_21[20];
+    u8 victory_state; // 41: VICTORY_*
+    u8 alliances;     // 42: bit n = allied with player n
+    u8 player_number; // 43: number of its dungeon (its own number)
+    u8 player_kind;   // 44: 1 = a dungeon player
+    u8 field_45[2];
+    u16 controlled_thing;         // 47
+    u32 controlled_creation_turn; // 49
+    u16 thing_under_hand;         // 53
+    u8 view_kind;                 // 55
+    u32 current_camera;           // 56: CAMERA_SLOT_* + 1 of the current camera, 0 none
+    Camera cameras[CAMERA_SLOTS]; // 60
+    u8 field_228[6];
+    u8 wander_points_1[424]; // 234
+    u8 wander_points_2[424]; // 658
+    u16 hand_state[3];       // 1082
+    u32 hand_state_word;     // 1088
+    u16 view_width;          // 1092: game units
+    u16 view_height;         // 1094
+    u16 view_x;              // 1096
+    u16 view_y;              // 1098
+    u16 saved_view[3];       // 1100
+    u8 view_mode;            // 1106
+    u8 work_state;           // 1107
+    u8 field_1108[2];
+    u8 saved_work_state; // 1110: 1 after set-up
+    u8 field_1111[8];
+    u8 field_1119[5]; // GUI and lobby bytes
+    u8 field_1124[63];
+    u8 placement_state[4]; // 1187
+    u8 field_1191[9];
+    u8 player_instance_id;          // 1200
+    s32 player_instance_turns_left; // 1201
+    u8 dungeon_camera_kind;         // 1205: 5 or 2
+    u32 possessed_state;            // 1206
+    u8 field_1210[3];
+    u8 field_1213[12]; // renderer and loaded-game state
+    u32 main_palette;  // 1225: the player's palette (a palette number)
+    u8 field_1229[4];
+    u8 dungeon_number_copy; // 1233
+    u32 chat_state;         // 1234
+    u8 field_1238[13];
+    u32 last_lightning_turn; // 1251: lightning state
+    u32 lobby_state;         // 1255
+    u32 end_message_turn;    // 1259
+};
+
+VORLAK_PACKED_END
+
+static_assert(sizeof(Camera) == 42);
+static_assert(offsetof(Camera, kind) == 6);
+static_assert(offsetof(Camera, yaw) == 7);
+static_assert(offsetof(Camera, pitch) == 11);
+static_assert(offsetof(Camera, roll) == 15);
+static_assert(offsetof(Camera, view_value) == 19);
+static_assert(offsetof(Camera, zoom) == 23);
+
+static_assert(sizeof(Player) == 1263);
+static_assert(offsetof(Player, additional_flags) == 3);
+static_assert(offsetof(Player, view_flags) == 6);
+static_assert(offsetof(Player, palette) == 7);
+static_assert(offsetof(Player, packet_slot) == 11);
+static_assert(offsetof(Player, hand_graphic_state) == 12);
+static_assert(offsetof(Player, setup_state) == 20);
+static_assert(offsetof(Player, victory_state) == 41);
+static_assert(offsetof(Player, alliances) == 42);
+static_assert(offsetof(Player, player_number) == 43);
+static_assert(offsetof(Player, player_kind) == 44);
+static_assert(offsetof(Player, controlled_thing) == 47);
+static_assert(offsetof(Player, controlled_creation_turn) == 49);
+static_assert(offsetof(Player, thing_under_hand) == 53);
+static_assert(offsetof(Player, view_kind) == 55);
+static_assert(offsetof(Player, current_camera) == 56);
+static_assert(offsetof(Player, cameras) == 60);
+static_assert(offsetof(Player, cameras) + 1 * sizeof(Camera) == 102);
+static_assert(offsetof(Player, cameras) + 2 * sizeof(Camera) == 144);
+static_assert(offsetof(Player, cameras) + 3 * sizeof(Camera) == 186);
+static_assert(offsetof(Player, wander_points_1) == 234);
+static_assert(offsetof(Player, wander_points_2) == 658);
+static_assert(offsetof(Player, hand_state) == 1082);
+static_assert(offsetof(Player, view_width) == 1092);
+static_assert(offsetof(Player, view_height) == 1094);
+static_assert(offsetof(Player, view_x) == 1096);
+static_assert(offsetof(Player, view_y) == 1098);
+static_assert(offsetof(Player, saved_view) == 1100);
+static_assert(offsetof(Player, view_mode) == 1106);
+static_assert(offsetof(Player, work_state) == 1107);
+static_assert(offsetof(Player, saved_work_state) == 1110);
+static_assert(offsetof(Player, field_1119) == 1119);
+static_assert(offsetof(Player, placement_state) == 1187);
+static_assert(offsetof(Player, player_instance_id) == 1200);
+static_assert(offsetof(Player, player_instance_turns_left) == 1201);
+static_assert(offsetof(Player, dungeon_camera_kind) == 1205);
+static_assert(offsetof(Player, possessed_state) == 1206);
+static_assert(offsetof(Player, field_1213) == 1213);
+static_assert(offsetof(Player, main_palette) == 1225);
+static_assert(offsetof(Player, dungeon_number_copy) == 1233);
+static_assert(offsetof(Player, chat_state) == 1234);
+static_assert(offsetof(Player, last_lightning_turn) == 1251);
+static_assert(offsetof(Player, lobby_state) == 1255);
+static_assert(offsetof(Player, end_message_turn) == 1259);
+
+// The camera that a player's current_camera word names, or none.
+inline Camera* player_current_camera(Player* player) {
+    u32 slot = player->current_camera;
+    if (slot == 0 || slot > CAMERA_SLOTS) return nullptr;
+    return &player->cameras[slot - 1];
+}
+inline void player_set_current_camera(Player* player, u8 camera_slot) {
+    player->current_camera = camera_slot < CAMERA_SLOTS ? u32(camera_slot) + 1 : 0;
+}

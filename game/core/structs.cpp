@@ -1,0 +1,319 @@
+// The game record, the sine table and the record pools.
+#include "game/core/structs.h"
+
+#include <cstring>
+
+#include "game/core/mapwho.h"
+#include "game/core/tools.h"
+#include "game/creatures/creature.h"
+#include "game/creatures/group.h"
+#include "game/creatures/lair.h"
+#include "game/fabric/light.h"
+#include "game/interface/sound3d.h"
+
+Game game;
+
+Thing* thing_pointers[THINGS_COUNT];
+CreatureControl* creature_control_pointers[CREATURE_CONTROLS_COUNT];
+Column* column_pointers[COLUMNS_COUNT];
+
+const s32 sine_table[SINE_TABLE_SIZE] = {
+#include "game/core/sine_table.inc"
+};
+
+namespace {
+
+// The record's one construction step: the ceiling parameters 8, 4, 3 (search distance
+// (8 - 4) / 3 = 1, (2 x 1 + 1)^2 = 9 offsets). Start-up replaces them.
+struct GameConstruction {
+    GameConstruction() {
+        CeilingParams& params = game.ceiling_params;
+        params.max_height = 8;
+        params.min_height = 4;
+        params.step = 3;
+        params.search_distance = (params.max_height - params.min_height) / params.step;
+        s32 side = 2 * params.search_distance + 1;
+        params.search_offsets = side * side;
+    }
+};
+GameConstruction game_construction;
+
+constexpr const char* MODULE = "structs";
+
+// Class list index of each thing class, -1 for classes without a list.
+constexpr s8 class_list_index[THING_CLASSES_COUNT] = {
+    -1,                  // 0
+    TngList_Objects,     // 1 object
+    TngList_Shots,       // 2 shot
+    TngList_EffectElems, // 3 effect element
+    TngList_DeadCreatrs, // 4 dead creature
+    TngList_Creatures,   // 5 creature
+    TngList_Effects,     // 6 effect
+    TngList_EffectGens,  // 7 effect generator
+    TngList_Traps,       // 8 trap
+    TngList_Doors,       // 9 door
+    -1,                  // 10
+    -1,                  // 11
+    TngList_AmbientSnds, // 12 ambient sound
+    TngList_CaveIns,     // 13 cave-in
+};
+
+u16 thing_number_of(const Thing* thing) {
+    return u16(thing - &game.things[0]);
+}
+
+bool thing_is_pool_record(const Thing* thing) {
+    return thing > &game.things[0] && thing < &game.things[THINGS_COUNT];
+}
+
+// The first effect element, when there is one that can be deleted.
+Thing* first_effect_element() {
+    const ThingList& list = game.thing_class_lists[TngList_EffectElems];
+    if (list.count <= 0 || list.first <= 0 || list.first >= THINGS_COUNT) return nullptr;
+    Thing* thing = &game.things[list.first];
+    if ((thing->in_use_flags & TF_IN_USE) == 0) return nullptr;
+    return thing;
+}
+
+void report_thing_counts() {
+    const ThingList* lists = game.thing_class_lists;
+    report_error(MODULE, __LINE__, "Cannot allocate thing structure.");
+    report_error(MODULE, __LINE__, "Creats %d, Objs%d, Bods%d, Trps%d, Drs%d, Shts%d, Effs%d, EffEls%d",
+                 int(lists[TngList_Creatures].count), int(lists[TngList_Objects].count),
+                 int(lists[TngList_DeadCreatrs].count), int(lists[TngList_Traps].count),
+                 int(lists[TngList_Doors].count), int(lists[TngList_Shots].count),
+                 int(lists[TngList_Effects].count), int(lists[TngList_EffectElems].count));
+}
+
+} // namespace
+
+void init_pointer_tables() {
+    for (int i = 0; i < THINGS_COUNT; i++) {
+        thing_pointers[i] = &game.things[i];
+        game.thing_pointer_words[i] = u32(i);
+    }
+    game.thing_pointer_words[THINGS_COUNT] = THINGS_COUNT;
+    for (int i = 0; i < CREATURE_CONTROLS_COUNT; i++) {
+        creature_control_pointers[i] = &game.creature_controls[i];
+        game.creature_control_pointer_words[i] = u32(i);
+    }
+    game.creature_control_pointer_words[CREATURE_CONTROLS_COUNT] = CREATURE_CONTROLS_COUNT;
+    for (int i = 0; i < COLUMNS_COUNT; i++) {
+        column_pointers[i] = &game.columns[i];
+        game.column_pointer_words[i] = u32(i);
+    }
+    game.column_pointer_words[COLUMNS_COUNT] = COLUMNS_COUNT;
+}
+
+// ---- Things -------------------------------------------------------------------------
+
+ThingList* thing_class_list_for(u8 thing_class) {
+    if (thing_class >= THING_CLASSES_COUNT) return nullptr;
+    s8 index = class_list_index[thing_class];
+    return index < 0 ? nullptr : &game.thing_class_lists[index];
+}
+
+int thing_slot_available(u8 allow_effect_free) {
+    if (game.things_in_use < THINGS_USABLE) return 1;
+    if (allow_effect_free) {
+        if (first_effect_element() != nullptr) return 1;
+        report_thing_counts();
+    }
+    return 0;
+}
+
+Thing* thing_alloc(u8 allow_effect_free) {
+    while (game.things_in_use >= THINGS_USABLE) {
+        Thing* element = allow_effect_free ? first_effect_element() : nullptr;
+        if (element == nullptr) {
+            if (allow_effect_free) {
+                report_error(MODULE, __LINE__, "Cannot even free up effect thing!");
+            } else {
+                report_error(MODULE, __LINE__, "Cannot allocate a structure! ");
+            }
+            return nullptr;
+        }
+        thing_delete(element, 0);
+    }
+    u16 number = game.thing_free_list[game.things_in_use];
+    // A free list that names the nil thing or a thing in use is broken (a bad saved
+    // game): hand out nothing rather than one record twice.
+    if (number == 0 || number >= THINGS_COUNT || (game.things[number].in_use_flags & TF_IN_USE) != 0) {
+        report_error(MODULE, __LINE__, "Cannot allocate a structure! ");
+        return nullptr;
+    }
+    Thing* thing = &game.things[number];
+    thing->in_use_flags |= TF_IN_USE;
+    thing->index = number;
+    game.things_in_use++;
+    return thing;
+}
+
+void thing_delete(Thing* thing, u32 keep_attachments) {
+    // Only a thing of the pool that is in use can be deleted: deleting the nil thing or
+    // a free one twice would put its number on the free list twice.
+    if (!thing_is_pool_record(thing) || (thing->in_use_flags & TF_IN_USE) == 0 || game.things_in_use == 0)
+        return;
+    if (thing->in_use_flags & TF_IN_CREATURE_LIST) remove_creature_from_corvo_list(thing);
+    if (!keep_attachments && thing->light_number != 0) light_delete(thing->light_number);
+    if (thing->control_number != 0 && thing->control_number < CREATURE_CONTROLS_COUNT) {
+        CreatureControl* cctrl = &game.creature_controls[thing->control_number];
+        if (!keep_attachments) {
+            if (cctrl->lair_room != 0) creature_remove_lair_from_room(thing, room_get(cctrl->lair_room));
+            if (thing->in_use_flags & TF_IN_GROUP) creature_remove_from_group(thing);
+        }
+        creature_control_free(cctrl);
+    }
+    if (thing->sound_emitter != 0) emitter_delete(thing->sound_emitter);
+    ThingList* list = thing_class_list_for(thing->thing_class);
+    if (list != nullptr) thing_remove_from_class_list(thing, list);
+    mapwho_remove_thing(thing);
+    game.things_in_use--;
+    game.thing_free_list[game.things_in_use] = thing_number_of(thing);
+    std::memset(thing, 0, sizeof(Thing));
+}
+
+void thing_add_to_class_list(Thing* thing, ThingList* list) {
+    if (thing->in_use_flags & TF_IN_CLASS_LIST) {
+        report_error(MODULE, __LINE__, "Thing is already in list");
+        return;
+    }
+    list->count++;
+    thing->in_use_flags |= TF_IN_CLASS_LIST;
+    thing->prev_of_class = 0;
+    thing->next_of_class = u16(list->first);
+    if (list->first > 0 && list->first < THINGS_COUNT) game.things[list->first].prev_of_class = thing->index;
+    list->first = thing->index;
+}
+
+void thing_remove_from_class_list(Thing* thing, ThingList* list) {
+    if ((thing->in_use_flags & TF_IN_CLASS_LIST) == 0) return;
+    u16 next = thing->next_of_class;
+    u16 prev = thing->prev_of_class;
+    if (list->first == thing->index) {
+        list->first = next;
+        if (next != 0) thing_get(next)->prev_of_class = 0;
+    } else {
+        if (next != 0) thing_get(next)->prev_of_class = prev;
+        if (prev != 0) thing_get(prev)->next_of_class = next;
+    }
+    thing->next_of_class = 0;
+    thing->prev_of_class = 0;
+    thing->in_use_flags &= ~TF_IN_CLASS_LIST;
+    list->count--;
+    if (list->count < 0) report_error(MODULE, __LINE__, "List has < 0 structures");
+}
+
+// ---- Creature-control records ---------------------------------------------------------
+
+u8 creature_control_find_free() {
+    for (int i = 1; i < CREATURE_CONTROLS_COUNT; i++) {
+        if ((game.creature_controls[i].control_flags & CCF_IN_USE) == 0) return u8(i);
+    }
+    return 0;
+}
+
+CreatureControl* creature_control_alloc() {
+    u8 number = creature_control_find_free();
+    if (number == 0) return nullptr;
+    CreatureControl* cctrl = &game.creature_controls[number];
+    std::memset(cctrl, 0, sizeof(CreatureControl));
+    cctrl->control_flags |= CCF_IN_USE;
+    cctrl->index = number;
+    return cctrl;
+}
+
+void creature_control_free(CreatureControl* cctrl) {
+    std::memset(cctrl, 0, sizeof(CreatureControl));
+}
+
+// ---- Rooms ------------------------------------------------------------------------------
+
+u16 room_find_free() {
+    for (int i = 1; i < ROOMS_COUNT; i++) {
+        if ((game.rooms[i].room_flags & RoF_IN_USE) == 0) return u16(i);
+    }
+    return 0;
+}
+
+Room* room_alloc() {
+    u16 number = room_find_free();
+    if (number == 0) return nullptr;
+    Room* room = &game.rooms[number];
+    room->room_flags |= RoF_IN_USE;
+    room->index = number;
+    return room;
+}
+
+void room_free(Room* room) {
+    if ((room->room_flags & RoF_IN_USE) == 0) return;
+    if (room->owner != s8(game.neutral_player_number) && room->owner >= 0 && room->owner < DUNGEONS_COUNT &&
+        room->kind < ROOM_KINDS_COUNT) {
+        Dungeon* dungeon = &game.dungeons[room->owner];
+        u16 prev = room->prev_of_kind;
+        u16 next = room->next_of_kind;
+        if (dungeon->room_kind_first[room->kind] == room->index) {
+            dungeon->room_kind_first[room->kind] = next;
+            if (next != 0) room_get(next)->prev_of_kind = 0;
+        } else {
+            if (next != 0) room_get(next)->prev_of_kind = prev;
+            if (prev != 0) room_get(prev)->next_of_kind = next;
+        }
+    }
+    std::memset(room, 0, sizeof(Room));
+}
+
+// ---- Action points ------------------------------------------------------------------------
+
+ActionPoint* action_point_alloc() {
+    for (int i = 1; i < ACTION_POINTS_COUNT; i++) {
+        ActionPoint* apt = &game.action_points[i];
+        if ((apt->flags & APF_IN_USE) == 0) {
+            apt->players_reached = 0;
+            apt->index = u16(i);
+            apt->flags |= APF_IN_USE;
+            return apt;
+        }
+    }
+    return nullptr;
+}
+
+ActionPoint* action_point_alloc_at(u32 number) {
+    if (number == 0 || number >= ACTION_POINTS_COUNT) return nullptr;
+    ActionPoint* apt = &game.action_points[number];
+    if (apt->flags & APF_IN_USE) {
+        report_error(MODULE, __LINE__, "Attempt to allocate action point over old one");
+        return nullptr;
+    }
+    apt->players_reached = 0;
+    apt->index = u16(number);
+    apt->flags |= APF_IN_USE;
+    return apt;
+}
+
+void action_point_free(ActionPoint* apt) {
+    std::memset(apt, 0, sizeof(ActionPoint));
+}
+
+// ---- All pools ------------------------------------------------------------------------------
+
+void pools_clear() {
+    for (int i = 1; i < THINGS_COUNT; i++) {
+        if (game.things[i].in_use_flags & TF_IN_USE) thing_delete(&game.things[i], 1);
+    }
+    for (int i = 0; i < THINGS_USABLE; i++) game.thing_free_list[i] = u16(i + 1);
+    game.things_in_use = 0;
+    for (int i = 1; i < CREATURE_CONTROLS_COUNT; i++) {
+        if (game.creature_controls[i].control_flags & CCF_IN_USE)
+            creature_control_free(&game.creature_controls[i]);
+    }
+    for (int i = 1; i < ROOMS_COUNT; i++) room_free(&game.rooms[i]);
+    for (int i = 1; i < ACTION_POINTS_COUNT; i++) action_point_free(&game.action_points[i]);
+    lights_reset();
+}
+
+int dungeon_count_creature_at_temple(Thing* creature) {
+    if (creature->owner >= 0 && creature->owner < DUNGEONS_COUNT && creature->model < CREATURE_KINDS_COUNT)
+        game.dungeons[creature->owner].kind_in_temple_count[creature->model]++;
+    return 1;
+}

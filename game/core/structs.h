@@ -1,0 +1,547 @@
+// The game record: the whole world state in one packed image, saved whole as a saved
+// game and resent whole when the machines of a network game fall out of step. Every
+// member keeps its offset and width. Also the record pools (things, creature-control
+// records, rooms, action points), the per-class thing lists and the game's generator.
+#pragma once
+
+#include <cstddef>
+
+#include "game/computer/comptask.h"
+#include "game/computer/compturn.h"
+#include "game/core/dungeon.h"
+#include "game/core/player.h"
+#include "game/core/position.h"
+#include "game/core/thing.h"
+#include "game/creatures/battle.h"
+#include "game/fabric/event.h"
+#include "game/fabric/light.h"
+#include "game/fabric/magic.h"
+#include "game/fabric/room.h"
+#include "game/fabric/trap.h"
+#include "platform/types.h"
+
+constexpr int MAP_SUBTILES = 256;
+constexpr int MAP_SLABS = 85;
+constexpr int COLUMNS_COUNT = 2048;
+constexpr int CUBES_COUNT = 512;
+constexpr int PACKETS_COUNT = 5;
+constexpr int SLAB_SET_VARIANTS = 1304;
+constexpr int THING_CLASS_LISTS = 11;
+
+// game_flags.
+enum : u8 {
+    GNF_NETWORK = 0x01,
+    GNF_OUT_OF_SYNC = 0x02,
+    GNF_SEED_OUT_OF_SYNC = 0x04,
+};
+
+// operation_flags.
+enum : u8 {
+    GOF_PAUSED = 0x01,
+    GOF_EYE_LENSES = 0x02,
+    GOF_SCREEN_SWITCH = 0x04,
+    GOF_COLUMN_FILE = 0x08,
+    GOF_SIDE_PANEL = 0x20,
+    GOF_DATA_INIT = 0x40,
+    GOF_SECOND_PAUSE = 0x80,
+};
+
+// option_flags.
+enum : u8 {
+    GOPT_VIEW_1 = 0x01,
+    GOPT_COMPUTER_PLAYERS = 0x04,
+    GOPT_VIEW_8 = 0x08,
+    GOPT_SLOW_MODE = 0x10,
+};
+
+// run_options.
+enum : u8 {
+    GRO_CMDLINE_1 = 0x01,
+    GRO_SPECIAL_BOX = 0x02,
+    GRO_CREATURES_4 = 0x04,
+    GRO_FAST_SWAP = 0x08,
+    GRO_SERIAL_GAME = 0x10,
+    GRO_ZORA = 0x20,
+    GRO_USERS_FONT = 0x40,
+};
+
+// Indices of thing_class_lists.
+enum ThingListIndex : u8 {
+    TngList_Creatures = 0,
+    TngList_Shots = 1,
+    TngList_Objects = 2,
+    TngList_EffectElems = 3,
+    TngList_DeadCreatrs = 4,
+    TngList_Effects = 5,
+    TngList_EffectGens = 6,
+    TngList_Traps = 7,
+    TngList_Doors = 8,
+    TngList_AmbientSnds = 9,
+    TngList_CaveIns = 10,
+};
+
+VORLAK_PACKED_BEGIN
+
+// A column of cubes (24 bytes), shared by the subtiles that use it.
+struct Column {
+    s16 use_count;     // 0
+    u8 bitfields;      // 2: bit 0 permanent, bits 1-3 lintel, bits 4-7 height
+    u16 solid_mask;    // 3
+    u16 floor_texture; // 5
+    u8 attribute;      // 7
+    u16 cubes[8];      // 8: slot 0 at the bottom
+};
+
+// A cube kind (18 bytes): six face textures (the top face at 8), then 6 bytes as loaded.
+struct Cube {
+    u16 textures[6];
+    u8 extra[6];
+};
+
+// The element of a subtile (5 bytes).
+struct MapElement {
+    u8 flags; // 0
+    u32 data; // 1: bits 0-10 column, 11-21 first thing, 22-23 wibble, 24-27 ceiling, 28-31 revealed
+};
+
+// The entry of a slab (6 bytes).
+struct SlabMapEntry {
+    u8 kind;          // 0
+    u16 next_in_room; // 1
+    u8 room;          // 3
+    u8 health;        // 4
+    u8 owner;         // 5: low 3 bits
+};
+
+// A player's input of one game turn (17 bytes, a wire format).
+struct Packet {
+    u8 net_header[4];  // 0: the network library's
+    u8 checksum;       // 4
+    u8 action;         // 5
+    u16 param1;        // 6
+    u16 param2;        // 8
+    u16 pos_x;         // 10: cursor, map units
+    u16 pos_y;         // 12
+    u16 control_flags; // 14
+    u8 key_flags;      // 16
+};
+
+// Statistics of a creature kind (230 bytes), filled from the data tables file.
+// Only the leading fields are named here; the data tables reader owns the rest.
+struct CreatureStats {
+    u16 job_primary; // 0
+    u16 job_others;  // 2
+    u16 job_refused; // 4
+    u8 eye_lens;     // 6
+    s16 base_health; // 7
+    u8 field_9[221];
+};
+
+// The set of slab variants read from the slab set file.
+struct SlabSet {
+    u16 count;
+    u8 variants[SLAB_SET_VARIANTS][18];
+};
+
+// Parameters of the ceiling-height search.
+struct CeilingParams {
+    s32 max_height;
+    s32 min_height;
+    s32 search_distance;
+    s32 search_offsets;
+    s32 step;
+};
+
+// The game record (1,382,437 bytes). Members named field_<offset> are bytes whose
+// meaning belongs to other modules, or that nothing uses; they keep their place and width. The pointer tables
+// hold record numbers (entry i = i, the end word = the entry count), never addresses; the live pointers are
+// thing_pointers, creature_control_pointers and column_pointers below.
+struct Game {
+    u8 save_level;       // 0x000000
+    u32 save_version_1;  // 0x000001: 1
+    u32 save_version_2;  // 0x000005: 8
+    u8 save_header_zero; // 0x000009
+    u8 game_flags;       // 0x00000a: GNF_*
+    u8 field_b;
+    u8 operation_flags;                                              // 0x00000c: GOF_*
+    u8 option_flags;                                                 // 0x00000d: GOPT_*
+    u8 run_options;                                                  // 0x00000e: GRO_*
+    u8 one_player_lobby;                                             // 0x00000f
+    u8 field_10;                                                     // hidden key sequence
+    u8 state_flags;                                                  // 0x000011
+    u8 field_12;                                                     // hidden key sequence
+    u8 level_music_track;                                            // 0x000013
+    u8 field_14;                                                     // read by the anger code
+    s8 load_game_slot;                                               // 0x000015: -1 none
+    u32 selected_level;                                              // 0x000016
+    u8 field_1a;                                                     // lens state
+    u8 current_lens;                                                 // 0x00001b
+    Player players[PLAYERS_COUNT];                                   // 0x00001c
+    Column columns[COLUMNS_COUNT];                                   // 0x0018c7
+    Cube cubes[CUBES_COUNT];                                         // 0x00d8c7
+    u8 object_config[6945];                                          // 0x00fcc7
+    WorkshopItemStats workshop_item_stats[WORKSHOP_ITEMS_COUNT];     // 0x0117e8
+    s32 spell_durations[30];                                         // 0x0118d8
+    u32 thing_pointer_words[THINGS_COUNT + 1];                       // 0x011950
+    u32 creature_control_pointer_words[CREATURE_CONTROLS_COUNT + 1]; // 0x013954
+    u32 column_pointer_words[COLUMNS_COUNT + 1];                     // 0x013d58
+    SlabSet slab_set;                                                // 0x015d5c
+    u8 slab_objects_and_light_tables[19507];                         // 0x01b90e
+    Light lights[LIGHTS_COUNT];                                      // 0x020541
+    ShadowCache shadow_caches[SHADOW_CACHES_COUNT];                  // 0x024d21
+    u16 light_map_base[MAP_SUBTILES][MAP_SUBTILES];                  // 0x026149
+    u8 light_settings_a[4];                                          // 0x046149
+    u8 dynamic_lights_enabled;                                       // 0x04614d
+    u8 light_settings_b[9];
+    u16 light_map[MAP_SUBTILES][MAP_SUBTILES];                  // 0x046157
+    CreatureControl creature_controls[CREATURE_CONTROLS_COUNT]; // 0x066157
+    Thing things[THINGS_COUNT];                                 // 0x096957
+    u8 nav_map[MAP_SUBTILES * MAP_SUBTILES];                    // 0x0cc157
+    MapElement map_elements[MAP_SUBTILES * MAP_SUBTILES];       // 0x0dc157
+    ComputerTask computer_tasks[COMPUTER_TASKS_COUNT];          // 0x12c157
+    ComputerPlayer computer_players[COMPUTER_PLAYERS_COUNT];    // 0x12fb27
+    SlabMapEntry SlabMap[MAP_SLABS * MAP_SLABS];                // 0x136319
+    Room rooms[ROOMS_COUNT];                                    // 0x140c6f
+    Dungeon dungeons[DUNGEONS_COUNT];                           // 0x1434dd
+    u8 field_149e05;                                            // read by the front end
+    ThingList thing_class_lists[THING_CLASS_LISTS];             // 0x149e06
+    ThingList static_lights;                                    // 0x149e5e
+    ThingList dynamic_lights;                                   // 0x149e66
+    u32 field_149e6e;                                           // -1 after the unrevealed-column set-up
+    u8 field_149e72[5];
+    u32 unrevealed_column;        // 0x149e77
+    u8 field_149e7b;              // game constant
+    u32 field_149e7c;             // 24, set with unrevealed_column
+    u8 packet_save_requested;     // 0x149e80
+    u8 replay_active;             // 0x149e81
+    char packet_file_name[150];   // 0x149e82
+    u8 packet_file_open;          // 0x149f18
+    s32 packet_file_handle;       // 0x149f19: a handle number, not an address
+    u32 packet_file_position;     // 0x149f1d
+    u8 packet_file_header[15];    // 0x149f21
+    u32 packet_file_turns;        // 0x149f30
+    u32 fast_forward_turns;       // 0x149f34
+    u8 fast_forward_every_8;      // 0x149f38
+    u8 packet_checksum_active;    // 0x149f39
+    u32 thing_log_turns[2];       // 0x149f3a
+    u32 replay_quit_turn;         // 0x149f42
+    u8 replay_local_player;       // 0x149f46
+    u8 replay_over_network;       // 0x149f47
+    char saved_game_name[136];    // 0x149f48
+    Event events[EVENTS_COUNT];   // 0x149fd0
+    CeilingParams ceiling_params; // 0x14a804
+    u8 field_14a818[37];
+    u8 level_number;                    // 0x14a83d
+    u8 continue_level;                  // 0x14a83e
+    u16 texture_anim_frames[48][8];     // 0x14a83f
+    u16 columns_in_use;                 // 0x14ab3f
+    u8 field_14ab41;                    // level-file flag
+    u16 thing_free_list[THINGS_USABLE]; // 0x14ab42
+    u16 things_in_use;                  // 0x14bb40
+    u32 GameTurn;                       // 0x14bb42
+    u32 packet_file_turn;               // 0x14bb46
+    u32 game_seed;                      // 0x14bb4a
+    u32 local_seed;                     // 0x14bb4e
+    u8 field_14bb52[7];
+    u32 light_map_half_width;                           // 0x14bb59
+    u32 light_map_half_height;                          // 0x14bb5d
+    u32 measured_turn_rate;                             // 0x14bb61
+    u16 cube_by_top_texture[592];                       // 0x14bb65
+    u8 field_14c005[7];                                 // view switch, packet-action byte, renderer bytes
+    Packet packets[PACKETS_COUNT];                      // 0x14c00c
+    CreatureStats creature_stats[CREATURE_KINDS_COUNT]; // 0x14c061
+    s32 room_kind_values[ROOM_KINDS_COUNT];             // 0x14dd21
+    MagicStats magic_stats[MAGIC_STATS_COUNT];          // 0x14dd65
+    ActionPoint action_points[ACTION_POINTS_COUNT];     // 0x14e355
+    u8 field_14e495;                                    // level start of network games and replays
+    u8 hero_player_number;                              // 0x14e496
+    u8 neutral_player_number;                           // 0x14e497
+    u8 field_14e498[1046];                              // packet-action, dungeon and computer state
+    u16 ambient_sound_thing;                            // 0x14e8ae
+    u8 field_14e8b0[406];                               // game constants
+    u16 neutral_creature_list;                          // 0x14ea46
+    u8 field_14ea48[2];
+    u8 game_mode;                                 // 0x14ea4a: 2 one human player, 5 several
+    u8 nav_map_changed;                           // 0x14ea4b
+    u8 creature_scores[CREATURE_KINDS_COUNT][10]; // 0x14ea4c
+    u8 field_14eb8c[26];                          // game constants
+    u8 script_stores[5899];                       // 0x14eba6
+    s32 creature_pool[CREATURE_KINDS_COUNT];      // 0x1502b1
+    u8 creature_pool_empty;                       // 0x150331
+    u32 frame_skip;                               // 0x150332
+    u8 field_150336[12];
+    u8 skip_intro; // 0x150342
+    u8 field_150343[19];
+    u32 armageddon_start_turn; // 0x150356
+    u32 armageddon_end_turn;   // 0x15035a
+    u8 armageddon_caster;      // 0x15035e
+    u8 field_15035f[21];
+    u8 sound_settings[26]; // 0x150374: the sound library's start-up record
+    u32 field_15038e;
+    u32 turns_per_second; // 0x150392
+    u8 field_150396[12];
+    u8 field_1503a2;
+    u8 field_1503a3;
+    Battle battles[BATTLES_COUNT]; // 0x1503a4
+    u8 field_1505d5[256];
+    u32 field_1506d5;                  // level-script parser
+    char objective_text[1024];         // 0x1506d9
+    char event_message_texts[2][1024]; // 0x150ad9
+    u8 gui_message_state[1050];        // 0x1512d9
+    u8 tutorial_state[12];             // 0x1516f3
+    u8 field_1516ff;                   // swipe-graphics state
+    u32 field_151700[3];               // game constants
+    u8 chat_messages[208];             // 0x15170c
+    u8 field_1517dc[5];                // special-box state
+    u8 full_moon;                      // 0x1517e1
+    u32 bonus_level_end_turn;          // 0x1517e2
+    u8 transfer_creature_kind;         // 0x1517e6: 0 none
+    u8 transfer_creature_level;        // 0x1517e7
+    u32 armageddon_delay;              // 0x1517e8
+    u8 field_1517ec[8];                // armageddon state
+    u8 field_1517f4[2];
+    u8 local_settings[47]; // 0x1517f6
+};
+
+VORLAK_PACKED_END
+
+static_assert(sizeof(Column) == 24);
+static_assert(offsetof(Column, solid_mask) == 3);
+static_assert(offsetof(Column, floor_texture) == 5);
+static_assert(offsetof(Column, attribute) == 7);
+static_assert(offsetof(Column, cubes) == 8);
+static_assert(sizeof(Cube) == 18);
+static_assert(sizeof(MapElement) == 5);
+static_assert(offsetof(MapElement, data) == 1);
+static_assert(sizeof(SlabMapEntry) == 6);
+static_assert(offsetof(SlabMapEntry, next_in_room) == 1);
+static_assert(offsetof(SlabMapEntry, room) == 3);
+static_assert(offsetof(SlabMapEntry, health) == 4);
+static_assert(offsetof(SlabMapEntry, owner) == 5);
+static_assert(sizeof(Packet) == 17);
+static_assert(offsetof(Packet, checksum) == 4);
+static_assert(offsetof(Packet, action) == 5);
+static_assert(offsetof(Packet, param1) == 6);
+static_assert(offsetof(Packet, param2) == 8);
+static_assert(offsetof(Packet, pos_x) == 10);
+static_assert(offsetof(Packet, pos_y) == 12);
+static_assert(offsetof(Packet, control_flags) == 14);
+static_assert(offsetof(Packet, key_flags) == 16);
+static_assert(sizeof(CreatureStats) == 230);
+static_assert(offsetof(CreatureStats, base_health) == 7);
+static_assert(sizeof(SlabSet) == 23474);
+static_assert(sizeof(CeilingParams) == 20);
+
+static_assert(sizeof(Game) == 1382437);
+static_assert(offsetof(Game, save_version_1) == 0x000001);
+static_assert(offsetof(Game, save_version_2) == 0x000005);
+static_assert(offsetof(Game, save_header_zero) == 0x000009);
+static_assert(offsetof(Game, game_flags) == 0x00000a);
+static_assert(offsetof(Game, operation_flags) == 0x00000c);
+static_assert(offsetof(Game, option_flags) == 0x00000d);
+static_assert(offsetof(Game, run_options) == 0x00000e);
+static_assert(offsetof(Game, one_player_lobby) == 0x00000f);
+static_assert(offsetof(Game, field_10) == 0x000010);
+static_assert(offsetof(Game, state_flags) == 0x000011);
+static_assert(offsetof(Game, field_12) == 0x000012);
+static_assert(offsetof(Game, level_music_track) == 0x000013);
+static_assert(offsetof(Game, field_14) == 0x000014);
+static_assert(offsetof(Game, load_game_slot) == 0x000015);
+static_assert(offsetof(Game, selected_level) == 0x000016);
+static_assert(offsetof(Game, field_1a) == 0x00001a);
+static_assert(offsetof(Game, current_lens) == 0x00001b);
+static_assert(offsetof(Game, players) == 0x00001c);
+static_assert(offsetof(Game, columns) == 0x0018c7);
+static_assert(offsetof(Game, cubes) == 0x00d8c7);
+static_assert(offsetof(Game, object_config) == 0x00fcc7);
+static_assert(offsetof(Game, workshop_item_stats) == 0x0117e8);
+static_assert(offsetof(Game, spell_durations) == 0x0118d8);
+static_assert(offsetof(Game, thing_pointer_words) == 0x011950);
+static_assert(offsetof(Game, creature_control_pointer_words) == 0x013954);
+static_assert(offsetof(Game, column_pointer_words) == 0x013d58);
+static_assert(offsetof(Game, slab_set) == 0x015d5c);
+static_assert(offsetof(Game, slab_objects_and_light_tables) == 0x01b90e);
+static_assert(offsetof(Game, lights) == 0x020541);
+static_assert(offsetof(Game, shadow_caches) == 0x024d21);
+static_assert(offsetof(Game, light_map_base) == 0x026149);
+static_assert(offsetof(Game, light_settings_a) == 0x046149);
+static_assert(offsetof(Game, dynamic_lights_enabled) == 0x04614d);
+static_assert(offsetof(Game, light_map) == 0x046157);
+static_assert(offsetof(Game, creature_controls) == 0x066157);
+static_assert(offsetof(Game, things) == 0x096957);
+static_assert(offsetof(Game, nav_map) == 0x0cc157);
+static_assert(offsetof(Game, map_elements) == 0x0dc157);
+static_assert(offsetof(Game, computer_tasks) == 0x12c157);
+static_assert(offsetof(Game, computer_players) == 0x12fb27);
+static_assert(offsetof(Game, SlabMap) == 0x136319);
+static_assert(offsetof(Game, rooms) == 0x140c6f);
+static_assert(offsetof(Game, dungeons) == 0x1434dd);
+static_assert(offsetof(Game, field_149e05) == 0x149e05);
+static_assert(offsetof(Game, thing_class_lists) == 0x149e06);
+static_assert(offsetof(Game, static_lights) == 0x149e5e);
+static_assert(offsetof(Game, field_149e6e) == 0x149e6e);
+static_assert(offsetof(Game, field_149e72) == 0x149e72);
+static_assert(offsetof(Game, unrevealed_column) == 0x149e77);
+static_assert(offsetof(Game, field_149e7b) == 0x149e7b);
+static_assert(offsetof(Game, field_149e7c) == 0x149e7c);
+static_assert(offsetof(Game, packet_save_requested) == 0x149e80);
+static_assert(offsetof(Game, replay_active) == 0x149e81);
+static_assert(offsetof(Game, fast_forward_turns) == 0x149f34);
+static_assert(offsetof(Game, fast_forward_every_8) == 0x149f38);
+static_assert(offsetof(Game, packet_checksum_active) == 0x149f39);
+static_assert(offsetof(Game, replay_quit_turn) == 0x149f42);
+static_assert(offsetof(Game, replay_local_player) == 0x149f46);
+static_assert(offsetof(Game, replay_over_network) == 0x149f47);
+static_assert(offsetof(Game, saved_game_name) == 0x149f48);
+static_assert(offsetof(Game, events) == 0x149fd0);
+static_assert(offsetof(Game, ceiling_params) == 0x14a804);
+static_assert(offsetof(Game, level_number) == 0x14a83d);
+static_assert(offsetof(Game, continue_level) == 0x14a83e);
+static_assert(offsetof(Game, texture_anim_frames) == 0x14a83f);
+static_assert(offsetof(Game, columns_in_use) == 0x14ab3f);
+static_assert(offsetof(Game, field_14ab41) == 0x14ab41);
+static_assert(offsetof(Game, thing_free_list) == 0x14ab42);
+static_assert(offsetof(Game, things_in_use) == 0x14bb40);
+static_assert(offsetof(Game, GameTurn) == 0x14bb42);
+static_assert(offsetof(Game, packet_file_turn) == 0x14bb46);
+static_assert(offsetof(Game, game_seed) == 0x14bb4a);
+static_assert(offsetof(Game, local_seed) == 0x14bb4e);
+static_assert(offsetof(Game, field_14bb52) == 0x14bb52);
+static_assert(offsetof(Game, light_map_half_width) == 0x14bb59);
+static_assert(offsetof(Game, light_map_half_height) == 0x14bb5d);
+static_assert(offsetof(Game, measured_turn_rate) == 0x14bb61);
+static_assert(offsetof(Game, cube_by_top_texture) == 0x14bb65);
+static_assert(offsetof(Game, field_14c005) == 0x14c005);
+static_assert(offsetof(Game, packets) == 0x14c00c);
+static_assert(offsetof(Game, creature_stats) == 0x14c061);
+static_assert(offsetof(Game, room_kind_values) == 0x14dd21);
+static_assert(offsetof(Game, magic_stats) == 0x14dd65);
+static_assert(offsetof(Game, action_points) == 0x14e355);
+static_assert(offsetof(Game, field_14e495) == 0x14e495);
+static_assert(offsetof(Game, hero_player_number) == 0x14e496);
+static_assert(offsetof(Game, neutral_player_number) == 0x14e497);
+static_assert(offsetof(Game, field_14e498) == 0x14e498);
+static_assert(offsetof(Game, ambient_sound_thing) == 0x14e8ae);
+static_assert(offsetof(Game, neutral_creature_list) == 0x14ea46);
+static_assert(offsetof(Game, game_mode) == 0x14ea4a);
+static_assert(offsetof(Game, nav_map_changed) == 0x14ea4b);
+static_assert(offsetof(Game, creature_scores) == 0x14ea4c);
+static_assert(offsetof(Game, field_14eb8c) == 0x14eb8c);
+static_assert(offsetof(Game, script_stores) == 0x14eba6);
+static_assert(offsetof(Game, creature_pool) == 0x1502b1);
+static_assert(offsetof(Game, creature_pool_empty) == 0x150331);
+static_assert(offsetof(Game, frame_skip) == 0x150332);
+static_assert(offsetof(Game, field_150336) == 0x150336);
+static_assert(offsetof(Game, skip_intro) == 0x150342);
+static_assert(offsetof(Game, field_150343) == 0x150343);
+static_assert(offsetof(Game, armageddon_start_turn) == 0x150356);
+static_assert(offsetof(Game, armageddon_end_turn) == 0x15035a);
+static_assert(offsetof(Game, armageddon_caster) == 0x15035e);
+static_assert(offsetof(Game, field_15035f) == 0x15035f);
+static_assert(offsetof(Game, sound_settings) == 0x150374);
+static_assert(offsetof(Game, field_15038e) == 0x15038e);
+static_assert(offsetof(Game, turns_per_second) == 0x150392);
+static_assert(offsetof(Game, field_150396) == 0x150396);
+static_assert(offsetof(Game, field_1503a2) == 0x1503a2);
+static_assert(offsetof(Game, field_1503a3) == 0x1503a3);
+static_assert(offsetof(Game, battles) == 0x1503a4);
+static_assert(offsetof(Game, field_1505d5) == 0x1505d5);
+static_assert(offsetof(Game, field_1506d5) == 0x1506d5);
+static_assert(offsetof(Game, objective_text) == 0x1506d9);
+static_assert(offsetof(Game, event_message_texts) == 0x150ad9);
+static_assert(offsetof(Game, gui_message_state) == 0x1512d9);
+static_assert(offsetof(Game, tutorial_state) == 0x1516f3);
+static_assert(offsetof(Game, field_1516ff) == 0x1516ff);
+static_assert(offsetof(Game, field_151700) == 0x151700);
+static_assert(offsetof(Game, chat_messages) == 0x15170c);
+static_assert(offsetof(Game, field_1517dc) == 0x1517dc);
+static_assert(offsetof(Game, full_moon) == 0x1517e1);
+static_assert(offsetof(Game, bonus_level_end_turn) == 0x1517e2);
+static_assert(offsetof(Game, transfer_creature_kind) == 0x1517e6);
+static_assert(offsetof(Game, transfer_creature_level) == 0x1517e7);
+static_assert(offsetof(Game, armageddon_delay) == 0x1517e8);
+static_assert(offsetof(Game, field_1517ec) == 0x1517ec);
+static_assert(offsetof(Game, field_1517f4) == 0x1517f4);
+static_assert(offsetof(Game, local_settings) == 0x1517f6);
+
+// The one game record. Its construction (before main) sets the ceiling parameters to
+// maximum 8, minimum 4, step 3.
+extern Game game;
+
+// The live pointer tables, filled by init_pointer_tables and never saved.
+extern Thing* thing_pointers[THINGS_COUNT];
+extern CreatureControl* creature_control_pointers[CREATURE_CONTROLS_COUNT];
+extern Column* column_pointers[COLUMNS_COUNT];
+
+// Fills the live pointer tables and the record's pointer words (entry i = i, the end
+// word = the entry count).
+void init_pointer_tables();
+
+// Record look-ups by number: the record, or the nil record for a number out of range.
+inline Thing* thing_get(u32 number) {
+    return &game.things[number < THINGS_COUNT ? number : 0];
+}
+inline CreatureControl* creature_control_get(u32 number) {
+    return &game.creature_controls[number < CREATURE_CONTROLS_COUNT ? number : 0];
+}
+inline Room* room_get(u32 number) {
+    return &game.rooms[number < ROOMS_COUNT ? number : 0];
+}
+inline Player* player_get(u32 number) {
+    return &game.players[number < PLAYERS_COUNT ? number : 0];
+}
+inline Dungeon* dungeon_get(u32 number) {
+    return &game.dungeons[number < DUNGEONS_COUNT ? number : 0];
+}
+inline bool thing_is_invalid(const Thing* thing) {
+    return thing == nullptr || thing == &game.things[0];
+}
+
+// The game's generator: one step of the seed, then the new seed modulo n (unsigned).
+// A range of 0 steps the seed and gives 0.
+inline u32 seed_random(u32& seed, u32 n) {
+    seed = random_step(seed);
+    return n != 0 ? seed % n : 0;
+}
+// A draw from game_seed: every rule of the game draws here, always in the same order.
+inline u32 game_random(u32 n) {
+    u32 seed = game.game_seed;
+    u32 r = seed_random(seed, n);
+    game.game_seed = seed;
+    return r;
+}
+// A draw from local_seed: choices that only affect this machine (music, announcements).
+inline u32 local_random(u32 n) {
+    u32 seed = game.local_seed;
+    u32 r = seed_random(seed, n);
+    game.local_seed = seed;
+    return r;
+}
+
+// Thing pool.
+int thing_slot_available(u8 allow_effect_free);
+Thing* thing_alloc(u8 allow_effect_free);
+void thing_delete(Thing* thing, u32 keep_attachments);
+void thing_add_to_class_list(Thing* thing, ThingList* list);
+void thing_remove_from_class_list(Thing* thing, ThingList* list);
+// The class list of a thing class, or none for classes without one.
+ThingList* thing_class_list_for(u8 thing_class);
+
+// Creature-control records.
+u8 creature_control_find_free();
+CreatureControl* creature_control_alloc();
+void creature_control_free(CreatureControl* cctrl);
+
+// Rooms.
+u16 room_find_free();
+Room* room_alloc();
+void room_free(Room* room);
+
+// Action points.
+ActionPoint* action_point_alloc();
+ActionPoint* action_point_alloc_at(u32 number);
+void action_point_free(ActionPoint* apt);
+
+void pools_clear();
+
+int dungeon_count_creature_at_temple(Thing* creature);

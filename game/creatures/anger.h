@@ -1,0 +1,17 @@
+// Creature anger.
+#pragma once
+
+#include "platform/types.h"
+
+struct Thing;
+
+// Anger kinds.
+enum : u8 {
+    ANGER_PAY = 1,
+    ANGER_HUNGER = 2,
+    ANGER_LAIR = 3,
+    ANGER_ANNOYANCE = 4,
+};
+
+void creature_change_anger(Thing* creature, s32 anger_kind, s32 amount);
+int creature_is_angry(Thing* creature);

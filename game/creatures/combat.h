@@ -1,0 +1,12 @@
+// Creature combat.
+#pragma once
+
+#include "platform/types.h"
+
+struct Thing;
+
+int creature_can_start_combat_now(Thing* creature);
+int creature_check_combat_or_flee(Thing* creature);
+Thing* creature_find_attackable_heart(Thing* creature);
+void creature_start_door_combat(Thing* creature, Thing* door);
+void creature_start_object_combat(Thing* creature, Thing* object);

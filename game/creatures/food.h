@@ -1,0 +1,9 @@
+// Chickens and feeding.
+#pragma once
+
+#include "platform/types.h"
+
+struct Thing;
+
+void creature_eat_chicken(Thing* creature, Thing* chicken);
+void destroy_chicken(Thing* chicken);

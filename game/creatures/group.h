@@ -1,0 +1,15 @@
+// Creature groups and parties.
+#pragma once
+
+#include "platform/types.h"
+
+struct Thing;
+
+void creature_add_to_group(Thing* creature, Thing* other);
+void creature_add_to_group_as_leader(Thing* creature, Thing* other);
+int creature_is_group_leader(Thing* creature);
+void creature_make_group_leader(Thing* creature);
+void creature_remove_from_group(Thing* creature);
+s32 get_group_highest_level(Thing* creature);
+void group_compute_formation(Thing* creature);
+void party_member_follow_leader(Thing* creature);

@@ -1,0 +1,51 @@
+// Least form until the magic module lands: powers are counted, no cast has an effect.
+#include "game/fabric/magic.h"
+
+#include "game/core/structs.h"
+
+PowerInfo power_info[21];
+
+namespace {
+constexpr int POWER_COUNT_OFFSET = 4064;
+constexpr int POWER_NEW_FLAG_OFFSET = 4084;
+} // namespace
+
+void power_add_to_player(s32 power, s32 player) {
+    if (power < 0 || power >= POWERS_COUNT || player < 0 || player >= DUNGEONS_COUNT) return;
+    u8* bytes = reinterpret_cast<u8*>(&game.dungeons[player]);
+    if (bytes[POWER_COUNT_OFFSET + power] < 255) bytes[POWER_COUNT_OFFSET + power]++;
+    bytes[POWER_NEW_FLAG_OFFSET + power] = 1;
+}
+
+void power_armageddon_cast(s32 /*player*/) {}
+void power_call_to_arms_cancel(s32 /*player*/) {}
+void power_call_to_arms_cast(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/, s32 /*level*/, s32 /*zero*/) {}
+void power_cast_on_thing(s32 /*player*/, s32 /*power*/, Thing* /*thing*/, s32 /*level*/) {}
+void power_cave_in_cast(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/, s32 /*level*/) {}
+void power_chicken_cast(s32 /*player*/, Thing* /*creature*/, s32 /*stl_x*/, s32 /*stl_y*/, s32 /*level*/) {}
+void power_disease_cast(s32 /*player*/, Thing* /*creature*/, s32 /*stl_x*/, s32 /*stl_y*/, s32 /*level*/) {}
+void power_destroy_walls_cast(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/, s32 /*level*/) {}
+void power_hand_choose_holding_graphics(s32 /*player*/, Thing* /*thing*/) {}
+int power_hand_pick_up(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/, u16 /*thing_number*/) {
+    return 0;
+}
+void power_hold_audience_cast(s32 /*player*/) {}
+void power_imp_cast(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/) {}
+void power_lightning_cast(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/, s32 /*level*/) {}
+void power_obey_toggle(s32 /*player*/) {}
+void power_sight_cast(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/, s32 /*level*/) {}
+void power_sight_close(s32 /*player*/) {}
+void power_sight_update_mask(s32 /*player*/) {}
+void power_slap_cast(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/) {}
+void power_speed_cast(s32 /*player*/, Thing* /*creature*/, s32 /*stl_x*/, s32 /*stl_y*/, s32 /*level*/) {}
+void power_protect_cast(s32 /*player*/, Thing* /*creature*/, s32 /*stl_x*/, s32 /*stl_y*/, s32 /*level*/) {}
+void power_conceal_cast(s32 /*player*/, Thing* /*creature*/, s32 /*stl_x*/, s32 /*stl_y*/, s32 /*level*/) {}
+void power_heal_creature_cast(s32 /*player*/, Thing* /*creature*/, s32 /*stl_x*/, s32 /*stl_y*/,
+                              s32 /*level*/) {}
+int cave_in_allowed_at_subtile(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/) {
+    return 0;
+}
+int creature_escape_cave_in(Thing* /*creature*/) {
+    return 0;
+}
+void hand_pause_creatures_under_cursor(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/) {}

@@ -1,0 +1,6 @@
+// Least form until the special boxes module lands.
+#include "game/fabric/specials.h"
+
+void special_box_activate(Thing* /*box*/, Player* /*player*/) {}
+void special_resurrect_creature(Thing* /*box*/, s32 /*choice_a*/, s32 /*choice_b*/, s32 /*choice_c*/) {}
+void special_transfer_creature(Thing* /*box*/, Thing* /*creature*/, s32 /*player*/) {}

@@ -1,0 +1,73 @@
+// Least form until the frontend module lands.
+#include "game/interface/frontend.h"
+
+#include <algorithm>
+
+#include "game/core/game.h"
+#include "game/core/player.h"
+#include "game/core/settings.h"
+#include "game/core/setup.h"
+#include "game/core/structs.h"
+#include "library/general/palette.h"
+
+namespace {
+int install_path_names = 0;
+} // namespace
+
+namespace {
+int levels_started = 0;
+} // namespace
+
+// Until the front end's menus exist: the first call starts the selected level with an
+// empty world in the settings' screen mode; when that level ends, the program ends.
+void frontend_run() {
+    if (levels_started++ > 0) {
+        quit_game = 1;
+        return;
+    }
+    const int mode = game_settings.screen_mode == 13 ? 13 : 1;
+    if (!screen_mode_switch(mode)) {
+        quit_game = 1;
+        return;
+    }
+    loading_screen_show();
+    pools_clear();
+    game.level_number = static_cast<u8>(game.selected_level);
+    game.game_mode = 2;
+    game.load_game_slot = -1;
+    game.GameTurn = 0;
+    Player* local = player_get(my_player_number);
+    local->player_flags |= 0x01;
+    local->player_kind = 1;
+    local->player_number = my_player_number;
+    local->view_x = 0;
+    local->view_y = 0;
+    local->view_width = 640;
+    local->view_height = 400;
+}
+
+void frontend_palette_fade(const u8* palette, s32 steps, u8 wait) {
+    if (!palette) return;
+    if (steps <= 0 || !wait) {
+        ZtPaletteSet(palette);
+        return;
+    }
+    // The whole fade at once (the library waits a retrace a step).
+    ZtPaletteFade(palette, static_cast<u8>(std::min<s32>(steps, 255)), 1);
+}
+void store_level_statistics() {}
+void save_continue_game(s32 /*level_number*/, u8 /*flag*/) {}
+void use_install_path_for_data() {
+    install_path_names = 1;
+}
+void use_plain_data_names() {
+    install_path_names = 0;
+}
+int data_names_use_install_path() {
+    return install_path_names;
+}
+void player_palette_flash_update(Player* /*player*/) {}
+void player_set_palette(Player* player, u32 palette) {
+    player->palette = palette;
+    if (player == player_get(my_player_number) && game_palette) ZtPaletteSet(game_palette);
+}

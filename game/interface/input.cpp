@@ -1,0 +1,33 @@
+// Least form until the input module lands: view modes pick their camera, work states
+// are stored.
+#include "game/interface/input.h"
+
+#include "game/core/player.h"
+
+void input_fill_local_packet() {}
+void check_greeting_key_sequence() {}
+void become_floating_spirit(s32 /*player*/) {}
+
+void init_player_view_mode(Player* player, s32 view_mode) {
+    player->view_mode = u8(view_mode);
+    switch (view_mode) {
+        case 1:
+            player->work_state = player->saved_work_state;
+            player_set_current_camera(player, player->dungeon_camera_kind == CAMERA_KIND_MAP
+                                                  ? CAMERA_SLOT_MAP
+                                                  : CAMERA_SLOT_DUNGEON);
+            break;
+        case 2:
+        case 3: player_set_current_camera(player, CAMERA_SLOT_CREATURE); break;
+        case 4: player_set_current_camera(player, CAMERA_SLOT_THIRD); break;
+        default: break;
+    }
+}
+
+void set_player_view_mode(Player* player, s32 view_mode) {
+    init_player_view_mode(player, view_mode);
+}
+void set_player_work_state(Player* player, s32 work_state, s32 /*parameter*/) {
+    player->work_state = u8(work_state);
+}
+void leave_query_mode(s32 /*player*/) {}

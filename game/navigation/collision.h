@@ -1,0 +1,13 @@
+// Collision with the map.
+#pragma once
+
+#include "game/core/position.h"
+#include "platform/types.h"
+
+struct Thing;
+
+int map_position_is_solid(const MapPosition* pos);
+int map_position_is_solid_or_door(const MapPosition* pos, const Thing* door);
+int thing_in_wall_at(const Thing* thing, const MapPosition* pos);
+int thing_in_wall_at_radius(const Thing* thing, const MapPosition* pos, s32 half_width);
+int thing_move_out_of_wall(Thing* thing);

@@ -1,0 +1,8 @@
+// Eye lenses of the possession view.
+#pragma once
+
+#include "platform/types.h"
+
+void eyelens_alloc_buffers();
+void eyelens_free_buffers();
+void eyelens_reinit(s32 lens);

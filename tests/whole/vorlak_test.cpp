@@ -1,0 +1,101 @@
+// Starts the game program headless on a freshly built data set and checks how it ends.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int exit_code;
+    std::string output;
+};
+
+// The data set is built once for all tests of this program.
+class Game : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        root_ = fs::temp_directory_path() / ("vorlak-whole-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        const std::string build = std::string(MKDATA_PROGRAM) + " " + root_.string();
+        ASSERT_EQ(std::system(build.c_str()), 0);
+        installed_ = root_ / "C" / "VORLAK";
+        fs::copy_file(VORLAK_PROGRAM, installed_ / "vorlak", fs::copy_options::overwrite_existing);
+        std::ofstream(root_ / "skip.txt") << "0 key space down\n";
+    }
+    static void TearDownTestSuite() { fs::remove_all(root_); }
+
+    // Runs the game in the installed tree with the given words and platform settings.
+    Outcome run(const std::string& words, const std::string& settings = "") {
+        const std::string command = "cd '" + installed_.string() + "' && env VORLAK_ROOT='" + root_.string() +
+                                    "' VORLAK_VIDEO=headless VORLAK_AUDIO=headless VORLAK_INPUT='" +
+                                    (root_ / "skip.txt").string() + "' " + settings + " ./vorlak " + words +
+                                    " 2>/dev/null";
+        Outcome r{-1, {}};
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return r;
+        std::array<char, 512> buffer;
+        size_t n;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.output.append(buffer.data(), n);
+        const int status = pclose(pipe);
+        r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+
+    static fs::path root_;
+    static fs::path installed_;
+};
+
+fs::path Game::root_;
+fs::path Game::installed_;
+
+TEST_F(Game, RunsItsTurnsAndEndsCleanly) {
+    fs::remove(installed_ / "SAVE" / "SETTINGS.DAT");
+    const Outcome r = run("-nointro", "VORLAK_TURNS=50");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.output, "");
+    // The settings were built from the defaults and written back.
+    EXPECT_EQ(fs::file_size(installed_ / "SAVE" / "SETTINGS.DAT"), 82u);
+    // The colour tables were built and saved for the next start.
+    EXPECT_EQ(fs::file_size(installed_ / "DATA" / "tables.dat"), 84224u);
+    EXPECT_EQ(fs::file_size(installed_ / "DATA" / "alpha.col"), 10496u);
+    // A second start loads them and runs as well, in the other screen mode too.
+    EXPECT_EQ(run("-nointro -s", "VORLAK_TURNS=10 VORLAK_VESA_640X400=0").exit_code, 0);
+}
+
+TEST_F(Game, AnUnknownWordEndsAtOnce) {
+    const Outcome r = run("-nointro -warp");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.output, "ERROR : Incorrect command : 2\n");
+}
+
+TEST_F(Game, WithoutTheInstallConfigurationItAsksForTheInstaller) {
+    fs::rename(installed_ / "VORLAK.CFG", installed_ / "VORLAK.OLD");
+    const Outcome r = run("-nointro", "VORLAK_TURNS=5");
+    fs::rename(installed_ / "VORLAK.OLD", installed_ / "VORLAK.CFG");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.output, "Please run INSTALL from the Vorlak CDRom.");
+}
+
+TEST_F(Game, WithoutAMouseItSaysSo) {
+    const Outcome r = run("-nointro", "VORLAK_TURNS=5 VORLAK_MOUSE=0");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.output.find("mouse"), std::string::npos);
+}
+
+TEST_F(Game, MissingGameDataIsReported) {
+    fs::rename(installed_ / "DATA" / "palette.dat", installed_ / "DATA" / "palette.old");
+    const Outcome r = run("-nointro", "VORLAK_TURNS=5");
+    fs::rename(installed_ / "DATA" / "palette.old", installed_ / "DATA" / "palette.dat");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.output, "Vorlak could not load its data files. Please install the game again.\n");
+}
+
+} // namespace

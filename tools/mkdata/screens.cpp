@@ -1,0 +1,176 @@
+// The start-up pictures, the pointer and interface sheets, and the other small files the
+// game loads with its first data lists.
+#include "tools/mkdata/fonts.h"
+#include "tools/mkdata/mkdata.h"
+#include "tools/mkdata/palette.h"
+#include "tools/mkdata/sprites.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace mkdata {
+namespace {
+
+constexpr uint8_t kClear = 255;
+
+// A vertical gradient through a ramp, with a darker frame.
+void backdrop(Canvas& c, uint8_t ramp, int shades) {
+    for (int y = 0; y < c.height(); ++y) {
+        const int shade = 1 + y * shades / c.height();
+        c.fill_rect(0, y, c.width(), 1, static_cast<uint8_t>(ramp + shade));
+    }
+}
+
+// A bevelled rectangle.
+void panel(Canvas& c, int x, int y, int w, int h, uint8_t ramp) {
+    c.fill_rect(x, y, w, h, static_cast<uint8_t>(ramp + 6));
+    c.fill_rect(x, y, w, 1, static_cast<uint8_t>(ramp + 12));
+    c.fill_rect(x, y, 1, h, static_cast<uint8_t>(ramp + 12));
+    c.fill_rect(x, y + h - 1, w, 1, static_cast<uint8_t>(ramp + 2));
+    c.fill_rect(x + w - 1, y, 1, h, static_cast<uint8_t>(ramp + 2));
+}
+
+// The dungeon-heart emblem: a glowing red diamond with a dark core.
+void emblem(Canvas& c, int cx, int cy, int r) {
+    for (int y = -r; y <= r; ++y)
+        for (int x = -r; x <= r; ++x) {
+            const int d = std::abs(x) + std::abs(y);
+            if (d > r) continue;
+            const int shade = 15 - d * 12 / r;
+            c.set(cx + x, cy + y, static_cast<uint8_t>(kRed + std::clamp(shade, 1, 15)));
+        }
+    for (int y = -r / 4; y <= r / 4; ++y)
+        for (int x = -r / 4; x <= r / 4; ++x)
+            if (std::abs(x) + std::abs(y) <= r / 4) c.set(cx + x, cy + y, static_cast<uint8_t>(kNight + 1));
+}
+
+bool write_raw(const std::filesystem::path& path, const Canvas& c) {
+    std::vector<uint8_t> bytes;
+    for (int y = 0; y < c.height(); ++y) bytes.insert(bytes.end(), c.row(y), c.row(y) + c.width());
+    return write_file(path, bytes);
+}
+
+bool write_pictures(const Context& ctx) {
+    const auto data = ctx.installed / "DATA";
+    const Palette& pal = game_palette();
+
+    Canvas legal(640, 480, 0);
+    backdrop(legal, kNight, 4);
+    emblem(legal, 320, 130, 60);
+    draw_text_centred(legal, 320, 230, "VORLAK", static_cast<uint8_t>(kGold + 14), 4);
+    draw_text_centred(legal, 320, 300, "A game of dungeons and their keepers.", static_cast<uint8_t>(kGrey + 13), 1);
+    draw_text_centred(legal, 320, 340, "Every picture and sound of this game is made by its own code.",
+                      static_cast<uint8_t>(kGrey + 11), 1);
+    draw_text_centred(legal, 320, 420, "Press a key to go on", static_cast<uint8_t>(kGrey + 8), 1);
+    if (!write_raw(data / "LEGAL.RAW", legal) || !write_file(data / "LEGAL.PAL", pal.data(), pal.size()))
+        return false;
+
+    Canvas loading(320, 200, 0);
+    backdrop(loading, kEarth, 5);
+    emblem(loading, 160, 80, 36);
+    draw_text_centred(loading, 160, 140, "Loading", static_cast<uint8_t>(kGold + 13), 2);
+    return write_raw(data / "LOADING.RAW", loading) && write_file(data / "LOADING.PAL", pal.data(), pal.size());
+}
+
+// An arrow pointer, `size` pixels tall, black outline and a light body.
+Canvas arrow(int size, uint8_t body) {
+    Canvas c(size * 2 / 3 + 2, size, kClear);
+    for (int y = 0; y < size; ++y) {
+        const int w = y < size * 2 / 3 ? y * 2 / 3 + 1 : (size - y) + 1;
+        for (int x = 0; x <= w && x < c.width(); ++x) {
+            const bool edge = x == 0 || x == w || y == size - 1 || (y == 0);
+            c.set(x, y, edge ? static_cast<uint8_t>(kNight) : body);
+        }
+    }
+    return c;
+}
+
+// A hand pointer: a rounded mitten.
+Canvas hand(int size, uint8_t body) {
+    Canvas c(size, size, kClear);
+    const int r = size / 2 - 1;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const int dx = x - r, dy = y - r;
+            const int d = dx * dx + dy * dy;
+            if (d <= r * r) c.set(x, y, d >= (r - 1) * (r - 1) ? static_cast<uint8_t>(kNight) : body);
+        }
+    return c;
+}
+
+bool write_pointers(const Context& ctx) {
+    const auto data = ctx.installed / "DATA";
+    struct Sheet {
+        const char* name;
+        int size;
+    } sheets[] = {{"lpoints", 12}, {"lpointer", 16}, {"hpoints", 20}, {"hpointer", 28}};
+    for (const auto& s : sheets) {
+        SpriteSheet sheet;
+        sheet.add_empty();
+        sheet.add(arrow(s.size, static_cast<uint8_t>(kGrey + 14)), kClear);
+        sheet.add(hand(s.size, static_cast<uint8_t>(kSkin + 11)), kClear);
+        sheet.add(arrow(s.size, static_cast<uint8_t>(kGold + 12)), kClear);
+        sheet.add(arrow(s.size, static_cast<uint8_t>(kRed + 12)), kClear);
+        if (!sheet.write(data / (std::string(s.name) + ".dat"), data / (std::string(s.name) + ".tab"))) return false;
+    }
+    return true;
+}
+
+// The interface sheets: panels and buttons at the two resolutions.
+bool write_gui(const Context& ctx) {
+    const auto data = ctx.installed / "DATA";
+    struct Set {
+        const char* gui;
+        const char* gui2;
+        const char* slab;
+        int scale;
+    } sets[] = {{"gui", "gui2-0-0", "slab0-0.dat", 1}, {"guihi", "gui2-0-1", "slab0-1.dat", 2}};
+    for (const auto& s : sets) {
+        SpriteSheet gui, gui2;
+        gui.add_empty();
+        gui2.add_empty();
+        for (int i = 0; i < 16; ++i) {
+            Canvas button(16 * s.scale, 16 * s.scale, kClear);
+            panel(button, 0, 0, button.width(), button.height(), static_cast<uint8_t>((i % 14 + 1) * 16));
+            gui.add(button, kClear);
+            Canvas wide(32 * s.scale, 12 * s.scale, kClear);
+            panel(wide, 0, 0, wide.width(), wide.height(), kRock);
+            gui2.add(wide, kClear);
+        }
+        const std::string gui_name = s.gui, gui2_name = s.gui2;
+        if (!gui.write(data / (gui_name + ".dat"), data / (gui_name + ".tab"))) return false;
+        if (!gui2.write(data / (gui2_name + ".dat"), data / (gui2_name + ".tab"))) return false;
+        // The 64 x 64 panel texture.
+        Canvas texture(64, 64, 0);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                texture.set(x, y, static_cast<uint8_t>(kRock + 4 + ((x * 7 + y * 13 + (x ^ y)) % 5)));
+        if (!write_raw(data / s.slab, texture)) return false;
+    }
+    return true;
+}
+
+// The creature frame table: 16 bytes a frame; every frame empty until the creature
+// graphics are drawn.
+bool write_creature_frames(const Context& ctx) {
+    constexpr size_t kFrames = 9142 + 30;
+    std::vector<uint8_t> table(kFrames * 16, 0);
+    return write_file(ctx.installed / "DATA" / "creature.tab", table);
+}
+
+bool write_tree(const Context& ctx) {
+    std::error_code ec;
+    for (const char* folder : {"DATA", "LDATA", "LEVELS", "SOUND", "SAVE"})
+        std::filesystem::create_directories(ctx.installed / folder, ec);
+    return !ec;
+}
+
+MKDATA_WRITER("tree", write_tree);
+MKDATA_WRITER("pictures", write_pictures);
+MKDATA_WRITER("pointers", write_pointers);
+MKDATA_WRITER("gui", write_gui);
+MKDATA_WRITER("creature frames", write_creature_frames);
+
+} // namespace
+} // namespace mkdata
