@@ -18,6 +18,7 @@
 #include "game/fabric/magic.h"
 #include "game/fabric/room.h"
 #include "game/fabric/trap.h"
+#include "library/sound/sound.h"
 #include "platform/types.h"
 
 constexpr int MAP_SUBTILES = 256;
@@ -276,7 +277,7 @@ struct Game {
     u32 armageddon_end_turn;   // 0x15035a
     u8 armageddon_caster;      // 0x15035e
     u8 field_15035f[21];
-    u8 sound_settings[26]; // 0x150374: the sound library's start-up record
+    SoundSettings sound_settings; // 0x150374: the sound library's start-up record
     u32 field_15038e;
     u32 turns_per_second; // 0x150392
     u8 field_150396[12];

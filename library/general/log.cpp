@@ -1,5 +1,7 @@
 #include "library/general/log.h"
 
+#include "platform/pump.h"
+
 #include "library/dos/files.h"
 
 #include <cctype>
@@ -108,8 +110,10 @@ const char* ZtErrorLogLastLine() {
     return last_error_line;
 }
 
+// The step of the platform once per pass of a loop: window, keys and mouse are taken in
+// and interrupt-time work is delivered. 0 once the window has been closed.
 int ZtWindowsControl() {
-    return 1;
+    return platform::pump_step() ? 1 : 0;
 }
 
 void ZtDebugString(const char*, ...) {}

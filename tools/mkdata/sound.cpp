@@ -1,0 +1,166 @@
+// The effects bank SOUND\SOUND.DAT and the driver settings SOUND\DIG.INI and
+// SOUND\MDI.INI of the installed tree. Every effects sample number the game plays
+// (1..823) gets a short synthesised sound of its own: footsteps, room ambience loops,
+// creature voices by kind and role, and assorted clicks, chimes, whooshes and thuds.
+#include "tools/mkdata/mkdata.h"
+#include "tools/mkdata/sound_synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace mkdata {
+namespace {
+
+using namespace mkdata::sound;
+
+constexpr int kRate = 22050;
+constexpr int kEffects = 823; // the highest effects sample number the game plays
+
+bool is_ambience(int n) {
+    return n == 45 || n == 85 || n == 86 || n == 155 || n == 156 || n == 189 || n == 190;
+}
+
+std::vector<double> footstep(int n) {
+    const int set = (n - 1) / 4, step = (n - 1) % 4;
+    Noise noise(static_cast<uint32_t>(n) * 7919u);
+    const size_t len = static_cast<size_t>(kRate * (0.05 + 0.005 * step));
+    const double cutoff = 0.04 + 0.05 * set;
+    std::vector<double> s(len);
+    double low = 0;
+    for (size_t i = 0; i < len; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        low += cutoff * (noise.value() - low);
+        s[i] =
+            low * std::exp(-t * 70.0) + 0.3 * std::sin(2 * M_PI * (70 + 20 * set) * t) * std::exp(-t * 50.0);
+    }
+    return s;
+}
+
+// Half a second that loops without a seam: every part completes whole cycles.
+std::vector<double> ambience(int n) {
+    const size_t len = kRate / 2;
+    const double base = 2.0 * (30 + (n * 7) % 40);
+    std::vector<double> s(len);
+    for (size_t i = 0; i < len; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double wobble = 0.6 + 0.4 * std::sin(2 * M_PI * 4.0 * t);
+        s[i] = wobble * (std::sin(2 * M_PI * base * t) + 0.5 * std::sin(2 * M_PI * base * 1.5 * t) +
+                         0.25 * std::sin(2 * M_PI * base * 3.0 * t));
+    }
+    return s;
+}
+
+// A creature's voice: its kind sets the pitch and timbre, the role within the kind's
+// group of seventeen the gesture (calls, hurt, slap, death ...).
+std::vector<double> creature(int n) {
+    const int kind = (n - 332) / 17, role = (n - 332) % 17;
+    Noise noise(static_cast<uint32_t>(n) * 104729u);
+    const double pitch = 90.0 + (kind * 37) % 260;
+    double duration = 0.07 + 0.01 * (role % 5);
+    double glide = 0;
+    double rough = 0.1 + 0.05 * (kind % 4);
+    if (role == 8 || role == 9) duration = 0.2, glide = -0.6; // death
+    if (role == 3 || role == 4) rough = 0.5;                  // hurt
+    if (role == 10 || role == 11) glide = 0.4;                // call
+    const size_t len = static_cast<size_t>(kRate * duration);
+    std::vector<double> s(len);
+    double phase = 0, low = 0;
+    for (size_t i = 0; i < len; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double f = pitch * (1.0 + glide * t / duration) * (1.0 + 0.03 * std::sin(2 * M_PI * 6 * t));
+        phase += f / kRate;
+        const double saw = 2.0 * (phase - std::floor(phase)) - 1.0;
+        low += 0.25 * (saw + rough * noise.value() - low);
+        const double envelope = std::min(1.0, t * 200.0) * std::exp(-t * (3.0 / duration));
+        s[i] = low * envelope;
+    }
+    return s;
+}
+
+// Everything else: one of five shapes picked by the number.
+std::vector<double> effect(int n) {
+    Noise noise(static_cast<uint32_t>(n) * 15485863u);
+    const int shape = static_cast<int>(noise.next() % 5);
+    const double f = 180.0 + static_cast<double>(noise.next() % 1400);
+    const double duration = 0.06 + 0.01 * static_cast<double>(noise.next() % 9);
+    const size_t len = static_cast<size_t>(kRate * duration);
+    std::vector<double> s(len);
+    double low = 0, phase = 0;
+    for (size_t i = 0; i < len; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double decay = std::exp(-t * (4.0 / duration));
+        switch (shape) {
+            case 0: s[i] = std::sin(2 * M_PI * f * t) * decay; break; // ping
+            case 1:                                                   // chirp
+                phase += f * (0.5 + t / duration) / kRate;
+                s[i] = std::sin(2 * M_PI * phase) * decay;
+                break;
+            case 2: // whoosh
+                low += (0.05 + 0.3 * t / duration) * (noise.value() - low);
+                s[i] = low * std::sin(M_PI * t / duration);
+                break;
+            case 3: // two tones
+                s[i] = (t < duration / 2 ? std::sin(2 * M_PI * f * t) : std::sin(2 * M_PI * f * 1.335 * t)) *
+                       decay;
+                break;
+            default: // buzz
+                s[i] = std::sin(2 * M_PI * f * t + 3.0 * std::sin(2 * M_PI * f * 0.5 * t)) * decay;
+                break;
+        }
+    }
+    return s;
+}
+
+BankImage effect_image(int n) {
+    std::vector<double> s;
+    uint8_t priority = 2;
+    if (n >= 1 && n <= 20) {
+        s = footstep(n);
+        priority = 1;
+    } else if (is_ambience(n)) {
+        s = ambience(n);
+        priority = 5;
+    } else if (n >= 332) {
+        s = creature(n);
+        priority = 3;
+    } else {
+        s = effect(n);
+    }
+    normalise(s, !is_ambience(n));
+    char name[18];
+    std::snprintf(name, sizeof name, "EFFECT%03d", n);
+    return {wav_pcm16(to_pcm(s), kRate), kRate, priority, name};
+}
+
+bool write_effects(const Context& ctx) {
+    std::vector<BankImage> entries;
+    for (int n = 1; n <= kEffects; ++n) entries.push_back(effect_image(n));
+    // One bank, of type 1622 (group 2 of the nine).
+    const auto bytes = bank_file(entries, 9, {2}, {0, 1, 2, 3, 4, 5, 6, 7, 8});
+    if (!write_file(ctx.installed / "SOUND" / "SOUND.DAT", bytes)) return false;
+    const std::string dig = "; Digital sound of this machine (the installer rewrites this file)\n"
+                            "[DIG]\n"
+                            "DEVICE=Software mixer\n"
+                            "DRIVER=VORLAK.DIG\n"
+                            "IO_ADDR=220\n"
+                            "IRQ=7\n"
+                            "DMA_8_BIT=1\n"
+                            "DMA_16_BIT=5\n";
+    const std::string mdi = "; Music of this machine (the installer rewrites this file)\n"
+                            "[MDI]\n"
+                            "DEVICE=General MIDI synthesiser\n"
+                            "DRIVER=VORLAK.MDI\n"
+                            "IO_ADDR=330\n"
+                            "IRQ=0\n"
+                            "DMA_8_BIT=0\n"
+                            "DMA_16_BIT=0\n";
+    return write_text(ctx.installed / "SOUND" / "DIG.INI", dig) &&
+           write_text(ctx.installed / "SOUND" / "MDI.INI", mdi);
+}
+
+} // namespace
+
+MKDATA_WRITER("sound", write_effects);
+
+} // namespace mkdata
