@@ -541,6 +541,7 @@ int game_data_load() {
         return 0;
     }
     game_palette = palette_files[0];
+    ztVesaData = vesa_buffer;
     if (!gui_data_load()) return 0;
     if (pointer_sprites_load(0)) pointer_sheet_setup();
     screen_width = 640;
@@ -639,6 +640,7 @@ int legal_and_intro() {
     if (!load_exact(name, picture, 307200)) {
         report_error("setup", __LINE__, "Unable to open Legal Screen");
         ZtMemoryFree(picture);
+        ztVesaData = nullptr;
         ZtDataFreeAll(legal_load_files);
         return 0;
     }
@@ -646,6 +648,7 @@ int legal_and_intro() {
     if (!load_exact(name, palette_buffer, 768)) {
         report_error("setup", __LINE__, "Unable to open Legal Palette");
         ZtMemoryFree(picture);
+        ztVesaData = nullptr;
         ZtDataFreeAll(legal_load_files);
         return 0;
     }
@@ -687,6 +690,8 @@ int legal_and_intro() {
         ZtScreenSwap();
     }
     loading_screen_show();
+    // The legal list's VESA buffer goes with it; the game list brings its own.
+    ztVesaData = nullptr;
     ZtDataFreeAll(legal_load_files);
     return 1;
 }
