@@ -2,6 +2,8 @@
 // Builds the disc tree (OUTPUT/D) and the installed tree (OUTPUT/C/VORLAK).
 #include "tools/mkdata/mkdata.h"
 
+#include "tools/rncpack/rnc_pack.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -35,6 +37,15 @@ bool write_file(const std::filesystem::path& path, const std::vector<uint8_t>& b
 
 bool write_text(const std::filesystem::path& path, const std::string& text) {
     return write_file(path, text.data(), text.size());
+}
+
+bool write_packed(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> image;
+    if (rncpack::pack_image(bytes, &image) == rncpack::Outcome::failed) {
+        std::fprintf(stderr, "mkdata: cannot pack %s\n", path.c_str());
+        return false;
+    }
+    return write_file(path, image);
 }
 
 std::string read_source(const Context& ctx, const std::string& name) {

@@ -27,6 +27,9 @@ struct Registration {
 bool write_file(const std::filesystem::path& path, const void* data, size_t size);
 bool write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 bool write_text(const std::filesystem::path& path, const std::string& text);
+// Writes a file packed with the RNC packer when that makes it shorter (the game loads
+// packed and plain files alike); false on failure.
+bool write_packed(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 // Reads a source file of data/ whole; empty on failure (and a message on stderr).
 std::string read_source(const Context& ctx, const std::string& name);
 

@@ -51,7 +51,7 @@ bool write_texts(const Context& ctx) {
         bytes.insert(bytes.end(), t.begin(), t.end());
         bytes.push_back(0);
     }
-    return write_file(ctx.installed / "DATA" / "TEXT.DAT", bytes);
+    return write_packed(ctx.installed / "DATA" / "TEXT.DAT", bytes);
 }
 
 MKDATA_WRITER("texts", write_texts);
