@@ -28,9 +28,13 @@ u64 clock_micros() {
         std::chrono::duration_cast<std::chrono::microseconds>(steady::now() - start_time).count());
 }
 
-u32 clock_millis() { return static_cast<u32>(clock_micros() / 1000); }
+u32 clock_millis() {
+    return static_cast<u32>(clock_micros() / 1000);
+}
 
-u32 clock_ticks() { return static_cast<u32>(clock_micros() / 10000); }
+u32 clock_ticks() {
+    return static_cast<u32>(clock_micros() / 10000);
+}
 
 void clock_wait_millis(u32 ms) {
     if (virtual_on) {
@@ -52,9 +56,15 @@ void clock_use_virtual(bool on) {
     if (on && !virtual_on) virtual_us = clock_micros();
     virtual_on = on;
 }
-bool clock_is_virtual() { return virtual_on; }
-void clock_advance_micros(u64 us) { virtual_us += us; }
-void clock_set_micros(u64 us) { virtual_us = us; }
+bool clock_is_virtual() {
+    return virtual_on;
+}
+void clock_advance_micros(u64 us) {
+    virtual_us += us;
+}
+void clock_set_micros(u64 us) {
+    virtual_us = us;
+}
 
 void clock_set_fixed_date(const LocalDateTime* date) {
     env_date_read = true;
@@ -86,7 +96,8 @@ LocalDateTime clock_local_date() {
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm tm{};
     localtime_r(&t, &tm);
-    const auto sub = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    const auto sub =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     LocalDateTime d{};
     d.year = tm.tm_year + 1900;
     d.month = tm.tm_mon + 1;

@@ -39,6 +39,8 @@ u64 memory_limit() {
     return *limit;
 }
 
-void set_memory_limit(u64 bytes) { limit = bytes; }
+void set_memory_limit(u64 bytes) {
+    limit = bytes;
+}
 
 } // namespace platform

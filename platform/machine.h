@@ -7,10 +7,10 @@
 namespace platform {
 
 struct CpuId {
-    bool present;       // the processor identifies itself
-    char vendor[13];    // 12 characters and a zero
-    u32 signature;      // leaf 1 eax: family in bits 8-11
-    u32 features;       // leaf 1 edx
+    bool present;    // the processor identifies itself
+    char vendor[13]; // 12 characters and a zero
+    u32 signature;   // leaf 1 eax: family in bits 8-11
+    u32 features;    // leaf 1 edx
 };
 
 // The processor's identification. VORLAK_CPU_FAMILY=N makes it a processor of that family

@@ -52,10 +52,18 @@ bool pump_step() {
     return !quit_flag;
 }
 
-void pump_set_event_source(EventSource source) { event_source = source; }
+void pump_set_event_source(EventSource source) {
+    event_source = source;
+}
 
-void request_quit() { quit_flag = true; }
-bool quit_requested() { return quit_flag; }
-void clear_quit_request() { quit_flag = false; }
+void request_quit() {
+    quit_flag = true;
+}
+bool quit_requested() {
+    return quit_flag;
+}
+void clear_quit_request() {
+    quit_flag = false;
+}
 
 } // namespace platform

@@ -32,6 +32,8 @@ Backend backend() {
     return *chosen;
 }
 
-void set_backend(Backend b) { chosen = b; }
+void set_backend(Backend b) {
+    chosen = b;
+}
 
 } // namespace platform

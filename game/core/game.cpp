@@ -18,10 +18,10 @@
 #include "library/dos/display.h"
 #include "library/dos/mouse.h"
 #include "library/dos/screen.h"
-#include "library/network/network.h"
 #include "library/dos/time.h"
 #include "library/general/log.h"
 #include "library/general/text.h"
+#include "library/network/network.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
 
@@ -31,7 +31,9 @@ u8 quit_game = 0;
 u8 quit_level = 0;
 TurnPacing turn_pacing{};
 
-u32 pacing_clock() { return platform::clock_ticks(); }
+u32 pacing_clock() {
+    return platform::clock_ticks();
+}
 
 void turn_throttle(u32 wanted) {
     TurnPacing& p = turn_pacing;
@@ -200,7 +202,8 @@ void game_loop() {
                 draw_game_text(300, 200, "OUT OF SYNC");
             }
             if (game.game_flags & GNF_SEED_OUT_OF_SYNC) {
-                report_error("game", __LINE__, "SEED OUT OF SYNC (GameTurn %d)", static_cast<int>(game.GameTurn));
+                report_error("game", __LINE__, "SEED OUT OF SYNC (GameTurn %d)",
+                             static_cast<int>(game.GameTurn));
                 draw_game_text(300, 220, "SEED OUT OF SYNC");
             }
             if (!sound_disabled && game.fast_forward_turns == 0 && !game.fast_forward_every_8) {

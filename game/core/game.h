@@ -9,13 +9,13 @@ extern u8 quit_level;
 
 // Pacing and rate-measurement state; kept across levels.
 struct TurnPacing {
-    u32 delay_ms;            // per-turn delay
-    u32 last_clock;          // clock (ticks of 1/100 s) of the last throttle measurement
-    u32 last_turn;           // GameTurn of the last throttle measurement
-    u32 rate_count;          // turns counted since the last rate measurement
-    u32 rate_clock;          // clock of the last rate measurement
-    u32 fast_total;          // fast-forward turns counted since the last measurement
-    u32 fast_clock;          // clock of the last fast-forward measurement
+    u32 delay_ms;   // per-turn delay
+    u32 last_clock; // clock (ticks of 1/100 s) of the last throttle measurement
+    u32 last_turn;  // GameTurn of the last throttle measurement
+    u32 rate_count; // turns counted since the last rate measurement
+    u32 rate_clock; // clock of the last rate measurement
+    u32 fast_total; // fast-forward turns counted since the last measurement
+    u32 fast_clock; // clock of the last fast-forward measurement
 };
 extern TurnPacing turn_pacing;
 

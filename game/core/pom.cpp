@@ -82,6 +82,10 @@ double moon_phase_at(const platform::LocalDateTime& now) {
     return 0.0;
 }
 
-double moon_phase() { return moon_phase_at(platform::clock_local_date()); }
+double moon_phase() {
+    return moon_phase_at(platform::clock_local_date());
+}
 
-int moon_is_full(double phase) { return phase > -0.05 && phase < 0.05 ? 1 : 0; }
+int moon_is_full(double phase) {
+    return phase > -0.05 && phase < 0.05 ? 1 : 0;
+}

@@ -11,12 +11,25 @@
 GameSettings game_settings;
 
 const GameSettings default_settings = {
-    0, 4, 3, 0, 1, 0, 127, 90, 1, 0, 0, 1,
+    0,
+    4,
+    3,
+    0,
+    1,
+    0,
+    127,
+    90,
+    1,
+    0,
+    0,
+    1,
     {{0xC8, 0}, {0xD0, 0}, {0xCB, 0}, {0xCD, 0}, {0x1D, 0}, {0x2A, 0}, {0xD3, 0}, {0xD1, 0},
      {0xC7, 0}, {0xCF, 0}, {0x14, 0}, {0x26, 0}, {0x26, 1}, {0x19, 1}, {0x14, 4}, {0x14, 1},
      {0x23, 0}, {0x11, 0}, {0x1F, 0}, {0x14, 2}, {0x22, 0}, {0x30, 0}, {0x23, 1}, {0x22, 1},
      {0x30, 1}, {0x21, 0}, {0x1E, 0}, {0x2A, 0}, {0x52, 0}, {0x0E, 0}, {0x19, 0}, {0x32, 0}},
-    1, 0, 6,
+    1,
+    0,
+    6,
 };
 
 char install_path[150];
@@ -47,7 +60,8 @@ int install_config_parse(const char* text, u32 length) {
                 ++n;
             }
             install_path[n] = '\0';
-            if (n > 1 && install_path[n - 1] == '\\' && install_path[n - 2] == '\\') install_path[n - 1] = '\0';
+            if (n > 1 && install_path[n - 1] == '\\' && install_path[n - 2] == '\\')
+                install_path[n - 1] = '\0';
         } else if (left >= 13 && strncasecmp(line, "INSTALL_TYPE=", 13) == 0) {
             // The install type is the installer's business.
         } else if (left >= 9 && strncasecmp(line, "LANGUAGE=", 9) == 0 && left >= 12) {
@@ -61,7 +75,8 @@ int install_config_parse(const char* text, u32 length) {
         while (pos < length && text[pos] != '\n') ++pos;
         ++pos;
     }
-    if (install_language >= 1 && install_language <= 8) SetKeyboardLanguage(static_cast<u32>(install_language));
+    if (install_language >= 1 && install_language <= 8)
+        SetKeyboardLanguage(static_cast<u32>(install_language));
     return install_language != 0 && install_path[0] != '\0' ? 1 : 0;
 }
 
@@ -82,7 +97,8 @@ int settings_load() {
     std::snprintf(name, sizeof name, "%s\\%s\\%s", program_directory, "SAVE", "SETTINGS.DAT");
     GameSettings loaded;
     if (ZtFileLength(name) == static_cast<s32>(sizeof loaded) &&
-        ZtFileLoadAtBounded(name, reinterpret_cast<u8*>(&loaded), sizeof loaded) == static_cast<s32>(sizeof loaded)) {
+        ZtFileLoadAtBounded(name, reinterpret_cast<u8*>(&loaded), sizeof loaded) ==
+            static_cast<s32>(sizeof loaded)) {
         game_settings = loaded;
         return 1;
     }

@@ -10,22 +10,22 @@ struct KeyBinding {
 };
 
 struct GameSettings {
-    u8 view_detail;          // 3D view detail 0..3
-    u8 thing_lights;         // nearest lights that light a thing
-    u8 sight_radius_index;   // creature sight radius used while exploring
-    u8 player_mode_option;   // the local player's mode byte becomes 5 when set, else 2
+    u8 view_detail;        // 3D view detail 0..3
+    u8 thing_lights;       // nearest lights that light a thing
+    u8 sight_radius_index; // creature sight radius used while exploring
+    u8 player_mode_option; // the local player's mode byte becomes 5 when set, else 2
     u8 options_menu_option;
     u8 view_option_packet;
-    u8 sound_volume;         // 0..127
-    u8 music_volume;         // 0..127
+    u8 sound_volume; // 0..127
+    u8 music_volume; // 0..127
     u8 view_option_kind;
-    u8 palette_level;        // 0..4
+    u8 palette_level; // 0..4
     u8 reserved;
-    u32 screen_mode;         // in-game ZkScreenMode: 1 or 13
+    u32 screen_mode; // in-game ZkScreenMode: 1 or 13
     KeyBinding keys[32];
     u8 player_flag;
     u8 mouse_option;
-    u8 mouse_speed;          // movement x (speed + 1)
+    u8 mouse_speed; // movement x (speed + 1)
 };
 VORLAK_PACKED_END
 static_assert(sizeof(GameSettings) == 82);

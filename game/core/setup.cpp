@@ -2,6 +2,7 @@
 
 #include "game/core/ceiling.h"
 #include "game/core/game.h"
+#include "game/core/heap.h"
 #include "game/core/inits.h"
 #include "game/core/pom.h"
 #include "game/core/settings.h"
@@ -12,7 +13,6 @@
 #include "game/interface/sndheap.h"
 #include "game/render/engine.h"
 #include "game/render/eyelens.h"
-#include "game/core/heap.h"
 #include "library/dos/display.h"
 #include "library/dos/files.h"
 #include "library/dos/keyboard.h"
@@ -79,7 +79,9 @@ void set_exit_message(const char* text, u32 pending) {
 }
 
 // Memory class one step down: 32 to 24, 24 to 16, 16 to 8, 8 stays.
-s32 class_step_down(s32 c) { return c == 32 ? 24 : c == 24 ? 16 : 8; }
+s32 class_step_down(s32 c) {
+    return c == 32 ? 24 : c == 24 ? 16 : 8;
+}
 
 // Trials of one heap: take the class's size, step the class down, try; stop at the first
 // success. A failure once the class is down to 8 ends the trials as a shortage. The last
@@ -348,7 +350,9 @@ u8* pointer_data_end = nullptr;
 u8* pointer_table = nullptr;
 u8* pointer_table_end = nullptr;
 
-u8** v(u8** p) { return p; }
+u8** v(u8** p) {
+    return p;
+}
 
 ZkLoadFiles legal_load_files[] = {
     {"*VESA", v(&vesa_buffer), nullptr, 256, 1},
@@ -433,15 +437,17 @@ ZkLoadFiles pointer_load_files[4][3] = {
      {"", nullptr, nullptr, 0, 0}},
 };
 
-ZkLoadFiles* pointer_list(int hi_res) { return pointer_load_files[(hi_res ? 2 : 0) + (memory_class >= 16 ? 1 : 0)]; }
+ZkLoadFiles* pointer_list(int hi_res) {
+    return pointer_load_files[(hi_res ? 2 : 0) + (memory_class >= 16 ? 1 : 0)];
+}
 
 // The in-game sprite sheets that the GUI draws with.
 void ingame_sprites_setup() {
     const ZkSetupSprite sheets[] = {
         {reinterpret_cast<ZkSprite**>(&gui_sprite_table), reinterpret_cast<ZkSprite**>(&gui_sprite_table_end),
          &gui_sprite_data, &gui_sprite_data_end},
-        {reinterpret_cast<ZkSprite**>(&gui2_sprite_table), reinterpret_cast<ZkSprite**>(&gui2_sprite_table_end),
-         &gui2_sprite_data, &gui2_sprite_data_end},
+        {reinterpret_cast<ZkSprite**>(&gui2_sprite_table),
+         reinterpret_cast<ZkSprite**>(&gui2_sprite_table_end), &gui2_sprite_data, &gui2_sprite_data_end},
         {reinterpret_cast<ZkSprite**>(&font_table), reinterpret_cast<ZkSprite**>(&font_table_end), &font_data,
          &font_data_end},
         {nullptr, nullptr, nullptr, nullptr},
@@ -505,7 +511,9 @@ int pointer_sprites_load(int hi_res) {
     return 1;
 }
 
-void pointer_sprites_free(int hi_res) { ZtDataFreeAll(pointer_list(hi_res)); }
+void pointer_sprites_free(int hi_res) {
+    ZtDataFreeAll(pointer_list(hi_res));
+}
 
 int gui_data_load() {
     ZtDataFreeAll(mcga_load_files);
@@ -601,7 +609,8 @@ void loading_screen_show() {
     if (picture && screen) {
         const int mode = ztDisplay.screen_mode;
         if (mode == 1) {
-            for (int y = 0; y < 200; ++y) std::memcpy(screen + y * ztDisplay.work_width, scratch_buffer + y * 320, 320);
+            for (int y = 0; y < 200; ++y)
+                std::memcpy(screen + y * ztDisplay.work_width, scratch_buffer + y * 320, 320);
         } else if ((mode == 10 || mode == 13) && ztDisplay.work_width >= 640) {
             const int top = mode == 13 ? 40 : 0;
             for (int y = 0; y < 400 && top + y < ztDisplay.work_height; ++y) {
@@ -723,7 +732,8 @@ u8 nearest(int r, int g, int b) {
 void colour_tables_load() {
     // Blocks 0..543 lie in the texture page; 544..591 are set by the level's extra textures.
     for (int i = 0; i < kTextureBlocks; ++i)
-        texture_block_pointers[i] = i < 544 && texture_page ? texture_page + (i / 8) * 8192 + (i % 8) * 32 : nullptr;
+        texture_block_pointers[i] =
+            i < 544 && texture_page ? texture_page + (i / 8) * 8192 + (i % 8) * 32 : nullptr;
 
     char name[220];
     data_path(name, sizeof name, "DATA", "tables.dat");
@@ -740,9 +750,9 @@ void colour_tables_load() {
         }
         for (int a = 0; a < 256; ++a)
             for (int b = 0; b < 256; ++b)
-                ghost_table[a * 256 + b] = nearest((2 * pal[b * 3] + pal[a * 3]) / 3,
-                                                   (2 * pal[b * 3 + 1] + pal[a * 3 + 1]) / 3,
-                                                   (2 * pal[b * 3 + 2] + pal[a * 3 + 2]) / 3);
+                ghost_table[a * 256 + b] =
+                    nearest((2 * pal[b * 3] + pal[a * 3]) / 3, (2 * pal[b * 3 + 1] + pal[a * 3 + 1]) / 3,
+                            (2 * pal[b * 3 + 2] + pal[a * 3 + 2]) / 3);
         std::memset(colour_tables + kFadeTableSize + kGhostTableSize, 0,
                     kTablesFileSize - kFadeTableSize - kGhostTableSize);
         ZtFileSaveAt(name, colour_tables, static_cast<s32>(kTablesFileSize));
@@ -778,7 +788,9 @@ void tint_tables_load() {
 
 namespace {
 
-u16 current_mode() { return ztDisplay.screen_mode; }
+u16 current_mode() {
+    return ztDisplay.screen_mode;
+}
 
 // Frees what the current mode holds. Returns 0 for a mode that is not the game's.
 int unload_current_mode(int wanted, bool frontend_switch) {

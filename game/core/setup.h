@@ -16,9 +16,9 @@ extern const char* game_texts[kGameTextCount];
 extern u8* text_file_buffer;
 
 struct ProcessorInfo {
-    u32 signature;       // family in bits 8-11
+    u32 signature; // family in bits 8-11
     u32 features;
-    u32 tsc_usable;      // family 5 or more with feature bit 4
+    u32 tsc_usable; // family 5 or more with feature bit 4
     char vendor[13];
 };
 extern ProcessorInfo processor_info;

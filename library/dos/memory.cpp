@@ -22,7 +22,9 @@ _CMemory::_CMemory() {
     free_ = &records_[0];
 }
 
-_CMemory::~_CMemory() { ReleaseAll(); }
+_CMemory::~_CMemory() {
+    ReleaseAll();
+}
 
 u8* _CMemory::Alloc(u32 size, u32 low) {
     if (size == 0 || free_ == nullptr) return nullptr;
@@ -82,9 +84,15 @@ int _CMemory::blocks_in_use() const {
     return n;
 }
 
-void* ZtMemoryAlloc(u32 size) { return _ztMemory.Alloc(size, 0); }
-void* ZtMemoryAllocLow(u32 size) { return _ztMemory.Alloc(size, 1); }
-int ZtMemoryFree(void* block) { return _ztMemory.Free(block) ? 1 : -1; }
+void* ZtMemoryAlloc(u32 size) {
+    return _ztMemory.Alloc(size, 0);
+}
+void* ZtMemoryAllocLow(u32 size) {
+    return _ztMemory.Alloc(size, 1);
+}
+int ZtMemoryFree(void* block) {
+    return _ztMemory.Free(block) ? 1 : -1;
+}
 
 int ZtMemorySetup() {
     if (!_setup) {
@@ -101,8 +109,12 @@ int ZtMemoryReset() {
     return 1;
 }
 
-int ZtMemoryGrow() { return -1; }
-int ZtMemoryShrink() { return -1; }
+int ZtMemoryGrow() {
+    return -1;
+}
+int ZtMemoryShrink() {
+    return -1;
+}
 
 int ZtMemoryCheck() {
     _ztMemoryAvailable[0] = 0;
@@ -113,8 +125,12 @@ int ZtMemoryCheck() {
     return -1;
 }
 
-void ZtMemoryCopy(void* destination, const void* source, u32 count) { std::memcpy(destination, source, count); }
-void ZtMemorySet(void* destination, u8 value, u32 count) { std::memset(destination, value, count); }
+void ZtMemoryCopy(void* destination, const void* source, u32 count) {
+    std::memcpy(destination, source, count);
+}
+void ZtMemorySet(void* destination, u8 value, u32 count) {
+    std::memset(destination, value, count);
+}
 
 namespace {
 struct Region {

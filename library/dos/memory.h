@@ -5,7 +5,7 @@
 #include "platform/types.h"
 
 class _CMemory {
-public:
+  public:
     static constexpr int kRecords = 256;
 
     _CMemory();
@@ -19,7 +19,7 @@ public:
 
     int blocks_in_use() const;
 
-private:
+  private:
     struct Record {
         Record* next;
         u8* address;

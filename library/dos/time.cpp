@@ -2,9 +2,13 @@
 
 #include "platform/clock.h"
 
-u32 ZtTimerClockFromTicks(u32 ticks) { return static_cast<u32>(ticks * 1000u / 100u); }
+u32 ZtTimerClockFromTicks(u32 ticks) {
+    return static_cast<u32>(ticks * 1000u / 100u);
+}
 
-u32 ZtTimerClock() { return ZtTimerClockFromTicks(platform::clock_ticks()); }
+u32 ZtTimerClock() {
+    return ZtTimerClockFromTicks(platform::clock_ticks());
+}
 
 int ZtDate(ZkDate* date) {
     const platform::LocalDateTime d = platform::clock_local_date();
@@ -34,8 +38,12 @@ void busy_wait_milliseconds(u32 milliseconds) {
 
 static u32 timer_mark = 0;
 
-void ZtTimerMark() { timer_mark = ZtTimerClock(); }
-int ZtTimerElapsed(u32 n) { return ZtTimerClock() - timer_mark > 10 * n ? 1 : 0; }
+void ZtTimerMark() {
+    timer_mark = ZtTimerClock();
+}
+int ZtTimerElapsed(u32 n) {
+    return ZtTimerClock() - timer_mark > 10 * n ? 1 : 0;
+}
 void ZtTimerWait(u32 n) {
     const u32 start = ZtTimerClock();
     while (ZtTimerClock() - start < n) platform::clock_wait_millis(1);

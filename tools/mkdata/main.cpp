@@ -17,7 +17,9 @@ std::map<std::string, Writer>& writers() {
 }
 } // namespace
 
-Registration::Registration(const char* name, Writer writer) { writers()[name] = writer; }
+Registration::Registration(const char* name, Writer writer) {
+    writers()[name] = writer;
+}
 
 bool write_file(const std::filesystem::path& path, const void* data, size_t size) {
     std::error_code ec;

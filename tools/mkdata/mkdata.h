@@ -11,10 +11,10 @@
 namespace mkdata {
 
 struct Context {
-    std::filesystem::path out;         // the build's data folder (VORLAK_ROOT of the game)
-    std::filesystem::path installed;   // out/C/VORLAK: the installed game
-    std::filesystem::path disc;        // out/D: the disc
-    std::filesystem::path sources;     // the repository's data/ folder
+    std::filesystem::path out;       // the build's data folder (VORLAK_ROOT of the game)
+    std::filesystem::path installed; // out/C/VORLAK: the installed game
+    std::filesystem::path disc;      // out/D: the disc
+    std::filesystem::path sources;   // the repository's data/ folder
 };
 
 using Writer = bool (*)(const Context&);
@@ -35,6 +35,6 @@ std::string read_source(const Context& ctx, const std::string& name);
 
 } // namespace mkdata
 
-#define MKDATA_CONCAT2(a, b) a##b
-#define MKDATA_CONCAT(a, b) MKDATA_CONCAT2(a, b)
+#define MKDATA_CONCAT2(a, b)    a##b
+#define MKDATA_CONCAT(a, b)     MKDATA_CONCAT2(a, b)
 #define MKDATA_WRITER(name, fn) static ::mkdata::Registration MKDATA_CONCAT(mkdata_reg_, __LINE__)(name, fn)

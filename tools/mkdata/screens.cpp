@@ -59,7 +59,8 @@ bool write_pictures(const Context& ctx) {
     backdrop(legal, kNight, 4);
     emblem(legal, 320, 130, 60);
     draw_text_centred(legal, 320, 230, "VORLAK", static_cast<uint8_t>(kGold + 14), 4);
-    draw_text_centred(legal, 320, 300, "A game of dungeons and their keepers.", static_cast<uint8_t>(kGrey + 13), 1);
+    draw_text_centred(legal, 320, 300, "A game of dungeons and their keepers.",
+                      static_cast<uint8_t>(kGrey + 13), 1);
     draw_text_centred(legal, 320, 340, "Every picture and sound of this game is made by its own code.",
                       static_cast<uint8_t>(kGrey + 11), 1);
     draw_text_centred(legal, 320, 420, "Press a key to go on", static_cast<uint8_t>(kGrey + 8), 1);
@@ -70,7 +71,8 @@ bool write_pictures(const Context& ctx) {
     backdrop(loading, kEarth, 5);
     emblem(loading, 160, 80, 36);
     draw_text_centred(loading, 160, 140, "Loading", static_cast<uint8_t>(kGold + 13), 2);
-    return write_raw(data / "LOADING.RAW", loading) && write_file(data / "LOADING.PAL", pal.data(), pal.size());
+    return write_raw(data / "LOADING.RAW", loading) &&
+           write_file(data / "LOADING.PAL", pal.data(), pal.size());
 }
 
 // An arrow pointer, `size` pixels tall, black outline and a light body.
@@ -112,7 +114,8 @@ bool write_pointers(const Context& ctx) {
         sheet.add(hand(s.size, static_cast<uint8_t>(kSkin + 11)), kClear);
         sheet.add(arrow(s.size, static_cast<uint8_t>(kGold + 12)), kClear);
         sheet.add(arrow(s.size, static_cast<uint8_t>(kRed + 12)), kClear);
-        if (!sheet.write(data / (std::string(s.name) + ".dat"), data / (std::string(s.name) + ".tab"))) return false;
+        if (!sheet.write(data / (std::string(s.name) + ".dat"), data / (std::string(s.name) + ".tab")))
+            return false;
     }
     return true;
 }

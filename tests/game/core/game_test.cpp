@@ -7,7 +7,9 @@
 namespace {
 
 // Packed record fields are compared by value.
-template <class T> T v(T x) { return x; }
+template <class T> T v(T x) {
+    return x;
+}
 
 struct Pacing : ::testing::Test {
     void SetUp() override {

@@ -6,7 +6,9 @@
 
 namespace {
 
-platform::LocalDateTime at(int y, int mo, int d, int h, int mi) { return {y, mo, d, 0, h, mi, 0, 0}; }
+platform::LocalDateTime at(int y, int mo, int d, int h, int mi) {
+    return {y, mo, d, 0, h, mi, 0, 0};
+}
 
 TEST(JulianDay, KnownDates) {
     EXPECT_EQ(julian_day(1, 1, 2000), 2451545);

@@ -12,7 +12,9 @@
 namespace {
 
 // Packed record fields are compared by value.
-template <class T> T v(T x) { return x; }
+template <class T> T v(T x) {
+    return x;
+}
 
 int parse(std::vector<std::string> words, std::string* out = nullptr) {
     std::vector<char*> argv;

@@ -8,7 +8,10 @@
 namespace {
 
 struct Memory : ::testing::Test {
-    void SetUp() override { ZtMemoryReset(); ZtMemorySetup(); }
+    void SetUp() override {
+        ZtMemoryReset();
+        ZtMemorySetup();
+    }
     void TearDown() override { ZtMemoryReset(); }
 };
 
