@@ -1,5 +1,7 @@
 #include "library/general/sprite.h"
 
+#include "tests/library/general/sprite_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,34 +9,9 @@
 
 namespace {
 
-using Picture = std::vector<std::string>; // '.' transparent, any other char is its own colour
-
-constexpr u8 kBackground = 0xEE;
-
-// Run-length codes a picture: literal runs of at most 127, skips of at most 128, trailing
-// transparent pixels dropped.
-std::vector<u8> encode(const Picture& rows) {
-    std::vector<u8> out;
-    for (const std::string& row : rows) {
-        size_t end = row.size();
-        while (end > 0 && row[end - 1] == '.') --end;
-        size_t i = 0;
-        while (i < end) {
-            size_t j = i;
-            if (row[i] == '.') {
-                while (j < end && row[j] == '.' && j - i < 128) ++j;
-                out.push_back(static_cast<u8>(-static_cast<int>(j - i)));
-            } else {
-                while (j < end && row[j] != '.' && j - i < 127) ++j;
-                out.push_back(static_cast<u8>(j - i));
-                for (size_t k = i; k < j; ++k) out.push_back(static_cast<u8>(row[k]));
-            }
-            i = j;
-        }
-        out.push_back(0);
-    }
-    return out;
-}
+using sprite_fixture::encode;
+using sprite_fixture::kBackground;
+using sprite_fixture::Picture;
 
 struct Sheet {
     std::vector<u8> data;
