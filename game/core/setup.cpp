@@ -326,6 +326,7 @@ u8* palette_buffer = nullptr;
 u8* scratch_buffer = nullptr;
 u8* frontend_backup_palette = nullptr;
 u8* creature_table = nullptr;
+u8* creature_table_end = nullptr;
 u8* palette_files[6] = {};
 u8* gui_sprite_data = nullptr;
 u8* gui_sprite_data_end = nullptr;
@@ -366,7 +367,7 @@ ZkLoadFiles game_load_files[] = {
     {"*VESA", v(&vesa_buffer), nullptr, 256, 1},
     {"*SCRATCH", v(&scratch_buffer), nullptr, 65536, 1},
     {"*TEXTURE_PAGE", v(&texture_page), nullptr, 557056, 0},
-    {"data\\creature.tab", v(&creature_table), nullptr, 0, 0},
+    {"data\\creature.tab", v(&creature_table), v(&creature_table_end), 0, 0},
     {"data\\palette.dat", v(&palette_files[0]), nullptr, 0, 1},
     {"data\\bluepal.dat", v(&palette_files[1]), nullptr, 0, 1},
     {"data\\redpall.dat", v(&palette_files[2]), nullptr, 0, 1},
@@ -550,6 +551,7 @@ int game_data_load() {
     }
     game_palette = palette_files[0];
     ztVesaData = vesa_buffer;
+    graphics_heap_set_frame_table(creature_table, static_cast<u32>(creature_table_end - creature_table));
     if (!gui_data_load()) return 0;
     if (pointer_sprites_load(0)) pointer_sheet_setup();
     screen_width = 640;

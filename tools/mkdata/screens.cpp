@@ -154,14 +154,6 @@ bool write_gui(const Context& ctx) {
     return true;
 }
 
-// The creature frame table: 16 bytes a frame; every frame empty until the creature
-// graphics are drawn.
-bool write_creature_frames(const Context& ctx) {
-    constexpr size_t kFrames = 9142 + 30;
-    std::vector<uint8_t> table(kFrames * 16, 0);
-    return write_file(ctx.installed / "DATA" / "creature.tab", table);
-}
-
 bool write_tree(const Context& ctx) {
     std::error_code ec;
     for (const char* folder : {"DATA", "LDATA", "LEVELS", "SOUND", "SAVE"})
@@ -173,7 +165,6 @@ MKDATA_WRITER("tree", write_tree);
 MKDATA_WRITER("pictures", write_pictures);
 MKDATA_WRITER("pointers", write_pointers);
 MKDATA_WRITER("gui", write_gui);
-MKDATA_WRITER("creature frames", write_creature_frames);
 
 } // namespace
 } // namespace mkdata
