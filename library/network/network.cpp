@@ -1,4 +1,5 @@
 #include "library/network/network.h"
+#include "library/network/serial_sp.h"
 
 #include "library/dos/memory.h"
 #include "library/dos/time.h"
@@ -285,6 +286,7 @@ int GenericInit(ZkNetwork& n, u32 index, NetAppId identifier, void* settings) {
     ServiceProvider* p = n.factory         ? n.factory(index, settings, n.factory_user)
                          : default_factory ? default_factory(index, settings, default_factory_user)
                                            : nullptr;
+    if (!p && index < 2) p = SerialProviderCreate(index, settings); // the serial cable and the modem
     if (!p) {
         net_log("  WARNING network: ZtNetwork_Init() failure on %s()\n", names[index]);
         return -1;
