@@ -11,6 +11,7 @@
 #include "game/core/dungeon.h"
 #include "game/core/player.h"
 #include "game/core/position.h"
+#include "game/core/script_stores.h"
 #include "game/core/thing.h"
 #include "game/creatures/battle.h"
 #include "game/fabric/event.h"
@@ -28,6 +29,8 @@ constexpr int CUBES_COUNT = 512;
 constexpr int PACKETS_COUNT = 5;
 constexpr int SLAB_SET_VARIANTS = 1304;
 constexpr int THING_CLASS_LISTS = 11;
+// Block kinds: the health classes of the slab kinds.
+constexpr int BLOCK_KINDS_COUNT = 5;
 
 // game_flags.
 enum : u8 {
@@ -127,21 +130,144 @@ struct Packet {
     u8 key_flags;      // 16
 };
 
-// Statistics of a creature kind (230 bytes), filled from the data tables file.
-// Only the leading fields are named here; the data tables reader owns the rest.
+// Statistics of a creature kind (230 bytes), filled from the data tables file (the file
+// column of each field in the comment after its offset). Fields named field_<offset> are
+// read by one rule each (named in the comment) or only stored.
 struct CreatureStats {
-    u16 job_primary; // 0
-    u16 job_others;  // 2
-    u16 job_refused; // 4
-    u8 eye_lens;     // 6
-    s16 base_health; // 7
-    u8 field_9[221];
+    u16 PrimaryJob;            // 0, col 1: job bit taken up of its own accord
+    u16 OtherJobs;             // 2, col 2: job mask of the other jobs it likes
+    u16 RefusedJobs;           // 4, col 3: job mask of the jobs it refuses
+    u8 PossessionLens;         // 6, col 110
+    s16 Health;                // 7, col 5
+    u8 HealRequirement;        // 9, col 6: 256ths of the maximum
+    u8 HealThreshold;          // 10, col 7
+    u8 Strength;               // 11, col 8
+    u8 Armour;                 // 12, col 9
+    u8 Dexterity;              // 13, col 10
+    u8 Fear;                   // 14, col 11
+    u8 Defence;                // 15, col 12
+    u8 Luck;                   // 16, col 13
+    u8 SleepRecovery;          // 17, col 14
+    s16 HungerRate;            // 18, col 15: 0 never hungry
+    u8 HungerFill;             // 20, col 16
+    s16 AngerThreshold;        // 21, col 17: 0 never angered
+    u8 LairSize;               // 23, col 18: 0 no lair
+    u8 LavaDamage;             // 24, col 19
+    u8 SleepSlab;              // 25, col 20
+    u8 SleepExperience;        // 26, col 21
+    u16 HitExperience;         // 27, col 25
+    u16 GoldHold;              // 29, col 28
+    u16 TrainingCost;          // 31, col 27
+    u16 ScavengeCost;          // 33, col 30
+    u16 ScavengeValue;         // 35, col 23
+    u8 ScavengeSkill;          // 37, col 22
+    s32 LevelExperience[10];   // 38, cols 31-40: units of 256 experience points
+    u8 Speed;                  // 78, col 24
+    u16 GrowUp;                // 79, col 41: 0 none
+    u8 GrowUpLevel;            // 81, col 42
+    u8 field_82;               // col 111: scavenging counts the scavenged creatures
+    u16 TurnSpeed;             // 83, col 43: degrees x 2048 / 360
+    u16 EyeHeight;             // 85, col 44
+    u8 field_87[30];           // not filled by the file
+    u16 field_117;             // col 45: thing creation's footprint
+    u16 field_119;             // col 46: thing creation's height
+    s16 field_121;             // col 48: animation value of the graphics choice
+    u8 Flies;                  // 123, col 47
+    u8 field_124;              // col 49
+    u8 field_125;              // col 50: combat preference of the fight code
+    u16 field_126;             // col 51: facing tolerance of the fight code
+    u8 InstanceSlot[10];       // 128, cols 52-61
+    u8 InstanceLevel[10];      // 138, cols 62-71
+    u8 ResearchSkill;          // 148, col 72
+    u8 field_149;              // col 73: prison code
+    u8 field_150;              // col 74: mood code
+    u8 TrainingSkill;          // 151, col 26
+    u16 Pay;                   // 152, col 75
+    u8 ManufactureSkill;       // 154, col 77
+    u8 field_155;              // col 78: anger checks threshold
+    u8 EntranceRoom[3];        // 156, cols 79-81
+    u8 EntranceSlabs[3];       // 159, cols 82-84
+    u8 field_162;              // col 29: fight distance limit (256 map units)
+    u8 field_163;              // col 103: training chance
+    u16 field_164;             // col 104: torture code
+    s16 AngerNoLair;           // 166, col 85
+    s16 AngerNoFood;           // 168, col 86
+    s16 AngerCalled;           // 170, col 87: call to arms, alarm, slap in state 26
+    s16 AngerOwnBody;          // 172, col 92
+    s16 AngerInLair;           // 174, col 89
+    s16 AngerNoTreasury;       // 176, col 90
+    s16 AngerSlapped;          // 178, col 91
+    s16 AngerOtherBody;        // 180, col 88
+    s16 AngerInTemple;         // 182, col 94
+    s16 AngerSleeping;         // 184, col 95
+    s16 AngerGotGold;          // 186, col 96
+    s16 AngerTortured;         // 188, col 93
+    s16 AngerKilled;           // 190, col 97
+    s16 field_192;             // col 98
+    s16 field_194;             // col 99
+    u8 field_196[2];           // not filled by the file
+    s16 AngerOwnJob;           // 198, col 102
+    s16 AngerRefusedJob;       // 200, col 105
+    s16 ResearchCheckInterval; // 202, col 100
+    s16 AngerResearchCheck;    // 204, col 101
+    s16 field_206;             // col 4: anger tools
+    s16 AngerPortalLeave;      // 208, col 115
+    u8 SlapDamageDivisor;      // 210, col 106
+    u16 field_211;             // col 109: lair code
+    u16 field_213;             // col 76
+    u8 Rebirth;                // 215, col 112
+    u8 field_216;              // col 113: fight code
+    u8 field_217;              // col 114
+    u8 Bleeds;                 // 218, col 120
+    u8 Pushable;               // 219, col 122
+    u16 field_220;             // col 117
+    u16 field_222;             // col 118
+    s16 AngerEating;           // 224, col 119
+    s16 AngerMapCheck;         // 226, col 121
+    u16 WearingShotHealthLoss; // 228, col 116
+};
+
+// A row of the room statistics (by room kind).
+struct RoomStats {
+    s16 cost;   // gold per slab (half refunded on selling)
+    s16 value2; // stored only
+};
+
+// The part of the game constants that thing creation reads: the gold of the three gold
+// object models (models 3, 6 and 43).
+struct CreateConstants {
+    s16 gold_pot_amount;  // GAME 2: object model 3
+    s16 gold_per_hoard;   // GAME 1: object model 6; treasure hoards are sized from it
+    s16 gold_pile_amount; // GAME 56: object model 43
 };
 
 // The set of slab variants read from the slab set file.
 struct SlabSet {
     u16 count;
     u8 variants[SLAB_SET_VARIANTS][18];
+};
+
+// A thing or light that the slab set attaches to one subtile of an entry (13 bytes).
+struct SlabSetThing {
+    u8 record_class;   // 0: 0 thing, 1 light
+    u16 entry;         // 1: slab-set entry
+    u8 subtile;        // 3: 0..8, row by row
+    u16 offset_x;      // 4: added to subtile x 256
+    u16 offset_y;      // 6
+    u16 z;             // 8
+    u8 thing_class;    // 10: 1 object, 7 effect generator
+    u8 model;          // 11: lights: intensity
+    u8 range;          // 12: effect generators: range / 256; lights: size / 256
+};
+
+constexpr int SLAB_SET_THINGS = 512;
+constexpr u16 SLAB_SET_NO_THING = 0xFFFF;
+
+// The things of the slab set (SLABS.TNG, 9,266 bytes), sorted by entry.
+struct SlabObjectSet {
+    u16 count;
+    u16 first[SLAB_SET_VARIANTS]; // per entry its first record, 65535 none
+    SlabSetThing things[SLAB_SET_THINGS];
 };
 
 // Parameters of the ceiling-height search.
@@ -187,7 +313,8 @@ struct Game {
     u32 creature_control_pointer_words[CREATURE_CONTROLS_COUNT + 1]; // 0x013954
     u32 column_pointer_words[COLUMNS_COUNT + 1];                     // 0x013d58
     SlabSet slab_set;                                                // 0x015d5c
-    u8 slab_objects_and_light_tables[19507];                         // 0x01b90e
+    SlabObjectSet slab_object_set;                                   // 0x01b90e
+    u8 light_tables[10241];                                          // 0x01dd40: the light code's
     Light lights[LIGHTS_COUNT];                                      // 0x020541
     ShadowCache shadow_caches[SHADOW_CACHES_COUNT];                  // 0x024d21
     u16 light_map_base[MAP_SUBTILES][MAP_SUBTILES];                  // 0x026149
@@ -236,7 +363,7 @@ struct Game {
     u8 continue_level;                  // 0x14a83e
     u16 texture_anim_frames[48][8];     // 0x14a83f
     u16 columns_in_use;                 // 0x14ab3f
-    u8 field_14ab41;                    // level-file flag
+    u8 texture_set;                     // 0x14ab41: the level's texture set (level files)
     u16 thing_free_list[THINGS_USABLE]; // 0x14ab42
     u16 things_in_use;                  // 0x14bb40
     u32 GameTurn;                       // 0x14bb42
@@ -251,7 +378,7 @@ struct Game {
     u8 field_14c005[7];                                 // view switch, packet-action byte, renderer bytes
     Packet packets[PACKETS_COUNT];                      // 0x14c00c
     CreatureStats creature_stats[CREATURE_KINDS_COUNT]; // 0x14c061
-    s32 room_kind_values[ROOM_KINDS_COUNT];             // 0x14dd21
+    RoomStats room_stats[ROOM_KINDS_COUNT];             // 0x14dd21
     MagicStats magic_stats[MAGIC_STATS_COUNT];          // 0x14dd65
     ActionPoint action_points[ACTION_POINTS_COUNT];     // 0x14e355
     u8 field_14e495;                                    // level start of network games and replays
@@ -259,14 +386,73 @@ struct Game {
     u8 neutral_player_number;                           // 0x14e497
     u8 field_14e498[1046];                              // packet-action, dungeon and computer state
     u16 ambient_sound_thing;                            // 0x14e8ae
-    u8 field_14e8b0[406];                               // game constants
-    u16 neutral_creature_list;                          // 0x14ea46
+    // Game constants: the GAME rows of the data tables file (index in the comments), then
+    // constants the game-data initialisation sets.
+    s16 gold_per_gold_block;        // 0x14e8b0: GAME 0
+    CreateConstants gold_constants; // 0x14e8b2: GAME 2, 1, 56
+    s16 gold_pile_maximum;          // 0x14e8b8: GAME 3
+    u8 sleep_step_interval;         // 0x14e8ba: GAME 4
+    s16 game_value_6;               // 0x14e8bb: GAME 6, kept
+    s16 chicken_leave_value;        // 0x14e8bd: GAME 8
+    s16 kill_hate;                  // 0x14e8bf: GAME 9
+    u8 room_capacity_per_slab;      // 0x14e8c1: GAME 12
+    u8 torture_death_by_chance;     // 0x14e8c2: GAME 21
+    u8 prison_chance;               // 0x14e8c3: GAME 50
+    u8 disease_transfer_percent;    // 0x14e8c4: GAME 63
+    u8 disease_damage_percent;      // 0x14e8c5: GAME 64
+    u8 disease_damage_interval;     // 0x14e8c6: GAME 65
+    u8 graveyard_rot_per_step;      // 0x14e8c7: GAME 71
+    u8 movement_value;              // 0x14e8c8: GAME 74
+    s32 cave_in_damage;             // 0x14e8c9: GAME 13
+    s32 cave_in_damage_interval;    // 0x14e8cd: GAME 14
+    s32 slap_damage;                // 0x14e8d1: GAME 28
+    s32 boulder_hit_damage;         // 0x14e8d5: GAME 29
+    s32 room_slab_shot_damage;      // 0x14e8d9: GAME 30
+    s32 armageddon_duration;        // 0x14e8dd: GAME 34
+    s32 dungeon_counter_start;      // 0x14e8e1: GAME 47 (dungeon u32 at 4188)
+    s32 dig_own_value;              // 0x14e8e5: GAME 48
+    s32 dig_other_value;            // 0x14e8e9: GAME 49
+    s32 training_pay_interval;      // 0x14e8ed: GAME 53
+    s32 dungeon_gui_value;          // 0x14e8f1: GAME 55
+    s32 heart_health;               // 0x14e8f5: GAME 58
+    s32 game_value_59;              // 0x14e8f9: GAME 59, kept
+    s32 heart_regen_interval;       // 0x14e8fd: GAME 60
+    s32 heart_regen_amount;         // 0x14e901: GAME 61
+    s32 hero_timer_value;           // 0x14e905: GAME 62
+    s32 hold_audience_duration;     // 0x14e909: GAME 66
+    s32 armageddon_steps[2];        // 0x14e90d: GAME 67, 68
+    s32 scavenge_pay_interval;      // 0x14e915: GAME 69
+    s32 scavenge_time_limit;        // 0x14e919: GAME 70
+    s16 game_values_31_32[2];       // 0x14e91d: GAME 31, 32, kept
+    u16 fight_threshold;            // 0x14e921: GAME 52
+    s16 generate_speed_default;     // 0x14e923: GAME 43
+    s16 garden_chicken_value;       // 0x14e925: GAME 45
+    s16 dead_body_life;             // 0x14e927: GAME 72
+    u8 field_14e929;
+    s16 hate_of_others;        // 0x14e92a: GAME 5
+    s16 hate_of_own;           // 0x14e92c: GAME 7; 0 takes hate_of_others at start-up
+    s16 graveyard_body_health; // 0x14e92e: GAME 73
+    u8 field_14e930[8];
+    u16 field_14e938;         // cleared at level start (dungeon fabric)
+    s16 game_values_35_42[8]; // 0x14e93a: GAME 35..42, kept
+    u8 field_14e94a[222];
+    u16 start_constants_a[4]; // 0x14ea28: 256 each at start-up
+    u8 field_14ea30[4];
+    u16 start_constant_b; // 0x14ea34: 4 at start-up
+    u8 field_14ea36[2];
+    u16 start_constant_c; // 0x14ea38: 200 at start-up
+    u8 field_14ea3a[12];
+    u16 neutral_creature_list; // 0x14ea46
     u8 field_14ea48[2];
     u8 game_mode;                                 // 0x14ea4a: 2 one human player, 5 several
     u8 nav_map_changed;                           // 0x14ea4b
     u8 creature_scores[CREATURE_KINDS_COUNT][10]; // 0x14ea4c
-    u8 field_14eb8c[26];                          // game constants
-    u8 script_stores[5899];                       // 0x14eba6
+    u16 health_values[7];                         // 0x14eb8c: HEALTH rows (3 and 4 not stored)
+    u16 block_health[BLOCK_KINDS_COUNT];          // 0x14eb9a: BLOCK rows by block kind
+    u8 field_14eba4[2];
+    ScriptStores script;                          // 0x14eba6: the level-script stores
+    u8 field_1502a2[12];
+    u8 field_1502ae[3]; // GUI
     s32 creature_pool[CREATURE_KINDS_COUNT];      // 0x1502b1
     u8 creature_pool_empty;                       // 0x150331
     u32 frame_skip;                               // 0x150332
@@ -329,8 +515,56 @@ static_assert(offsetof(Packet, pos_y) == 12);
 static_assert(offsetof(Packet, control_flags) == 14);
 static_assert(offsetof(Packet, key_flags) == 16);
 static_assert(sizeof(CreatureStats) == 230);
-static_assert(offsetof(CreatureStats, base_health) == 7);
+static_assert(offsetof(CreatureStats, Health) == 7);
+static_assert(offsetof(CreatureStats, HealRequirement) == 9);
+static_assert(offsetof(CreatureStats, HealThreshold) == 10);
+static_assert(offsetof(CreatureStats, Strength) == 11);
+static_assert(offsetof(CreatureStats, Defence) == 15);
+static_assert(offsetof(CreatureStats, HungerRate) == 18);
+static_assert(offsetof(CreatureStats, HungerFill) == 20);
+static_assert(offsetof(CreatureStats, AngerThreshold) == 21);
+static_assert(offsetof(CreatureStats, LairSize) == 23);
+static_assert(offsetof(CreatureStats, HitExperience) == 27);
+static_assert(offsetof(CreatureStats, GoldHold) == 29);
+static_assert(offsetof(CreatureStats, ScavengeSkill) == 37);
+static_assert(offsetof(CreatureStats, LevelExperience) == 38);
+static_assert(offsetof(CreatureStats, Speed) == 78);
+static_assert(offsetof(CreatureStats, GrowUp) == 79);
+static_assert(offsetof(CreatureStats, GrowUpLevel) == 81);
+static_assert(offsetof(CreatureStats, TurnSpeed) == 83);
+static_assert(offsetof(CreatureStats, EyeHeight) == 85);
+static_assert(offsetof(CreatureStats, field_117) == 117);
+static_assert(offsetof(CreatureStats, field_119) == 119);
+static_assert(offsetof(CreatureStats, Flies) == 123);
+static_assert(offsetof(CreatureStats, InstanceSlot) == 128);
+static_assert(offsetof(CreatureStats, InstanceLevel) == 138);
+static_assert(offsetof(CreatureStats, ResearchSkill) == 148);
+static_assert(offsetof(CreatureStats, Pay) == 152);
+static_assert(offsetof(CreatureStats, EntranceRoom) == 156);
+static_assert(offsetof(CreatureStats, EntranceSlabs) == 159);
+static_assert(offsetof(CreatureStats, field_162) == 162);
+static_assert(offsetof(CreatureStats, AngerNoLair) == 166);
+static_assert(offsetof(CreatureStats, field_196) == 196);
+static_assert(offsetof(CreatureStats, AngerOwnJob) == 198);
+static_assert(offsetof(CreatureStats, AngerPortalLeave) == 208);
+static_assert(offsetof(CreatureStats, SlapDamageDivisor) == 210);
+static_assert(offsetof(CreatureStats, Rebirth) == 215);
+static_assert(offsetof(CreatureStats, Bleeds) == 218);
+static_assert(offsetof(CreatureStats, Pushable) == 219);
+static_assert(offsetof(CreatureStats, AngerEating) == 224);
+static_assert(offsetof(CreatureStats, WearingShotHealthLoss) == 228);
+static_assert(sizeof(RoomStats) == 4);
+static_assert(sizeof(CreateConstants) == 6);
 static_assert(sizeof(SlabSet) == 23474);
+static_assert(sizeof(SlabSetThing) == 13);
+static_assert(offsetof(SlabSetThing, entry) == 1);
+static_assert(offsetof(SlabSetThing, subtile) == 3);
+static_assert(offsetof(SlabSetThing, offset_x) == 4);
+static_assert(offsetof(SlabSetThing, z) == 8);
+static_assert(offsetof(SlabSetThing, thing_class) == 10);
+static_assert(offsetof(SlabSetThing, range) == 12);
+static_assert(sizeof(SlabObjectSet) == 9266);
+static_assert(offsetof(SlabObjectSet, things) == 2610);
 static_assert(sizeof(CeilingParams) == 20);
 
 static_assert(sizeof(Game) == 1382437);
@@ -361,7 +595,8 @@ static_assert(offsetof(Game, thing_pointer_words) == 0x011950);
 static_assert(offsetof(Game, creature_control_pointer_words) == 0x013954);
 static_assert(offsetof(Game, column_pointer_words) == 0x013d58);
 static_assert(offsetof(Game, slab_set) == 0x015d5c);
-static_assert(offsetof(Game, slab_objects_and_light_tables) == 0x01b90e);
+static_assert(offsetof(Game, slab_object_set) == 0x01b90e);
+static_assert(offsetof(Game, light_tables) == 0x01b90e + 9266);
 static_assert(offsetof(Game, lights) == 0x020541);
 static_assert(offsetof(Game, shadow_caches) == 0x024d21);
 static_assert(offsetof(Game, light_map_base) == 0x026149);
@@ -400,7 +635,7 @@ static_assert(offsetof(Game, level_number) == 0x14a83d);
 static_assert(offsetof(Game, continue_level) == 0x14a83e);
 static_assert(offsetof(Game, texture_anim_frames) == 0x14a83f);
 static_assert(offsetof(Game, columns_in_use) == 0x14ab3f);
-static_assert(offsetof(Game, field_14ab41) == 0x14ab41);
+static_assert(offsetof(Game, texture_set) == 0x14ab41);
 static_assert(offsetof(Game, thing_free_list) == 0x14ab42);
 static_assert(offsetof(Game, things_in_use) == 0x14bb40);
 static_assert(offsetof(Game, GameTurn) == 0x14bb42);
@@ -415,7 +650,7 @@ static_assert(offsetof(Game, cube_by_top_texture) == 0x14bb65);
 static_assert(offsetof(Game, field_14c005) == 0x14c005);
 static_assert(offsetof(Game, packets) == 0x14c00c);
 static_assert(offsetof(Game, creature_stats) == 0x14c061);
-static_assert(offsetof(Game, room_kind_values) == 0x14dd21);
+static_assert(offsetof(Game, room_stats) == 0x14dd21);
 static_assert(offsetof(Game, magic_stats) == 0x14dd65);
 static_assert(offsetof(Game, action_points) == 0x14e355);
 static_assert(offsetof(Game, field_14e495) == 0x14e495);
@@ -423,12 +658,31 @@ static_assert(offsetof(Game, hero_player_number) == 0x14e496);
 static_assert(offsetof(Game, neutral_player_number) == 0x14e497);
 static_assert(offsetof(Game, field_14e498) == 0x14e498);
 static_assert(offsetof(Game, ambient_sound_thing) == 0x14e8ae);
+static_assert(offsetof(Game, gold_per_gold_block) == 0x14e8b0);
+static_assert(offsetof(Game, gold_constants) == 0x14e8b2);
+static_assert(offsetof(Game, movement_value) == 0x14e8c8);
+static_assert(offsetof(Game, cave_in_damage) == 0x14e8c9);
+static_assert(offsetof(Game, heart_health) == 0x14e8f5);
+static_assert(offsetof(Game, scavenge_time_limit) == 0x14e919);
+static_assert(offsetof(Game, dead_body_life) == 0x14e927);
+static_assert(offsetof(Game, hate_of_others) == 0x14e92a);
+static_assert(offsetof(Game, hate_of_own) == 0x14e92c);
+static_assert(offsetof(Game, field_14e938) == 0x14e938);
+static_assert(offsetof(Game, game_values_35_42) == 0x14e93a);
+static_assert(offsetof(Game, start_constants_a) == 0x14ea28);
+static_assert(offsetof(Game, start_constant_b) == 0x14ea34);
+static_assert(offsetof(Game, start_constant_c) == 0x14ea38);
 static_assert(offsetof(Game, neutral_creature_list) == 0x14ea46);
 static_assert(offsetof(Game, game_mode) == 0x14ea4a);
 static_assert(offsetof(Game, nav_map_changed) == 0x14ea4b);
 static_assert(offsetof(Game, creature_scores) == 0x14ea4c);
-static_assert(offsetof(Game, field_14eb8c) == 0x14eb8c);
-static_assert(offsetof(Game, script_stores) == 0x14eba6);
+static_assert(offsetof(Game, health_values) == 0x14eb8c);
+static_assert(offsetof(Game, block_health) == 0x14eb9a);
+static_assert(offsetof(Game, field_14eba4) == 0x14eba4);
+static_assert(offsetof(Game, script) == 0x14eba6);
+static_assert(offsetof(Game, script) + offsetof(ScriptStores, lose_condition_count) == 1376926);
+static_assert(offsetof(Game, field_1502a2) == 0x1502a2);
+static_assert(offsetof(Game, field_1502ae) == 0x1502ae);
 static_assert(offsetof(Game, creature_pool) == 0x1502b1);
 static_assert(offsetof(Game, creature_pool_empty) == 0x150331);
 static_assert(offsetof(Game, frame_skip) == 0x150332);

@@ -4,6 +4,7 @@
 
 #include "game/core/structs.h"
 #include "game/core/tools.h"
+#include "game/interface/panmap.h"
 
 CreatureStateInfo creature_states[CREATURE_STATES_COUNT];
 CreatureKindData creature_kind_data[CREATURE_MODELS_COUNT];
@@ -132,7 +133,7 @@ void creature_set_level(Thing* creature, s32 exp_level) {
 void creature_set_level_full_health(Thing* creature, s32 exp_level) {
     creature_set_level(creature, exp_level);
     s32 level = creature_control_get(creature->control_number)->exp_level;
-    s32 base = game.creature_stats[creature->model % CREATURE_MODELS_COUNT].base_health;
+    s32 base = game.creature_stats[creature->model % CREATURE_MODELS_COUNT].Health;
     creature->health = s16(base + base * level * 35 / 100);
 }
 void creature_set_start_state(Thing* /*creature*/) {}
@@ -158,7 +159,15 @@ void update_wander_points(u8* /*wander_list*/) {}
 void initialise_creature_state(Thing* /*creature*/, s32 /*state*/) {}
 void map_area_changed(s32 /*x0*/, s32 /*y0*/, s32 /*x1*/, s32 /*y1*/) {}
 void put_thing_into_hand(Thing* /*thing*/, s32 /*player*/) {}
-void reveal_slab_to_player(s32 /*player*/, s32 /*slb_x*/, s32 /*slb_y*/) {}
+void reveal_slab_to_player(s32 player, s32 slb_x, s32 slb_y) {
+    // The revealed bits hold players 0 to 3; the neutral player (and the hero player) has none.
+    if (player < 0 || player > 3 || slb_x < 0 || slb_y < 0 || slb_x >= MAP_SLABS || slb_y >= MAP_SLABS)
+        return;
+    for (s32 y = 3 * slb_y; y < 3 * slb_y + 3; ++y)
+        for (s32 x = 3 * slb_x; x < 3 * slb_x + 3; ++x)
+            game.map_elements[y * MAP_SUBTILES + x].data |= 1u << (28 + player);
+    minimap_update_area(3 * slb_x, 3 * slb_y, 3, 3);
+}
 int slab_touches_player_ground(s32 /*player*/, s32 /*slb_x*/, s32 /*slb_y*/) {
     return 0;
 }

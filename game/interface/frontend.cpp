@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "game/core/game.h"
+#include "game/core/packet.h"
 #include "game/core/player.h"
 #include "game/core/settings.h"
 #include "game/core/setup.h"
@@ -18,8 +19,8 @@ namespace {
 int levels_started = 0;
 } // namespace
 
-// Until the front end's menus exist: the first call starts the selected level with an
-// empty world in the settings' screen mode; when that level ends, the program ends.
+// Until the front end's menus exist: the first call starts the selected level in the
+// settings' screen mode; when that level ends, the program ends.
 void frontend_run() {
     if (levels_started++ > 0) {
         quit_game = 1;
@@ -31,19 +32,12 @@ void frontend_run() {
         return;
     }
     loading_screen_show();
-    pools_clear();
+    // A one-player game of the selected level, through the level start.
     game.level_number = static_cast<u8>(game.selected_level);
     game.game_mode = 2;
     game.load_game_slot = -1;
-    game.GameTurn = 0;
-    Player* local = player_get(my_player_number);
-    local->player_flags |= 0x01;
-    local->player_kind = 1;
-    local->player_number = my_player_number;
-    local->view_x = 0;
-    local->view_y = 0;
-    local->view_width = 640;
-    local->view_height = 400;
+    player_get(my_player_number)->player_kind = 1;
+    netsync_level_start();
 }
 
 void frontend_palette_fade(const u8* palette, s32 steps, u8 wait) {

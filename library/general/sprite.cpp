@@ -208,9 +208,11 @@ int ZtSpriteSetup(ZkSprite* first, ZkSprite* end, u8* data, u8* data_end) {
         const u32 value = r->data;
         const u32 r_region = value >> 24;
         const u32 offset = value & (kZtRegionSize - 1);
-        if (r_region == region) continue; // set up already
+        // Refused already. A record that names this region otherwise is set up already, or a
+        // file offset that merely looks like it: its data is checked like any other.
+        if (r_region == region && offset == kZtSpriteRefused) continue;
         bool ok;
-        if (r_region != 0) {
+        if (r_region != 0 && r_region != region) {
             ok = false; // an address in some other block: not this sheet's
         } else if (r->width == 0 || r->height == 0) {
             ok = offset <= size;

@@ -55,6 +55,8 @@ struct AdpcmReader {
 
 constexpr int kAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
                                  768, 614, 512, 409, 307, 230, 230, 230};
+// The step grows by up to 768/256 a nibble; held here it cannot overflow.
+constexpr s32 kMaxDelta = INT32_MAX / 768;
 
 u16 le16(const u8* p) {
     return static_cast<u16>(p[0] | p[1] << 8);
@@ -488,7 +490,7 @@ int adpcm_decode_block(u8* input, s16* output) {
             const s32 predicted = (s1[c] * c1[c] + s2[c] * c2[c]) >> 8;
             const s32 value = std::clamp(predicted + signed_nibble * delta[c], -32768, 32767);
             output[out * channels + c] = static_cast<s16>(value);
-            delta[c] = std::max((delta[c] * kAdaptation[raw & 15]) >> 8, 16);
+            delta[c] = std::clamp((delta[c] * kAdaptation[raw & 15]) >> 8, 16, kMaxDelta);
             s2[c] = s1[c];
             s1[c] = value;
         }

@@ -165,6 +165,26 @@ TEST(SpriteSetup, RefusesBadRecords) {
     EXPECT_EQ(ZtSpriteSetup(&record, &record + 1, data.data() + 3, data.data()), -1);
 }
 
+// A table file's offset whose top byte happens to be the region the sheet's data gets looks
+// like an address of the sheet: its data is checked all the same, never drawn unchecked.
+TEST(SpriteSetup, AnOffsetThatLooksLikeAnAddressIsChecked) {
+    std::vector<u8> data = {1, 9, 0, 3, 5}; // a one-pixel sprite; at 3 a literal of 3 cut short
+    u8* data_end = data.data() + data.size();
+    ZkSprite probe = {0, 1, 1};
+    ASSERT_EQ(ZtSpriteSetup(&probe, &probe + 1, data.data(), data_end), 1);
+    const u32 region = probe.data >> 24;
+    ZtSpriteReset(&probe, &probe + 1, data.data(), data_end);
+    // The next set-up of the same block gets the same region again.
+    std::vector<ZkSprite> table = {{region << 24 | 3, 3, 1}, {region << 24, 1, 1}};
+    ZkSprite* first = table.data();
+    EXPECT_EQ(ZtSpriteSetup(first, first + 2, data.data(), data_end), -1);
+    EXPECT_EQ(u32{table[0].data} >> 24, region);
+    EXPECT_EQ(ZtSpriteData(&table[0]), nullptr);
+    ASSERT_NE(ZtSpriteData(&table[1]), nullptr);
+    EXPECT_EQ(*ZtSpriteData(&table[1]), 1);
+    ZtSpriteReset(first, first + 2, data.data(), data_end);
+}
+
 TEST(SpriteSetup, DataCheck) {
     const u8 ok[] = {0x80, 2, 1, 2, 0, 0}; // skip 128, two pixels, end; an empty line
     EXPECT_EQ(ZtSpriteDataIsValid(ok, sizeof ok, 130, 2), 1);

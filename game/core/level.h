@@ -1,0 +1,34 @@
+// Level and player start: clearing the world, loading the level `level_number`, setting up
+// the hero player and each player with its view, light, cameras and revealed ground, and
+// the work after the level files are in. A level is started by, in this order:
+// level_start_init, player_setup for every player in the game, level_start_after_load and
+// player_wander_points_init_all (netsync_level_start does this for every kind of game).
+#pragma once
+
+#include "platform/types.h"
+
+struct Player;
+
+void level_start_init();
+void world_reset_for_level();
+// The same, except that each player keeps its dungeon number, player kind, in-use flag
+// and left flag.
+void world_reset_keep_players();
+void hero_player_set(s32 player_number);
+void hero_heart_find();
+void player_heart_find(s32 player_number);
+void player_setup(s32 player_number, u8 no_reveal = 0);
+void player_light_create(s32 player_number);
+void player_reveal_map(s32 player_number);
+void level_start_after_load();
+void trap_arm_all();
+void creature_first_states_by_room();
+void player_wander_points_init_all();
+void anim_texture_pointers_init();
+void dig_marks_rebuild(s32 player_number);
+
+// The CD track of a level's music: (level - 1) mod 4 + 3, the remainder taking the sign
+// of the dividend (level 0 gives 2).
+s32 level_music_track_for(s32 level);
+// The hand light of a player (Player offset 1120).
+u16 player_hand_light(const Player* player);

@@ -1,0 +1,478 @@
+#include "game/core/tables.h"
+
+#include <cstring>
+
+#include "game/core/tools.h"
+#include "game/creatures/instance.h"
+#include "game/creatures/research.h"
+#include "game/fabric/door.h"
+#include "game/fabric/shot.h"
+#include "game/fabric/trap.h"
+#include "library/dos/files.h"
+
+CreateConstants& create_constants = game.gold_constants;
+
+namespace {
+
+// The file is read whole into this buffer and cut into lines there.
+u8 file_buffer[DATA_TABLES_BUFFER_SIZE];
+
+enum Section : u8 {
+    SEC_NONE,
+    SEC_CREATURE,
+    SEC_ROOM,
+    SEC_MAGIC,
+    SEC_INSTANCE,
+    SEC_SHOT,
+    SEC_TRAP,
+    SEC_DOOR,
+    SEC_HEALTH,
+    SEC_GAME,
+    SEC_BLOCK,
+    SEC_SPELL,
+    SEC_RESEARCH_ROOM,
+    SEC_RESEARCH_MAGIC,
+};
+
+struct SectionWord {
+    const char* word;
+    u8 length; // characters compared
+    Section section;
+    u8 columns; // columns read
+    s32 rows;   // row numbers 0..rows-1 accepted; 0: any (the row is an index checked later)
+};
+
+// In the order they are tried; the first that matches takes the line.
+constexpr SectionWord kSections[] = {
+    {"CREATURE", 8, SEC_CREATURE, CREATURE_COLUMNS, CREATURE_KINDS_COUNT},
+    {"ROOM", 4, SEC_ROOM, 3, ROOM_KINDS_COUNT},
+    {"MAGIC", 4, SEC_MAGIC, 50, MAGIC_STATS_COUNT},
+    {"INSTANCE", 4, SEC_INSTANCE, 50, CREATURE_INSTANCES_COUNT},
+    {"SHOT", 4, SEC_SHOT, 4, SHOT_KINDS_COUNT},
+    {"TRAP", 4, SEC_TRAP, 100, TRAP_KINDS_COUNT},
+    {"DOOR", 4, SEC_DOOR, 100, DOOR_KINDS_COUNT},
+    {"HEALTH", 6, SEC_HEALTH, 100, 0},
+    {"GAME", 4, SEC_GAME, 100, 0},
+    {"BLOCK", 5, SEC_BLOCK, 100, BLOCK_KINDS_COUNT},
+    {"SPELL", 5, SEC_SPELL, 100, 30},
+    {"RESEARCH_ROOM", 12, SEC_RESEARCH_ROOM, 3, ROOM_KINDS_COUNT},
+    {"RESEARCH_MAGIC", 12, SEC_RESEARCH_MAGIC, 3, POWERS_COUNT},
+};
+
+const SectionWord* section_of(const u8* line, const u8* end) {
+    for (const SectionWord& s : kSections) {
+        if (static_cast<size_t>(end - line) < s.length) continue;
+        if (std::memcmp(line, s.word, s.length) == 0) return &s;
+    }
+    return nullptr;
+}
+
+bool is_space(u8 c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The decimal integer at p (leading white space, one sign, digits up to the first
+// non-digit; text gives 0). The line's terminating zero stops every scan. Values beyond
+// 32 bits wrap, so that every field keeps the low bits of the file's number.
+s32 read_integer(const u8* p, const u8* end) {
+    while (p < end && is_space(*p)) ++p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    u32 value = 0;
+    while (p < end && *p >= '0' && *p <= '9') value = value * 10u + static_cast<u32>(*p++ - '0');
+    return static_cast<s32>(negative ? 0u - value : value);
+}
+
+// The columns of one line: column 0 is the cell after the section word. Calls f(column,
+// value) for every column below the limit; returns the number of columns seen.
+template <class F> int for_each_column(const u8* line, const u8* end, int limit, F&& f) {
+    const u8* p = line;
+    int column = 0;
+    for (;;) {
+        while (p < end && *p != '\t') ++p;
+        while (p < end && *p == '\t') ++p;
+        if (p >= end) break;
+        if (column < limit) f(column, read_integer(p, end));
+        ++column;
+        if (column >= limit) break;
+    }
+    return column;
+}
+
+void store(u8* base, CreatureColumn c, s32 value) {
+    const u32 v = static_cast<u32>(value);
+    for (int i = 0; i < c.width; ++i) base[c.offset + i] = static_cast<u8>(v >> (8 * i));
+}
+
+struct CreatureColumns {
+    CreatureColumn c[CREATURE_COLUMNS];
+};
+
+#define AT(field) static_cast<u8>(offsetof(CreatureStats, field))
+constexpr CreatureColumns make_creature_columns() {
+    CreatureColumns t{};
+    for (auto& c : t.c) c = {0, 0};
+    auto set = [&](int column, u8 offset, u8 width) { t.c[column] = {offset, width}; };
+    set(1, AT(PrimaryJob), 2);
+    set(2, AT(OtherJobs), 2);
+    set(3, AT(RefusedJobs), 2);
+    set(4, AT(field_206), 2);
+    set(5, AT(Health), 2);
+    set(6, AT(HealRequirement), 1);
+    set(7, AT(HealThreshold), 1);
+    set(8, AT(Strength), 1);
+    set(9, AT(Armour), 1);
+    set(10, AT(Dexterity), 1);
+    set(11, AT(Fear), 1);
+    set(12, AT(Defence), 1);
+    set(13, AT(Luck), 1);
+    set(14, AT(SleepRecovery), 1);
+    set(15, AT(HungerRate), 2);
+    set(16, AT(HungerFill), 1);
+    set(17, AT(AngerThreshold), 2);
+    set(18, AT(LairSize), 1);
+    set(19, AT(LavaDamage), 1);
+    set(20, AT(SleepSlab), 1);
+    set(21, AT(SleepExperience), 1);
+    set(22, AT(ScavengeSkill), 1);
+    set(23, AT(ScavengeValue), 2);
+    set(24, AT(Speed), 1);
+    set(25, AT(HitExperience), 2);
+    set(26, AT(TrainingSkill), 1);
+    set(27, AT(TrainingCost), 2);
+    set(28, AT(GoldHold), 2);
+    set(29, AT(field_162), 1);
+    set(30, AT(ScavengeCost), 2);
+    for (int k = 0; k < 10; ++k) set(31 + k, static_cast<u8>(AT(LevelExperience) + 4 * k), 4);
+    set(41, AT(GrowUp), 2);
+    set(42, AT(GrowUpLevel), 1);
+    set(43, AT(TurnSpeed), 2);
+    set(44, AT(EyeHeight), 2);
+    set(45, AT(field_117), 2);
+    set(46, AT(field_119), 2);
+    set(47, AT(Flies), 1);
+    set(48, AT(field_121), 2);
+    set(49, AT(field_124), 1);
+    set(50, AT(field_125), 1);
+    set(51, AT(field_126), 2);
+    for (int k = 0; k < 10; ++k) set(52 + k, static_cast<u8>(AT(InstanceSlot) + k), 1);
+    for (int k = 0; k < 10; ++k) set(62 + k, static_cast<u8>(AT(InstanceLevel) + k), 1);
+    set(72, AT(ResearchSkill), 1);
+    set(73, AT(field_149), 1);
+    set(74, AT(field_150), 1);
+    set(75, AT(Pay), 2);
+    set(76, AT(field_213), 2);
+    set(77, AT(ManufactureSkill), 1);
+    set(78, AT(field_155), 1);
+    for (int k = 0; k < 3; ++k) set(79 + k, static_cast<u8>(AT(EntranceRoom) + k), 1);
+    for (int k = 0; k < 3; ++k) set(82 + k, static_cast<u8>(AT(EntranceSlabs) + k), 1);
+    set(85, AT(AngerNoLair), 2);
+    set(86, AT(AngerNoFood), 2);
+    set(87, AT(AngerCalled), 2);
+    set(88, AT(AngerOtherBody), 2);
+    set(89, AT(AngerInLair), 2);
+    set(90, AT(AngerNoTreasury), 2);
+    set(91, AT(AngerSlapped), 2);
+    set(92, AT(AngerOwnBody), 2);
+    set(93, AT(AngerTortured), 2);
+    set(94, AT(AngerInTemple), 2);
+    set(95, AT(AngerSleeping), 2);
+    set(96, AT(AngerGotGold), 2);
+    set(97, AT(AngerKilled), 2);
+    set(98, AT(field_192), 2);
+    set(99, AT(field_194), 2);
+    set(100, AT(ResearchCheckInterval), 2);
+    set(101, AT(AngerResearchCheck), 2);
+    set(102, AT(AngerOwnJob), 2);
+    set(103, AT(field_163), 1);
+    set(104, AT(field_164), 2);
+    set(105, AT(AngerRefusedJob), 2);
+    set(106, AT(SlapDamageDivisor), 1);
+    set(109, AT(field_211), 2);
+    set(110, AT(PossessionLens), 1);
+    set(111, AT(field_82), 1);
+    set(112, AT(Rebirth), 1);
+    set(113, AT(field_216), 1);
+    set(114, AT(field_217), 1);
+    set(115, AT(AngerPortalLeave), 2);
+    set(116, AT(WearingShotHealthLoss), 2);
+    set(117, AT(field_220), 2);
+    set(118, AT(field_222), 2);
+    set(119, AT(AngerEating), 2);
+    set(120, AT(Bleeds), 1);
+    set(121, AT(AngerMapCheck), 2);
+    set(122, AT(Pushable), 1);
+    return t;
+}
+#undef AT
+constexpr CreatureColumns kCreatureColumns = make_creature_columns();
+
+void store_creature(int kind, int column, s32 value) {
+    if (column < 1 || column >= CREATURE_COLUMNS) return;
+    const CreatureColumn c = kCreatureColumns.c[column];
+    if (c.width == 0) return;
+    if (column == CREATURE_TURN_SPEED_COLUMN) value = static_cast<s32>(static_cast<s64>(value) * 2048 / 360);
+    store(reinterpret_cast<u8*>(&game.creature_stats[kind]), c, value);
+}
+
+void store_game_value(int index, s32 v) {
+    const s16 w = static_cast<s16>(v);
+    const u8 b = static_cast<u8>(v);
+    switch (index) {
+        case 0: game.gold_per_gold_block = w; break;
+        case 1: game.gold_constants.gold_per_hoard = w; break;
+        case 2: game.gold_constants.gold_pot_amount = w; break;
+        case 3: game.gold_pile_maximum = w; break;
+        case 4: game.sleep_step_interval = b; break;
+        case 5: game.hate_of_others = w; break;
+        case 6: game.game_value_6 = w; break;
+        case 7: game.hate_of_own = w; break;
+        case 8: game.chicken_leave_value = w; break;
+        case 9: game.kill_hate = w; break;
+        case 12: game.room_capacity_per_slab = b; break;
+        case 13: game.cave_in_damage = v; break;
+        case 14: game.cave_in_damage_interval = v; break;
+        case 21: game.torture_death_by_chance = b; break;
+        case 28: game.slap_damage = v; break;
+        case 29: game.boulder_hit_damage = v; break;
+        case 30: game.room_slab_shot_damage = v; break;
+        case 31: game.game_values_31_32[0] = w; break;
+        case 32: game.game_values_31_32[1] = w; break;
+        case 33: game.armageddon_delay = static_cast<u32>(v); break;
+        case 34: game.armageddon_duration = v; break;
+        case 35:
+        case 36:
+        case 37:
+        case 38:
+        case 39:
+        case 40:
+        case 41:
+        case 42: game.game_values_35_42[index - 35] = w; break;
+        case 43: game.generate_speed_default = w; break;
+        case 45: game.garden_chicken_value = w; break;
+        case 47: game.dungeon_counter_start = v; break;
+        case 48: game.dig_own_value = v; break;
+        case 49: game.dig_other_value = v; break;
+        case 50: game.prison_chance = b; break;
+        case 52: game.fight_threshold = static_cast<u16>(v); break;
+        case 53: game.training_pay_interval = v; break;
+        case 55: game.dungeon_gui_value = v; break;
+        case 56: game.gold_constants.gold_pile_amount = w; break;
+        case 58: {
+            game.heart_health = v;
+            // The heart object model's start health.
+            const u16 h = static_cast<u16>(v);
+            u8* row = game.object_config + 5 * 29;
+            row[0] = static_cast<u8>(h);
+            row[1] = static_cast<u8>(h >> 8);
+            break;
+        }
+        case 59: game.game_value_59 = v; break;
+        case 60: game.heart_regen_interval = v; break;
+        case 61: game.heart_regen_amount = v; break;
+        case 62: game.hero_timer_value = v; break;
+        case 63: game.disease_transfer_percent = b; break;
+        case 64: game.disease_damage_percent = b; break;
+        case 65: game.disease_damage_interval = b; break;
+        case 66: game.hold_audience_duration = v; break;
+        case 67: game.armageddon_steps[0] = v; break;
+        case 68: game.armageddon_steps[1] = v; break;
+        case 69: game.scavenge_pay_interval = v; break;
+        case 70: game.scavenge_time_limit = v; break;
+        case 71: game.graveyard_rot_per_step = b; break;
+        case 72: game.dead_body_life = w; break;
+        case 73: game.graveyard_body_health = w; break;
+        case 74: game.movement_value = b; break;
+        default: break; // read and not stored
+    }
+}
+
+// One line of a section. With apply false only checks the row number.
+bool process_line(const SectionWord& s, const u8* line, const u8* end, bool apply) {
+    s32 row = 0;
+    s32 values[100] = {}; // columns 1..99 of the sections other than CREATURE
+    int seen = 0;
+    bool have_row = false;
+    const int limit = s.columns;
+    for_each_column(line, end, limit, [&](int column, s32 value) {
+        if (column == 0) {
+            row = value;
+            have_row = true;
+            return;
+        }
+        if (!apply) return;
+        if (s.section == SEC_CREATURE) {
+            if (row >= 0 && row < CREATURE_KINDS_COUNT) store_creature(row, column, value);
+            return;
+        }
+        if (column < 100) {
+            values[column] = value;
+            if (column + 1 > seen) seen = column + 1;
+        }
+    });
+    if (!have_row) return true; // a section word with nothing after it: nothing to store
+    if (s.rows != 0 && (row < 0 || row >= s.rows)) {
+        if (!apply)
+            report_error("file", __LINE__, "XLS file: %s row %d out of range", s.word, static_cast<int>(row));
+        return false;
+    }
+    if (!apply) return true;
+    auto has = [&](int column) { return column < seen; };
+    switch (s.section) {
+        case SEC_NONE:
+        case SEC_CREATURE: break;
+        case SEC_ROOM:
+            if (has(1)) game.room_stats[row].cost = static_cast<s16>(values[1]);
+            if (has(2)) game.room_stats[row].value2 = static_cast<s16>(values[2]);
+            break;
+        case SEC_MAGIC: {
+            MagicStats& m = game.magic_stats[row];
+            for (int k = 0; k < 9; ++k)
+                if (has(1 + k)) m.cost[k] = values[1 + k];
+            if (has(10)) m.time = values[10];
+            for (int k = 0; k < 9; ++k)
+                if (has(11 + k)) m.strength[k] = values[11 + k];
+            break;
+        }
+        case SEC_INSTANCE: {
+            CreatureInstanceInfo& i = creature_instances[row];
+            if (has(1)) i.time = values[1];
+            if (has(2)) i.action_time = values[2];
+            if (has(3)) i.reset_time = values[3];
+            if (has(4)) i.time_possessed = values[4];
+            if (has(5)) i.action_time_possessed = values[5];
+            if (has(6)) i.reset_time_possessed = values[6];
+            if (has(7)) i.visible_turns = static_cast<u16>(values[7]);
+            break;
+        }
+        case SEC_SHOT: {
+            ShotKindInfo& k = shot_kind_info[row];
+            if (has(1)) k.health = static_cast<u16>(values[1]);
+            if (has(2)) k.damage = static_cast<u16>(values[2]);
+            if (has(3)) k.speed = static_cast<u16>(values[3]);
+            break;
+        }
+        case SEC_TRAP: {
+            WorkshopItemStats& w = game.workshop_item_stats[row];
+            if (has(1)) w.manufacture_work = values[1];
+            if (has(2)) w.manufacture_level = values[2];
+            if (has(3)) w.shots = values[3];
+            if (has(4)) w.shot_interval = values[4];
+            if (has(5)) w.selling_price = values[5];
+            break;
+        }
+        case SEC_DOOR: {
+            WorkshopItemStats& w = game.workshop_item_stats[TRAP_KINDS_COUNT + row];
+            if (has(1)) w.manufacture_work = values[1];
+            if (has(2)) w.manufacture_level = values[2];
+            if (has(3)) w.selling_price = values[3];
+            if (has(4) && row >= 1) {
+                for (DoorKindOrientation& o : door_kind_info[row].orientation)
+                    o.health = static_cast<s16>(values[4]);
+            }
+            break;
+        }
+        case SEC_HEALTH:
+            if (has(1) && row >= 0 && row <= 6 && row != 3 && row != 4)
+                game.health_values[row] = static_cast<u16>(values[1]);
+            break;
+        case SEC_GAME:
+            if (has(1) && row >= 0 && row <= 74) store_game_value(row, values[1]);
+            break;
+        case SEC_BLOCK:
+            if (has(1)) game.block_health[row] = static_cast<u16>(values[1]);
+            break;
+        case SEC_SPELL:
+            if (has(1)) game.spell_durations[row] = values[1];
+            break;
+        case SEC_RESEARCH_ROOM: add_research_item_all_players(2, row, has(1) ? values[1] : 0); break;
+        case SEC_RESEARCH_MAGIC: add_research_item_all_players(1, row, has(1) ? values[1] : 0); break;
+    }
+    return true;
+}
+
+// Runs over the lines of the cut buffer (each ends at its terminating zero).
+bool run_lines(u8* buffer, u32 length, bool apply) {
+    u32 start = 0;
+    bool ok = true;
+    while (start <= length && ok) {
+        u32 stop = start;
+        while (stop < length && buffer[stop] != 0) ++stop;
+        // The line's end: the byte after its terminating zero (or the end of the data).
+        const u8* line = buffer + start;
+        const u8* end = buffer + (stop < length ? stop + 1 : length);
+        if (stop > start) {
+            if (const SectionWord* s = section_of(line, end)) ok = process_line(*s, line, end, apply);
+        }
+        if (stop >= length) break;
+        start = stop + 1;
+    }
+    return ok;
+}
+
+} // namespace
+
+CreatureColumn creature_column(int column) {
+    if (column < 0 || column >= CREATURE_COLUMNS) return {0, 0};
+    return kCreatureColumns.c[column];
+}
+
+int data_tables_parse(const u8* text, u32 length) {
+    if (length >= DATA_TABLES_BUFFER_SIZE) {
+        report_error("file", __LINE__, "Cannot load XLS file, scratch too small");
+        return 0;
+    }
+    if (text != file_buffer) std::memmove(file_buffer, text, length);
+    // Lines end at each line feed; a zero byte in the text also ends a line.
+    for (u32 i = 0; i < length; ++i)
+        if (file_buffer[i] == '\n') file_buffer[i] = 0;
+    // The last line ends at the end of the data: give it its terminating zero.
+    file_buffer[length] = 0;
+    const u32 cut = length;
+    int result = 1;
+    if (!run_lines(file_buffer, cut + 1, false)) {
+        report_error("file", __LINE__, "XLS file refused");
+        result = 0;
+    } else {
+        run_lines(file_buffer, cut + 1, true);
+    }
+    std::memset(file_buffer, 0, sizeof file_buffer);
+    return result;
+}
+
+int load_data_tables() {
+    const s32 length = ZtFileLength(DATA_TABLES_FILE);
+    if (length <= 0) {
+        report_error("file", __LINE__, "Cannot load XLS file");
+        return 0;
+    }
+    if (static_cast<u32>(length) >= DATA_TABLES_BUFFER_SIZE) {
+        report_error("file", __LINE__, "Cannot load XLS file, scratch too small");
+        return 0;
+    }
+    const s32 handle = ZtFileOpen(DATA_TABLES_FILE, kZtFileRead);
+    if (handle < 0) {
+        report_error("file", __LINE__, "Cannot load XLS file");
+        return 0;
+    }
+    const s32 got = ZtFileRead(handle, file_buffer, length);
+    ZtFileClose(handle);
+    if (got != length) {
+        std::memset(file_buffer, 0, sizeof file_buffer);
+        report_error("file", __LINE__, "Cannot load XLS file");
+        return 0;
+    }
+    return data_tables_parse(file_buffer, static_cast<u32>(length));
+}
+
+CreatureStatsView creature_stats_view(s32 model) {
+    CreatureStatsView v{};
+    if (model < 0 || model >= CREATURE_KINDS_COUNT) return v;
+    const CreatureStats& s = game.creature_stats[model];
+    v.health = s.Health;
+    v.speed = s.Speed;
+    v.footprint = s.field_117;
+    v.height = s.field_119;
+    v.flies = s.Flies;
+    return v;
+}

@@ -1,0 +1,53 @@
+// The data tables file data\creature.txt: the balance figures of the creature kinds,
+// rooms, powers, instances, shots, traps, doors, spells, blocks and research, and the
+// game constants of the game record. A tab-separated text with one row per line; the
+// first cell names the section, the next the row, the rest the values.
+#pragma once
+
+#include <cstddef>
+
+#include "game/core/structs.h"
+#include "platform/types.h"
+
+// The file's largest size (exclusive) and its name, relative to the current directory.
+constexpr u32 DATA_TABLES_BUFFER_SIZE = 262144;
+constexpr const char* DATA_TABLES_FILE = "data\\creature.txt";
+
+// Column counts of the sections: columns from these on are ignored.
+constexpr int CREATURE_COLUMNS = 150;
+
+// Reads data\creature.txt into the tables. 1, or 0 when the file could not be read or was
+// refused; then no table is changed.
+int load_data_tables();
+// The same on a text in memory (the reader's decoding place; the file buffer's contents).
+// A row number outside its table refuses the whole text.
+int data_tables_parse(const u8* text, u32 length);
+
+// How a creature-statistics column is stored: its byte offset in CreatureStats and width
+// (0: read and not stored).
+struct CreatureColumn {
+    u8 offset;
+    u8 width;
+};
+CreatureColumn creature_column(int column);
+// The turning speed column: degrees per turn, stored as degrees x 2048 / 360.
+constexpr int CREATURE_TURN_SPEED_COLUMN = 43;
+
+// The creature statistics thing creation reads.
+struct CreatureStatsView {
+    s16 health;
+    u8 speed;
+    u16 footprint;
+    u16 height;
+    u8 flies;
+};
+CreatureStatsView creature_stats_view(s32 model);
+// Byte offsets of those fields in a CreatureStats row.
+constexpr int CREATURE_STATS_HEALTH = offsetof(CreatureStats, Health);
+constexpr int CREATURE_STATS_SPEED = offsetof(CreatureStats, Speed);
+constexpr int CREATURE_STATS_FOOTPRINT = offsetof(CreatureStats, field_117);
+constexpr int CREATURE_STATS_HEIGHT = offsetof(CreatureStats, field_119);
+constexpr int CREATURE_STATS_FLIES = offsetof(CreatureStats, Flies);
+
+// The gold of the three gold object models: the game record's gold constants.
+extern CreateConstants& create_constants;

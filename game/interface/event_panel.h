@@ -1,0 +1,8 @@
+// The open event message of a player's dungeon.
+#pragma once
+
+#include "platform/types.h"
+
+// Closes the message of the dungeon's open event when it is shown and clears the open
+// event.
+void dungeon_open_event_close(s32 player);

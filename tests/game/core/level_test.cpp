@@ -1,0 +1,244 @@
+// Level and player start on a built-in level, and the level-start helpers on small
+// worlds made in code.
+#include "game/core/level.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "game/core/create.h"
+#include "game/core/inits.h"
+#include "game/core/map.h"
+#include "game/core/packet.h"
+#include "game/core/settings.h"
+#include "game/core/setup.h"
+#include "game/core/structs.h"
+#include "game/core/tools.h"
+#include "platform/files.h"
+#include "tools/mkdata/levels_build.h"
+
+namespace {
+
+template <class T> T v(T x) {
+    return x;
+}
+
+namespace fs = std::filesystem;
+
+void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string source(const std::string& name) {
+    std::string here = __FILE__;
+    here.resize(here.rfind("tests/game/core/"));
+    std::ifstream in(here + "data/" + name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// An installed tree with the slab set, the data tables and the built-in level 1, made by
+// the data builder's own level code.
+class LevelStart : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::memset(&game, 0, sizeof game);
+        root_ = fs::temp_directory_path() / ("vorlak-level-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        const fs::path installed = root_ / "C" / "VORLAK";
+        const fs::path data = installed / "DATA";
+        const levels_build::SlabSetFiles set = levels_build::slab_set_files();
+        write_bytes(data / "Cube.dat", levels_build::cube_file());
+        write_bytes(data / "tmapanim.dat", levels_build::texture_animation_file());
+        write_bytes(data / "SLABS.CLM", set.clm);
+        write_bytes(data / "SLABS.DAT", set.dat);
+        write_bytes(data / "SLABS.TNG", set.tng);
+        const std::string tables = source("creature.txt");
+        write_bytes(data / "creature.txt", std::vector<uint8_t>(tables.begin(), tables.end()));
+        const levels_build::Level level = levels_build::parse_level(source("levels/level01.lvl"));
+        ASSERT_TRUE(level.error.empty()) << level.error;
+        for (const auto& [ext, bytes] : levels_build::level_files(level))
+            write_bytes(installed / "LEVELS" / levels_build::level_file_name(level.number, ext), bytes);
+        old_cwd_ = fs::current_path();
+        fs::current_path(installed);
+        ::setenv("VORLAK_ROOT", root_.c_str(), 1);
+        platform::files_reset();
+        std::strcpy(install_path, "C:\\VORLAK");
+        init_game_data_once();
+    }
+    void TearDown() override {
+        fs::current_path(old_cwd_);
+        ::unsetenv("VORLAK_ROOT");
+        platform::files_reset();
+        fs::remove_all(root_);
+    }
+    // The level start of a one-player game, as the front end runs it.
+    void start(int level) {
+        game.level_number = static_cast<u8>(level);
+        game.game_mode = 2;
+        my_player_number = 0;
+        Player* local = player_get(0);
+        local->player_kind = 1;
+        netsync_level_start();
+    }
+    fs::path root_, old_cwd_;
+};
+
+TEST_F(LevelStart, BuiltInLevelStartsWithItsPlayersAndCameras) {
+    start(1);
+    // The hero player.
+    EXPECT_EQ(v(game.hero_player_number), 4);
+    EXPECT_EQ(game.players[4].player_flags & 0x41, 0x41);
+    EXPECT_EQ(v(game.players[4].player_number), 4);
+    // The local player: in use, set up, its own ally, its heart found.
+    const Player& p = game.players[0];
+    EXPECT_TRUE(p.player_flags & PLF_IN_USE);
+    EXPECT_EQ(v(p.setup_state), 2);
+    EXPECT_EQ(v(p.alliances), 1);
+    EXPECT_EQ(v(p.saved_view[2]), 256);
+    const Dungeon& d = game.dungeons[0];
+    ASSERT_NE(v(d.heart_thing), 0);
+    const Thing* heart = thing_get(d.heart_thing);
+    EXPECT_EQ(v(heart->model), 5);
+    EXPECT_EQ(v(heart->owner), 0);
+    // The cameras at the heart.
+    const Camera& dungeon_camera = p.cameras[CAMERA_SLOT_DUNGEON];
+    EXPECT_EQ(v(dungeon_camera.kind), CAMERA_KIND_DUNGEON);
+    EXPECT_EQ(v(dungeon_camera.position.x), v(heart->position.x));
+    EXPECT_EQ(v(dungeon_camera.position.y), v(heart->position.y));
+    EXPECT_EQ(v(dungeon_camera.position.z), 0);
+    EXPECT_EQ(v(dungeon_camera.yaw), 256);
+    EXPECT_EQ(v(dungeon_camera.pitch), -266);
+    EXPECT_EQ(v(dungeon_camera.zoom), 10000);
+    EXPECT_EQ(v(p.cameras[CAMERA_SLOT_MAP].zoom), 65536);
+    EXPECT_EQ(v(p.cameras[CAMERA_SLOT_MAP].position.z), 32);
+    EXPECT_EQ(v(p.cameras[CAMERA_SLOT_CREATURE].position.z), 256);
+    for (const Camera& c : p.cameras) EXPECT_EQ(v(c.view_value), 188);
+    // Revealed ground: the heart's area, rock, gold and the ground beside the portal, but
+    // not the unclaimed earth away from them.
+    auto revealed = [](s32 x, s32 y) { return (map_element_at(x, y)->data >> 28) & 1; };
+    EXPECT_EQ(revealed(heart->position.x >> 8, heart->position.y >> 8), 1u);
+    EXPECT_EQ(revealed(0, 0), 1u);
+    int gold = 0, earth_hidden = 0, beside_portal = 0;
+    for (s32 sy = 0; sy < MAP_SLABS; ++sy)
+        for (s32 sx = 0; sx < MAP_SLABS; ++sx) {
+            const SlabMapEntry* slab = slab_map_entry(sx, sy);
+            const u32 r = revealed(3 * sx + 1, 3 * sy + 1);
+            if (map_element_at(3 * sx + 1, 3 * sy + 1)->flags & MAPFL_GOLD) gold += r ? 1 : -1000;
+            if (slab->kind == 2 && !r) ++earth_hidden;
+            if (slab->kind == 2 && slab_is_on_map(sx - 1, sy) && slab_map_entry(sx - 1, sy)->kind == 14)
+                beside_portal += r ? 1 : -1000;
+        }
+    EXPECT_GT(gold, 0);
+    EXPECT_GT(earth_hidden, 0);
+    EXPECT_GT(beside_portal, 0);
+    // The hate values from the game constants: own 1, others 100.
+    EXPECT_EQ(v(d.hate[0]), 1);
+    EXPECT_EQ(v(d.hate[1]), 100);
+    // The data tables were read again, and the level's ambient sound exists.
+    EXPECT_EQ(v(game.heart_health), 5000);
+    EXPECT_NE(v(game.ambient_sound_thing), 0);
+    EXPECT_EQ(v(game.level_music_track), 3);
+    EXPECT_TRUE(game.option_flags & GOPT_COMPUTER_PLAYERS);
+    // Research lists filled once (the start-up reading was cleared with the dungeons).
+    EXPECT_EQ(v(game.dungeons[0].research_count), 31);
+}
+
+TEST_F(LevelStart, TransferredCreatureIsClearedAndOwnedByTheNeutralPlayer) {
+    game.transfer_creature_kind = 2;
+    game.transfer_creature_level = 3;
+    start(1);
+    EXPECT_EQ(v(game.transfer_creature_kind), 0);
+    EXPECT_EQ(v(game.transfer_creature_level), 0);
+    bool found = false;
+    for (s32 n = game.thing_class_lists[TngList_Creatures].first; n != 0; n = thing_get(n)->next_of_class)
+        if (thing_get(n)->model == 2) found = v(thing_get(n)->owner) == 5;
+    EXPECT_TRUE(found);
+}
+
+TEST(LevelHelpers, MusicTrack) {
+    const int cases[][2] = {{1, 3}, {4, 6}, {5, 3}, {0, 2}, {2, 4}};
+    for (const auto& c : cases) EXPECT_EQ(level_music_track_for(c[0]), c[1]) << c[0];
+}
+
+TEST(LevelHelpers, TrapsGetTheShotsOfTheirKind) {
+    std::memset(&game, 0, sizeof game);
+    pools_clear();
+    game.workshop_item_stats[3].shots = 4;
+    game.workshop_item_stats[1].shots = 9;
+    const MapPosition at{3 * 256 + 128, 3 * 256 + 128, 0};
+    Thing* empty = thing_new_trap(&at, 3, 0);
+    Thing* loaded = thing_new_trap(&at, 1, 0);
+    ASSERT_TRUE(empty && loaded);
+    loaded->trap_shots = 2;
+    trap_arm_all();
+    EXPECT_EQ(v(empty->trap_shots), 4);
+    EXPECT_EQ(v(loaded->trap_shots), 2);
+}
+
+TEST(LevelHelpers, DigMarks) {
+    std::memset(&game, 0, sizeof game);
+    game.map_elements[0].flags = MAPFL_TAG_A | MAPFL_TAG_B | MAPFL_GOLD;
+    Dungeon& d = game.dungeons[1];
+    game.players[1].player_number = 1;
+    d.dig_stack_count = 3;
+    d.dig_stack[0] = {2, static_cast<u16>(10 + 256 * 20)};
+    d.dig_stack[1] = {1, static_cast<u16>(0 + 256 * 0)};
+    d.dig_stack[2] = {7, static_cast<u16>(50 + 256 * 50)};
+    dig_marks_rebuild(1);
+    EXPECT_EQ(map_element_at(0, 0)->flags, MAPFL_TAG_A | MAPFL_GOLD);
+    EXPECT_EQ(map_element_at(1, 1)->flags, MAPFL_TAG_A);
+    EXPECT_EQ(map_element_at(9, 19)->flags, MAPFL_TAG_B);
+    EXPECT_EQ(map_element_at(11, 21)->flags, MAPFL_TAG_B);
+    EXPECT_EQ(map_element_at(12, 21)->flags, 0);
+    EXPECT_EQ(map_element_at(50, 50)->flags, 0);
+    // A count beyond the stack is held to its size.
+    d.dig_stack_count = 60000;
+    dig_marks_rebuild(1);
+}
+
+TEST(LevelHelpers, WanderPointsByGameMode) {
+    std::memset(&game, 0, sizeof game);
+    report_error_reset();
+    game.players[0].player_flags = PLF_IN_USE;
+    game.game_mode = 3;
+    player_wander_points_init_all();
+    EXPECT_EQ(report_error_count(), 0u);
+    game.game_mode = 7;
+    player_wander_points_init_all();
+    EXPECT_NE(std::string(report_error_last()).find("Invalid GameMode"), std::string::npos);
+    report_error_reset();
+    game.players[0].player_flags = PLF_IN_USE | PLF_LEFT_GAME;
+    player_wander_points_init_all();
+    EXPECT_EQ(report_error_count(), 0u);
+}
+
+TEST(LevelHelpers, WorldResetKeepsOnlyWhatItShould) {
+    std::memset(&game, 0, sizeof game);
+    Player& p = game.players[2];
+    p.player_flags = PLF_IN_USE | PLF_LEFT_GAME | 0x08;
+    p.player_number = 2;
+    p.player_kind = 1;
+    p.setup_state = 2;
+    game.dungeons[2].gold_total = 500;
+    game.columns[7].use_count = 3;
+    world_reset_keep_players();
+    EXPECT_EQ(p.player_flags, PLF_IN_USE | PLF_LEFT_GAME);
+    EXPECT_EQ(p.player_kind, 1);
+    EXPECT_EQ(p.player_number, 2);
+    EXPECT_EQ(p.setup_state, 0);
+    EXPECT_EQ(v(game.dungeons[2].gold_total), 0);
+    EXPECT_EQ(v(game.columns[7].use_count), 0);
+    p.player_flags = PLF_IN_USE;
+    world_reset_for_level();
+    EXPECT_EQ(p.player_flags, 0);
+}
+
+} // namespace
