@@ -1,4 +1,5 @@
 #include "library/network/network.h"
+#include "library/network/ipx_service_provider.h"
 #include "library/network/serial_sp.h"
 
 #include "library/dos/memory.h"
@@ -287,6 +288,7 @@ int GenericInit(ZkNetwork& n, u32 index, NetAppId identifier, void* settings) {
                          : default_factory ? default_factory(index, settings, default_factory_user)
                                            : nullptr;
     if (!p && index < 2) p = SerialProviderCreate(index, settings); // the serial cable and the modem
+    if (!p && index == 2) p = IPXServiceProviderCreate(); // IPX over UDP
     if (!p) {
         net_log("  WARNING network: ZtNetwork_Init() failure on %s()\n", names[index]);
         return -1;
