@@ -244,9 +244,12 @@ bool parse_smf(const u8* p, u32 size, std::vector<MidiEvent>& out) {
                 const u8 type = p[q++];
                 u32 len;
                 if (!read_vlq(p, end, q, len) || len > end - q) return false;
+                // A tempo of 0 is taken as 1 us a quarter: a tempo event's tempo is never 0,
+                // which marks the channel events.
                 if (type == 0x51 && len == 3)
                     all.push_back(
-                        {tick, order++, 0, 0, 0, static_cast<u32>(p[q] << 16 | p[q + 1] << 8 | p[q + 2])});
+                        {tick, order++, 0, 0, 0,
+                         std::max<u32>(static_cast<u32>(p[q] << 16 | p[q + 1] << 8 | p[q + 2]), 1)});
                 q += len;
                 if (type == 0x2F) break;
                 continue;

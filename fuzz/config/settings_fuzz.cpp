@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fs::remove(file);
     } else {
         std::ofstream f(file, std::ios::binary | std::ios::trunc);
-        if (size > 1) f.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+        if (size > 1)
+            f.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
         if (!f) std::abort();
     }
     std::memset(&game_settings, 0xA5, sizeof game_settings);

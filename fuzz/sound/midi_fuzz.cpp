@@ -4,6 +4,7 @@
 #include "fuzz/sound/fuzz_env.h"
 #include "platform/sound.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -30,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     std::vector<u8> image(data, data + size);
     platform::midi_message_log_clear(driver);
-    const int ok = platform::sequence_init(sequence, image.empty() ? nullptr : image.data(), 0,
-                                           static_cast<u32>(size));
+    const int ok =
+        platform::sequence_init(sequence, image.empty() ? nullptr : image.data(), 0, static_cast<u32>(size));
     if (ok != 1) {
         if (platform::sequence_status(sequence) != platform::sequence_status_done) std::abort();
         return 0;
@@ -45,7 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int n = platform::midi_message_log(driver, log, 4096);
     for (int i = 0; i < n; ++i) {
         const u32 status = log[i] & 0xff;
-        if (status < 0x80 || status > 0xEF || ((log[i] >> 8) & 0x80) || ((log[i] >> 16) & 0x80)) std::abort();
+        if (status < 0x80 || status > 0xEF || ((log[i] >> 8) & 0x80) || ((log[i] >> 16) & 0x80)) {
+            for (int j = 0; j < n; ++j) std::fprintf(stderr, "message %d of %d: %06x\n", j, n, log[j]);
+            std::abort();
+        }
     }
     platform::sequence_end(sequence);
     // The image is not referred to once prepared: the next input replaces it.

@@ -23,7 +23,8 @@ bool write(const fs::path& dir, const std::string& name, const std::vector<uint8
 
 synth::Samples tone(size_t n, double period) {
     synth::Samples out(n);
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<int16_t>(8000 * std::sin(static_cast<double>(i) / period));
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<int16_t>(8000 * std::sin(static_cast<double>(i) / period));
     return out;
 }
 
@@ -52,8 +53,10 @@ int main(int argc, char** argv) {
         {synth::wav_adpcm(tone(600, 4.0), 22050, 256), 22050, 3, "THREE"},
     };
     const std::vector<synth::BankImage> tracks = {{tune(4, 0), 0, 1, "T1"}, {tune(2, 3), 0, 1, "T2"}};
-    bool ok = write(banks, "sound", with_selector(0, synth::bank_file(samples, 9, {2}, {0, 1, 2, 3, 4, 5, 6, 7, 8})));
-    ok &= write(banks, "speech", with_selector(2, synth::bank_file({samples[0]}, 9, {0, 2, 6}, {0, 1, 2, 3, 4, 5, 6, 7, 8})));
+    bool ok = write(banks, "sound",
+                    with_selector(0, synth::bank_file(samples, 9, {2}, {0, 1, 2, 3, 4, 5, 6, 7, 8})));
+    ok &= write(banks, "speech",
+                with_selector(2, synth::bank_file({samples[0]}, 9, {0, 2, 6}, {0, 1, 2, 3, 4, 5, 6, 7, 8})));
     ok &= write(banks, "music", with_selector(1, synth::bank_file(tracks, 4, {0, 1, 2, 3}, {2, 1, 0, 3})));
     ok &= write(wav, "mono16", synth::wav_pcm16(tone(400, 3.0), 22050));
     ok &= write(wav, "stereo16", synth::wav_pcm16(tone(300, 7.0), 44100, 2));

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr s32 kWidth = 72, kHeight = 56;                                  // the work screen
+constexpr s32 kWidth = 72, kHeight = 56;                                // the work screen
 constexpr s32 kWindowX = 5, kWindowY = 4, kWindowW = 57, kWindowH = 41; // the graphics window
 constexpr u8 kBackground = 0xEE;
 
@@ -46,7 +46,8 @@ void set_window(std::vector<u8>& screen) {
 bool outside_window_untouched(const std::vector<u8>& screen) {
     for (s32 y = 0; y < kHeight; ++y)
         for (s32 x = 0; x < kWidth; ++x) {
-            const bool inside = x >= kWindowX && x < kWindowX + kWindowW && y >= kWindowY && y < kWindowY + kWindowH;
+            const bool inside =
+                x >= kWindowX && x < kWindowX + kWindowW && y >= kWindowY && y < kWindowY + kWindowH;
             if (!inside && screen[static_cast<size_t>(y * kWidth + x)] != kBackground) return false;
         }
     return true;
@@ -118,8 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
     ztFontPtr = nullptr;
     if (!outside_window_untouched(screen)) std::abort();
     // The drawer gives the graphics window back as it found it.
-    if (ztDisplay.window_x != kWindowX || ztDisplay.window_y != kWindowY || ztDisplay.window_width != kWindowW ||
-        ztDisplay.window_height != kWindowH || ztDisplay.window_ptr != screen.data() + kWindowY * kWidth + kWindowX)
+    if (ztDisplay.window_x != kWindowX || ztDisplay.window_y != kWindowY ||
+        ztDisplay.window_width != kWindowW || ztDisplay.window_height != kWindowH ||
+        ztDisplay.window_ptr != screen.data() + kWindowY * kWidth + kWindowX)
         std::abort();
 
     ZtSpriteReset(first, end, data, data_end);

@@ -86,8 +86,11 @@ int main(int argc, char** argv) {
     pictures.add({".....xx", "x.....x", "xxxxxxx"});
     pictures.add({std::string(130, 'q'), std::string(60, '.') + "rr"});
     pictures.add({});
-    bool ok = write(dir / "font", font.input(0x00, "Imps dig\tgold\n\x0e" "\x07lava \x04" "mirrored\x04 end"));
-    ok &= write(dir / "font_justified", font.input(0x47, "\x06left \x07right\x07 \x08" "centre\x0b under\x0b"));
+    bool ok = write(dir / "font", font.input(0x00, "Imps dig\tgold\n\x0e"
+                                                   "\x07lava \x04"
+                                                   "mirrored\x04 end"));
+    ok &= write(dir / "font_justified", font.input(0x47, "\x06left \x07right\x07 \x08"
+                                                         "centre\x0b under\x0b"));
     ok &= write(dir / "pictures", pictures.input(0x1B, "abc"));
     return ok ? 0 : 1;
 }

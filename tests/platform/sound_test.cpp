@@ -461,6 +461,29 @@ TEST_F(PlatformSound, BadMidiFilesAreRefused) {
     midi_uninstall(m);
 }
 
+// A tempo event of 0 us a quarter is a tempo change (to the fastest), never a message.
+TEST_F(PlatformSound, AZeroTempoIsATempoNotAMessage) {
+    setenv("VORLAK_SOUNDFONT", "/nonexistent", 1);
+    MidiDriver* m = midi_install_file("TEST.MDI", AudioPorts{});
+    unsetenv("VORLAK_SOUNDFONT");
+    SequenceHandle* s = sequence_allocate(m);
+    const auto file = smf({0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00, // tempo 0
+                           0x00, 0x90, 60,   100,                    // note on
+                           0x83, 0x60, 0x80, 60,   0,                // a quarter later: off
+                           0x00, 0xFF, 0x2F, 0x00});
+    ASSERT_EQ(sequence_init(s, file.data(), 0, static_cast<u32>(file.size())), 1);
+    midi_message_log_clear(m);
+    sequence_start(s);
+    std::vector<s16> out(64 * 2);
+    audio_render(out.data(), 64); // a quarter of 1 us has long passed
+    EXPECT_EQ(sequence_status(s), sequence_status_done);
+    u32 log[8];
+    ASSERT_EQ(midi_message_log(m, log, 8), 2);
+    EXPECT_EQ(log[0], 0x90u | 60u << 8 | 100u << 16);
+    EXPECT_EQ(log[1], 0x80u | 60u << 8);
+    midi_uninstall(m);
+}
+
 TEST_F(PlatformSound, CdTracksAreTheWavFilesOfTheDiscFolder) {
     const fs::path disc = fs::temp_directory_path() / ("vorlak-cd-" + std::to_string(getpid()));
     fs::create_directories(disc);

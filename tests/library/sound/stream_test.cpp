@@ -102,6 +102,22 @@ TEST_F(SoundStream, AdpcmDecodesAKnownEncoding) {
     EXPECT_EQ(adpcm_decode_block(input, out), 0);
 }
 
+// The step size grows with every large nibble; a block of them drives it far past what
+// the samples can show, and it must neither overflow nor lose its sign: the output swings
+// from one end of the range to the other to the block's end.
+TEST_F(SoundStream, AdpcmStepSizeIsHeldInRange) {
+    const std::vector<u8> nibbles(100, 0x87); // -8 then +7: the two largest steps up
+    write_bytes(sound / "LOUD.WAV", adpcm_file({block(0, 32767, 0, 0, nibbles)}, 107, 202));
+    u32 block_size = 0, decoded = 0;
+    ASSERT_EQ(adpcm_open("SOUND\\LOUD.WAV", &block_size, &decoded, nullptr), 202u);
+    ASSERT_EQ(decoded, 404u);
+    u8 input[4096];
+    std::vector<s16> out(202);
+    EXPECT_EQ(adpcm_decode_block(input, out.data()), 0);
+    adpcm_close();
+    for (size_t i = 2; i < out.size(); ++i) EXPECT_EQ(out[i], i % 2 == 0 ? -32768 : 32767) << i;
+}
+
 TEST_F(SoundStream, AdpcmFilesAreChecked) {
     const auto good = block(0, 16, 0, 0, {0, 0, 0, 0, 0});
     struct Case {
