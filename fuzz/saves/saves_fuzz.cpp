@@ -15,11 +15,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::filesystem::path install;
+std::filesystem::path root, install;
+
+void remove_drive() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
 
 void write_host(const char* name, const u8* data, size_t size) {
     std::ofstream f(install / name, std::ios::binary | std::ios::trunc);
@@ -40,9 +47,21 @@ void world_reset() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char name[] = "/tmp/vorlak-fuzz-saves-XXXXXX";
-    if (mkdtemp(name) == nullptr) std::abort();
-    const std::filesystem::path root = name;
+    // One drive folder per process, named by its id; the folders of ended runs go (the
+    // fuzzer's own exit does not always run exit handlers).
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+    const std::string prefix = "vorlak-fuzz-saves-";
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp, ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string pid = name.substr(prefix.size());
+        if (!pid.empty() && !std::filesystem::exists("/proc/" + pid))
+            std::filesystem::remove_all(entry.path(), ignored);
+    }
+    root = tmp / (prefix + std::to_string(getpid()));
+    std::filesystem::remove_all(root, ignored);
+    std::atexit(remove_drive);
     install = root / "C" / "VORLAK";
     std::filesystem::create_directories(install / "SAVE");
     setenv("VORLAK_ROOT", root.c_str(), 1);

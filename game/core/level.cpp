@@ -1,4 +1,5 @@
 #include "game/core/level.h"
+#include "game/core/replay.h"
 
 #include <cstring>
 #include <ctime>
@@ -8,6 +9,7 @@
 #include "game/core/heap.h"
 #include "game/core/inits.h"
 #include "game/core/map.h"
+#include "game/core/script.h"
 #include "game/core/mapwho.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
@@ -380,7 +382,7 @@ void player_wander_points_init_all() {
 }
 
 void level_start_after_load() {
-    // A recorded game to be written is opened by the recorded-game module when it lands.
+    if (game.packet_save_requested) packetfile_open_save();
     dungeons_count_area();
     anim_texture_pointers_init();
     for (u32 d = 0; d < DUNGEONS_COUNT; ++d) {
@@ -391,7 +393,7 @@ void level_start_after_load() {
     computer_players_init();
     load_data_tables();
     creature_stats_fix();
-    // LEVEL SCRIPT: the level script of level_number is loaded here once its parser lands.
+    load_level_script(game.level_number);
 
     for (u32 d = 0; d < DUNGEONS_COUNT; ++d) {
         Dungeon* dungeon = dungeon_get(d);

@@ -3,6 +3,7 @@
 #include "game/computer/compturn.h"
 #include "game/core/game.h"
 #include "game/core/packet_services.h"
+#include "game/core/replay.h"
 #include "game/core/settings.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
@@ -88,47 +89,6 @@ bool player_is_present(const Player* player) {
     return (player->player_flags & PLF_IN_USE) && !(player->player_flags & PLF_LEFT_GAME);
 }
 
-// ---- The network seam -----------------------------------------------------------------
-
-s32 net_exchange_turn_packets(Packet* /*local*/) {
-    return 0;
-}
-
-s32 net_session_present_count() {
-    s32 count = 0;
-    for (const Player& p : game.players)
-        if (p.player_flags & PLF_IN_USE) ++count;
-    return count;
-}
-
-namespace {
-
-// Whether the session slot has a present entry; with the least-form session list, a
-// slot is present while some player in use sits in it.
-bool net_session_slot_present(u32 slot) {
-    for (const Player& p : game.players)
-        if ((p.player_flags & PLF_IN_USE) && p.packet_slot == slot) return true;
-    return false;
-}
-
-u8 local_settings_copy[sizeof(Game::local_settings)];
-
-} // namespace
-
-void local_settings_save() {
-    std::memcpy(local_settings_copy, game.local_settings, sizeof local_settings_copy);
-}
-
-void local_settings_restore() {
-    std::memcpy(game.local_settings, local_settings_copy, sizeof local_settings_copy);
-}
-
-void resync_progress_show(s32 /*done*/, s32 /*total*/, s32 /*left_edge*/) {}
-
-void resync_game_record() {
-    game.game_flags = static_cast<u8>(game.game_flags & ~(GNF_OUT_OF_SYNC | GNF_SEED_OUT_OF_SYNC));
-}
-
 // ---- The turn ---------------------------------------------------------------------------
 
 int netsync_checksums_differ() {
@@ -155,10 +115,13 @@ void netsync_turn() {
                 report_error("packet", 559, "ZtNetwork_Exchange failed");
         }
         const s32 after = net_session_present_count();
+        // Only a player still present is handed to the computer: the switch of the
+        // computer's assistance toggles, so a player who left in an earlier turn (or a
+        // record not in use) must not be switched again.
         if (after != before) {
             for (u32 n = 0; n < 4; ++n) {
                 Player* p = player_get(n);
-                if (net_session_slot_present(p->packet_slot)) continue;
+                if (!player_is_present(p) || net_session_slot_present(p->packet_slot)) continue;
                 p->player_flags = static_cast<u8>(p->player_flags | PLF_LEFT_GAME);
                 dungeon_toggle_computer_assist(p->player_number);
             }
@@ -168,7 +131,7 @@ void netsync_turn() {
         game.game_flags = static_cast<u8>((game.game_flags | GNF_OUT_OF_SYNC) & ~GNF_SEED_OUT_OF_SYNC);
     else
         game.game_flags = static_cast<u8>(game.game_flags & ~(GNF_OUT_OF_SYNC | GNF_SEED_OUT_OF_SYNC));
-    if (game.packet_save_requested) packet_file_save_turn();
+    if (game.packet_save_requested) packetfile_write_turn();
     for (Player& p : game.players)
         if (player_is_present(&p)) packet_process_player(&p);
     packets_clear();
@@ -201,36 +164,6 @@ void packet_process_player(Player* player) {
         case 4: packet_map_view(number); break;
         default: break;
     }
-}
-
-void netsync_level_start() {
-    Player* local = player_get(my_player_number);
-    const u8 kind = local->player_kind;
-    level_start_init();
-    local->player_kind = kind;
-    if (game.game_mode == 2) {
-        local->player_flags = static_cast<u8>(local->player_flags | PLF_IN_USE);
-        local->player_number = my_player_number;
-        local->packet_slot = my_player_number;
-        player_field_set_u8(local, PLAYER_OFFSET_RETURN_VIEW, game_settings.player_mode_option ? 5 : 2);
-        player_setup(my_player_number);
-    } else {
-        // The network level start (numbering the session's players, the first exchanges
-        // and the level-start checksum) belongs to the network exchange; until it lands
-        // every player in use keeps its number and its packet slot equals it.
-        for (u32 n = 0; n < PLAYERS_COUNT; ++n) {
-            Player* p = player_get(n);
-            if (!(p->player_flags & PLF_IN_USE)) continue;
-            p->packet_slot = static_cast<u8>(n);
-            p->player_number = static_cast<u8>(n);
-            player_setup(static_cast<s32>(n));
-        }
-    }
-    level_start_after_load();
-    player_wander_points_init_all();
-    turn_update_reset();
-    map_click_reset();
-    packets_clear();
 }
 
 // ---- Pause and leaving ------------------------------------------------------------------

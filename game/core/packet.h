@@ -11,6 +11,7 @@
 #pragma once
 
 #include "game/core/player.h"
+#include "library/network/network.h"
 #include "platform/types.h"
 
 struct Packet;
@@ -109,17 +110,47 @@ void packet_process_player(Player* player);
 // At the start of a level loaded for play (front end) and after a saved game is loaded.
 void netsync_level_start();
 
-// The seam of the network exchange: exchanges the local packet with all machines so
-// that each packet slot holds the packet of its session player. 0 when every slot holds
-// this turn's packet. The network issue fills it in; until then it exchanges nothing and
-// reports success, so a network game runs as a single machine.
+// ---- The network ------------------------------------------------------------------------
+// In a network game the packets are the network library's exchange buffer (block size 17,
+// one block per session slot; the library's message header takes the first four bytes of
+// every block). The session's player list is the library's player list: an entry is
+// present while its active word is nonzero.
+
+constexpr u32 NET_SESSION_SLOTS = 4;
+constexpr u32 PACKET_BLOCK_SIZE = 17;
+// The game record goes out in pieces of this many bytes (32 whole ones and a rest of 5).
+constexpr u32 RESYNC_PIECE_SIZE = 43201;
+constexpr u32 RESYNC_PROGRESS_TOTAL = 32;
+
+// The session's player list, handed to ZtNetwork_Init by the lobby (least form until the
+// lobby lands: this module holds it).
+NetPlayerInfo* net_session_players();
+// The names of the players as the level start took them from the session (outside the
+// record; empty for players not from the session).
+const char* net_player_name(u32 player_number);
+// The number of human players the level start counted (1 in a one-human game).
+u8 human_player_count();
+// Whether the session slot has a present entry.
+bool net_session_slot_present(u32 slot);
+// Exchanges the local packet with all machines so that each packet slot holds the packet
+// of its session player (ZtNetwork_Exchange). 0 when every slot holds this turn's packet.
 s32 net_exchange_turn_packets(Packet* local);
-// Number of present entries in the session's player list (4 entries). The lobby owns the
-// list; until it lands every player in use counts.
+// Number of present entries in the session's player list.
 s32 net_session_present_count();
-// The seam of the resynchronisation: the host resends the whole game record. Until the
-// network issue fills it in, it only clears the out-of-sync flags.
+// The host (the present player with the lowest number) resends the whole game record to
+// every other machine through the library's bulk transfer; every machine keeps its own
+// local settings, view window and packet-file state, and rebuilds what is derived from the
+// record. A client that does not receive the whole record, or receives one that cannot be
+// used, keeps its own record (the next turn's comparison asks again).
 void resync_game_record();
+// The host of a resynchronisation: the lowest-numbered present player, 5 when none.
+s32 resync_host_player();
+// Called after every call of the game into the network library that can wait (the
+// exchanges, each piece of the bulk transfer), before the game touches its record again.
+// None by default; tests that run several machines in one process swap each machine's
+// world in here.
+using NetCallReturnHook = void (*)();
+void net_set_call_return_hook(NetCallReturnHook hook);
 void resync_progress_show(s32 done, s32 total, s32 left_edge);
 void local_settings_save();
 void local_settings_restore();

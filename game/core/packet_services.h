@@ -10,15 +10,5 @@ struct Thing;
 // The level and player start lives in its own module.
 #include "game/core/level.h"
 
-// ---- Belongs to the level-script run time ---------------------------------------------------
-
-// Least form: nothing.
-void script_process_turn();
-// Every turn, each action point in use whose number plus the game turn is a multiple of
-// 32 gets the bits of the players whose creatures or workers are within its range.
-void action_points_update();
-
-// ---- Belongs to the recorded games -------------------------------------------------------------
-
-// Writes this turn's packets to the packet file. Least form: nothing.
-void packet_file_save_turn();
+// The level-script run time (script_process_turn, action_points_update) is its own module.
+#include "game/core/script.h"

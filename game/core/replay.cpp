@@ -2,6 +2,7 @@
 
 #include "game/core/level.h"
 #include "game/core/packet.h"
+#include "game/core/settings.h"
 #include "game/core/setup.h"
 #include "game/core/tools.h"
 #include "library/dos/files.h"
@@ -207,6 +208,10 @@ s32 packetfile_level_start() {
         wanted < PLAYERS_COUNT && (h.slot_mask & (1u << wanted)) && !(h.computer_mask & (1u << wanted));
     my_player_number = static_cast<u8>(wanted_is_human ? wanted : 0);
     level_start_init();
+    // A game of one human player was started by the one-player level start, which gives
+    // that player its return view from the settings; the playback gives it the same.
+    const u8 humans_mask = static_cast<u8>(h.slot_mask & ~h.computer_mask);
+    const bool one_human = humans_mask != 0 && (humans_mask & (humans_mask - 1)) == 0;
     u32 human_players = 0;
     for (u32 p = 0; p < PLAYERS_COUNT; ++p) {
         Player* player = player_get(p);
@@ -217,14 +222,17 @@ s32 packetfile_level_start() {
         }
         player->player_flags = static_cast<u8>(player->player_flags | PLF_IN_USE);
         player->player_number = static_cast<u8>(p);
-        player->packet_slot = static_cast<u8>(p);
         if (h.computer_mask & bit) {
             player->player_flags = static_cast<u8>(player->player_flags | PLF_LEFT_GAME);
             continue;
         }
         player->player_flags = static_cast<u8>(player->player_flags & ~PLF_LEFT_GAME);
         ++human_players;
+        // The recorded packets of slot p are player p's.
+        player->packet_slot = static_cast<u8>(p);
         player->player_kind = 1;
+        if (one_human)
+            player_field_set_u8(player, PLAYER_OFFSET_RETURN_VIEW, game_settings.player_mode_option ? 5 : 2);
         player_setup(static_cast<s32>(p));
         game.game_mode = 5;
     }

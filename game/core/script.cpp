@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "game/core/file.h"
-#include "game/core/scrsupp.h"
 #include "game/core/script_access.h"
+#include "game/core/scrsupp.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/core/tools.h"
@@ -17,9 +17,6 @@
 #include "game/interface/newgui.h"
 #include "library/dos/files.h"
 
-// The turn update's stand-ins for these two (game/core/packet_services.cpp) are still
-// linked beside them; until they go, these definitions give way to them at link time.
-#define SCRIPT_TURN_ENTRY __attribute__((weak))
 
 using script_access::read;
 using script_access::write;
@@ -78,8 +75,8 @@ const ScriptCommandDesc script_command_table[SCRIPT_COMMANDS_COUNT] = {
 };
 
 const ScriptNameEntry script_player_names[] = {
-    {"PLAYER0", 0}, {"PLAYER1", 1}, {"PLAYER2", 2}, {"PLAYER3", 3}, {"PLAYER_GOOD", 4}, {"ALL_PLAYERS", 8},
-    {nullptr, 0},
+    {"PLAYER0", 0},     {"PLAYER1", 1},     {"PLAYER2", 2}, {"PLAYER3", 3},
+    {"PLAYER_GOOD", 4}, {"ALL_PLAYERS", 8}, {nullptr, 0},
 };
 
 const ScriptNameEntry script_variable_names[] = {
@@ -113,48 +110,33 @@ const ScriptNameEntry script_comparison_names[] = {
 };
 
 const ScriptNameEntry script_room_names[] = {
-    {"ENTRANCE", 1},  {"TREASURE", 2},  {"RESEARCH", 3},   {"PRISON", 4},    {"TORTURE", 5},
-    {"TRAINING", 6},  {"WORKSHOP", 8},  {"SCAVENGER", 9},  {"TEMPLE", 10},   {"GRAVEYARD", 11},
-    {"BARRACKS", 12}, {"GARDEN", 13},   {"LAIR", 14},      {"BRIDGE", 15},   {"GUARD_POST", 16},
-    {nullptr, 0},
+    {"ENTRANCE", 1}, {"TREASURE", 2},   {"RESEARCH", 3},    {"PRISON", 4},
+    {"TORTURE", 5},  {"TRAINING", 6},   {"WORKSHOP", 8},    {"SCAVENGER", 9},
+    {"TEMPLE", 10},  {"GRAVEYARD", 11}, {"BARRACKS", 12},   {"GARDEN", 13},
+    {"LAIR", 14},    {"BRIDGE", 15},    {"GUARD_POST", 16}, {nullptr, 0},
 };
 
 const ScriptNameEntry script_creature_names[] = {
-    {"WIZARD", 1},         {"BARBARIAN", 2},   {"ARCHER", 3},           {"MONK", 4},
-    {"DWARFA", 5},         {"KNIGHT", 6},      {"AVATAR", 7},           {"TUNNELLER", 8},
-    {"WITCH", 9},          {"GIANT", 10},      {"FAIRY", 11},           {"THIEF", 12},
-    {"SAMURAI", 13},       {"HORNY", 14},      {"SKELETON", 15},        {"TROLL", 16},
-    {"DRAGON", 17},        {"DEMONSPAWN", 18}, {"FLY", 19},             {"DARK_MISTRESS", 20},
-    {"SORCEROR", 21},      {"BILE_DEMON", 22}, {"IMP", 23},             {"BUG", 24},
-    {"VAMPIRE", 25},       {"SPIDER", 26},     {"HELL_HOUND", 27},      {"GHOST", 28},
-    {"TENTACLE", 29},      {"ORC", 30},        {"FLOATING_SPIRIT", 31}, {nullptr, 0},
+    {"WIZARD", 1},           {"BARBARIAN", 2},   {"ARCHER", 3},      {"MONK", 4},      {"DWARFA", 5},
+    {"KNIGHT", 6},           {"AVATAR", 7},      {"TUNNELLER", 8},   {"WITCH", 9},     {"GIANT", 10},
+    {"FAIRY", 11},           {"THIEF", 12},      {"SAMURAI", 13},    {"HORNY", 14},    {"SKELETON", 15},
+    {"TROLL", 16},           {"DRAGON", 17},     {"DEMONSPAWN", 18}, {"FLY", 19},      {"DARK_MISTRESS", 20},
+    {"SORCEROR", 21},        {"BILE_DEMON", 22}, {"IMP", 23},        {"BUG", 24},      {"VAMPIRE", 25},
+    {"SPIDER", 26},          {"HELL_HOUND", 27}, {"GHOST", 28},      {"TENTACLE", 29}, {"ORC", 30},
+    {"FLOATING_SPIRIT", 31}, {nullptr, 0},
 };
 
 const ScriptNameEntry script_power_names[] = {
-    {"POWER_HAND", 1},
-    {"POWER_IMP", 2},
-    {"POWER_OBEY", 3},
-    {"POWER_SLAP", 4},
-    {"POWER_SIGHT", 5},
-    {"POWER_CALL_TO_ARMS", 6},
-    {"POWER_CAVE_IN", 7},
-    {"POWER_HEAL_CREATURE", 8},
-    {"POWER_HOLD_AUDIENCE", 9},
-    {"POWER_LIGHTNING", 10},
-    {"POWER_SPEED", 11},
-    {"POWER_PROTECT", 12},
-    {"POWER_CONCEAL", 13},
-    {"POWER_DISEASE", 14},
-    {"POWER_CHICKEN", 15},
-    {"POWER_DESTROY_WALLS", 16},
-    {"POWER_POSSESS", 18},
-    {"POWER_ARMAGEDDON", 19},
-    {nullptr, 0},
+    {"POWER_HAND", 1},          {"POWER_IMP", 2},          {"POWER_OBEY", 3},     {"POWER_SLAP", 4},
+    {"POWER_SIGHT", 5},         {"POWER_CALL_TO_ARMS", 6}, {"POWER_CAVE_IN", 7},  {"POWER_HEAL_CREATURE", 8},
+    {"POWER_HOLD_AUDIENCE", 9}, {"POWER_LIGHTNING", 10},   {"POWER_SPEED", 11},   {"POWER_PROTECT", 12},
+    {"POWER_CONCEAL", 13},      {"POWER_DISEASE", 14},     {"POWER_CHICKEN", 15}, {"POWER_DESTROY_WALLS", 16},
+    {"POWER_POSSESS", 18},      {"POWER_ARMAGEDDON", 19},  {nullptr, 0},
 };
 
 const ScriptNameEntry script_trap_names[] = {
-    {"BOULDER", 1}, {"ALARM", 2}, {"POISON_GAS", 3}, {"LIGHTNING", 4}, {"WORD_OF_POWER", 5}, {"LAVA", 6},
-    {nullptr, 0},
+    {"BOULDER", 1},       {"ALARM", 2}, {"POISON_GAS", 3}, {"LIGHTNING", 4},
+    {"WORD_OF_POWER", 5}, {"LAVA", 6},  {nullptr, 0},
 };
 
 const ScriptNameEntry script_door_names[] = {
@@ -162,7 +144,10 @@ const ScriptNameEntry script_door_names[] = {
 };
 
 const ScriptNameEntry script_research_names[] = {
-    {"MAGIC", 1}, {"ROOM", 2}, {"CREATURE", 3}, {nullptr, 0},
+    {"MAGIC", 1},
+    {"ROOM", 2},
+    {"CREATURE", 3},
+    {nullptr, 0},
 };
 
 const ScriptNameEntry script_timer_names[] = {
@@ -180,7 +165,7 @@ const ScriptNameEntry script_head_for_names[] = {
 };
 
 const ScriptNameEntry script_objective_names[] = {
-    {"STEAL_GOLD", 4},  {"STEAL_SPELLS", 5}, {"ATTACK_ENEMIES", 2}, {"ATTACK_DUNGEON_HEART", 3},
+    {"STEAL_GOLD", 4},   {"STEAL_SPELLS", 5}, {"ATTACK_ENEMIES", 2}, {"ATTACK_DUNGEON_HEART", 3},
     {"ATTACK_ROOMS", 1}, {"DEFEND_PARTY", 6}, {nullptr, 0},
 };
 
@@ -281,7 +266,8 @@ const ScriptCommandDesc* next_token(const char** state, char* out, bool* end_of_
     if (*p == '-' || is_digit(*p)) {
         if (*p == '-') {
             put(*p++);
-            if (!is_digit(*p)) report_error(PARSE_MODULE, __LINE__, "(script:%d) Unexpected '-'", script_line_number);
+            if (!is_digit(*p))
+                report_error(PARSE_MODULE, __LINE__, "(script:%d) Unexpected '-'", script_line_number);
         }
         while (is_digit(*p)) put(*p++);
         out[n] = 0;
@@ -296,7 +282,8 @@ const ScriptCommandDesc* next_token(const char** state, char* out, bool* end_of_
         if (*p == '=') {
             put(*p++);
         } else {
-            report_error(PARSE_MODULE, __LINE__, "(script:%d) Expected '=' after '%c'", script_line_number, c);
+            report_error(PARSE_MODULE, __LINE__, "(script:%d) Expected '=' after '%c'", script_line_number,
+                         c);
         }
         out[n] = 0;
     } else if (*p == '<' || *p == '>') {
@@ -344,11 +331,13 @@ bool parse_location(const char* text, s32* out, bool objective) {
     const s32 n = parse_number(text);
     if (n > 0) {
         if (n >= ACTION_POINTS_COUNT) {
-            report_error(PARSE_MODULE, __LINE__, "(script:%d) Unknown where_id, '%s'", script_line_number, text);
+            report_error(PARSE_MODULE, __LINE__, "(script:%d) Unknown where_id, '%s'", script_line_number,
+                         text);
             return false;
         }
         if (!(game.action_points[n].flags & APF_IN_USE)) {
-            report_error(PARSE_MODULE, __LINE__, "(script:%d) Unknown Action Point, '%s'", script_line_number, text);
+            report_error(PARSE_MODULE, __LINE__, "(script:%d) Unknown Action Point, '%s'", script_line_number,
+                         text);
             return false;
         }
         *out = -n;
@@ -373,9 +362,9 @@ s32 party_by_name(const char* name) {
     return -1;
 }
 
-bool level_in_range(s32 level, const char* message) {
+bool level_in_range(s32 level) {
     if (level >= 1 && level <= 10) return true;
-    report_error(PARSE_MODULE, __LINE__, "%s", message);
+    report_error(PARSE_MODULE, __LINE__, "(script:%d) Invalid CREATURE LEVEL parameter", script_line_number);
     return false;
 }
 
@@ -388,7 +377,8 @@ void open_condition(s32 player, s32 kind, s32 index, s32 comparison, s32 value) 
     }
     if (script_open_condition >= 0) {
         if (script_condition_stack_top >= SCRIPT_CONDITION_STACK_DEPTH) {
-            report_error(PARSE_MODULE, __LINE__, "(script:%d) Conditions too deep in script", script_line_number);
+            report_error(PARSE_MODULE, __LINE__, "(script:%d) Conditions too deep in script",
+                         script_line_number);
             return;
         }
         script_condition_stack[script_condition_stack_top++] = static_cast<u16>(script_open_condition);
@@ -501,7 +491,8 @@ void parse_available(s32 id, char (*a)[SCRIPT_TOKEN_SIZE], const s32* n, const S
     }
     const s32 item = script_name_lookup(names, a[1]);
     if (item < 0) {
-        report_error(PARSE_MODULE, __LINE__, "(script:%d) Unknown %s, '%s'", script_line_number, unknown, a[1]);
+        report_error(PARSE_MODULE, __LINE__, "(script:%d) Unknown %s, '%s'", script_line_number, unknown,
+                     a[1]);
         return;
     }
     script_store_value(id, player, item, n[2], n[3]);
@@ -539,7 +530,8 @@ void parse_tunneller(char (*a)[SCRIPT_TOKEN_SIZE], const s32* n, bool with_party
     if (with_party) {
         party = party_by_name(a[1]);
         if (party < 0) {
-            report_error(PARSE_MODULE, __LINE__, "(script:%d) Unknown party_name, '%s'", script_line_number, a[1]);
+            report_error(PARSE_MODULE, __LINE__, "(script:%d) Unknown party_name, '%s'", script_line_number,
+                         a[1]);
             return;
         }
         if (s.parties[party].member_count > 6) {
@@ -552,11 +544,12 @@ void parse_tunneller(char (*a)[SCRIPT_TOKEN_SIZE], const s32* n, bool with_party
     if (!parse_location(a[at], &location, false)) return;
     const s32 head_for = script_name_lookup(script_head_for_names, a[at + 1]);
     if (head_for < 0) {
-        report_error(PARSE_MODULE, __LINE__, "(script:%d) Unknown head_for, '%s'", script_line_number, a[at + 1]);
+        report_error(PARSE_MODULE, __LINE__, "(script:%d) Unknown head_for, '%s'", script_line_number,
+                     a[at + 1]);
         return;
     }
     const s32 target = n[at + 2], level = n[at + 3], gold = n[at + 4];
-    if (!level_in_range(level, "Invalid CREATURE LEVEL parameter")) return;
+    if (!level_in_range(level)) return;
     if (script_open_condition < 0) {
         if (with_party)
             script_create_tunneller_party(owner, party, location, head_for, target, level - 1, gold);
@@ -575,6 +568,12 @@ void parse_tunneller(char (*a)[SCRIPT_TOKEN_SIZE], const s32* n, bool with_party
     t.gold = gold;
     t.exp_level = static_cast<u8>(level - 1);
     t.party_number_1 = static_cast<u8>(with_party ? party + 1 : 0);
+}
+
+s32 add_saturated(s32 a, s32 b) {
+    const s64 sum = s64{a} + s64{b};
+    return static_cast<s32>(sum > 0x7FFFFFFF ? 0x7FFFFFFF
+                                             : (sum < -s64{0x7FFFFFFF} - 1 ? -s64{0x7FFFFFFF} - 1 : sum));
 }
 
 u16 clamp_u16(s32 v) {
@@ -613,8 +612,9 @@ void dispatch(const ScriptCommandDesc* command, char (*a)[SCRIPT_TOKEN_SIZE], co
             }
             ScriptParty& party = s.parties[p];
             if (party.member_count < 0 || party.member_count >= SCRIPT_PARTY_MEMBERS_MAX) {
-                report_error(PARSE_MODULE, __LINE__, "(script:%d) Too many creatures in party, '%s' (max %d members)",
-                             line, a[0], SCRIPT_PARTY_MEMBERS_MAX);
+                report_error(PARSE_MODULE, __LINE__,
+                             "(script:%d) Too many creatures in party, '%s' (max %d members)", line, a[0],
+                             SCRIPT_PARTY_MEMBERS_MAX);
                 return;
             }
             const s32 kind = script_name_lookup(script_creature_names, a[1]);
@@ -669,7 +669,7 @@ void dispatch(const ScriptCommandDesc* command, char (*a)[SCRIPT_TOKEN_SIZE], co
             return;
         }
         case SCMD_ADD_CREATURE_TO_LEVEL: {
-            if (!level_in_range(n[4], "Invalid CREATURE LEVEL parameter")) return;
+            if (!level_in_range(n[4])) return;
             if (!count_in_range(n[3])) {
                 report_error(PARSE_MODULE, __LINE__, "(script:%d) Invalid number of creatures to add", line);
                 return;
@@ -729,7 +729,8 @@ void dispatch(const ScriptCommandDesc* command, char (*a)[SCRIPT_TOKEN_SIZE], co
         }
         case SCMD_IF_ACTION_POINT: {
             const s32 point = n[0];
-            if (point < 1 || point >= ACTION_POINTS_COUNT || !(game.action_points[point].flags & APF_IN_USE)) {
+            if (point < 1 || point >= ACTION_POINTS_COUNT ||
+                !(game.action_points[point].flags & APF_IN_USE)) {
                 report_error(PARSE_MODULE, __LINE__, "(script:%d) Unknown Action Point, '%d'", line, point);
                 return;
             }
@@ -746,9 +747,10 @@ void dispatch(const ScriptCommandDesc* command, char (*a)[SCRIPT_TOKEN_SIZE], co
                 report_error(PARSE_MODULE, __LINE__, "(script: %d) unexpected ENDIF", line);
                 return;
             }
-            script_open_condition = script_condition_stack_top > 0
-                                        ? static_cast<s16>(script_condition_stack[--script_condition_stack_top])
-                                        : s16{-1};
+            script_open_condition =
+                script_condition_stack_top > 0
+                    ? static_cast<s16>(script_condition_stack[--script_condition_stack_top])
+                    : s16{-1};
             return;
         case SCMD_SET_HATE:
             if (!player_is_dungeon(n[0]) || !player_is_dungeon(n[1])) {
@@ -767,18 +769,26 @@ void dispatch(const ScriptCommandDesc* command, char (*a)[SCRIPT_TOKEN_SIZE], co
             }
             for_players(player, [&](s32 p) {
                 Dungeon* d = dungeon_get(static_cast<u32>(p));
-                d->gold_total += n[1];
-                d->reserve_money += n[1];
+                d->gold_total = add_saturated(d->gold_total, n[1]);
+                d->reserve_money = add_saturated(d->reserve_money, n[1]);
             });
             return;
         }
-        case SCMD_ROOM_AVAILABLE: parse_available(SCMD_ROOM_AVAILABLE, a, n, script_room_names, "room"); return;
+        case SCMD_ROOM_AVAILABLE:
+            parse_available(SCMD_ROOM_AVAILABLE, a, n, script_room_names, "room");
+            return;
         case SCMD_CREATURE_AVAILABLE:
             parse_available(SCMD_CREATURE_AVAILABLE, a, n, script_creature_names, "creature");
             return;
-        case SCMD_MAGIC_AVAILABLE: parse_available(SCMD_MAGIC_AVAILABLE, a, n, script_power_names, "magic"); return;
-        case SCMD_TRAP_AVAILABLE: parse_available(SCMD_TRAP_AVAILABLE, a, n, script_trap_names, "trap"); return;
-        case SCMD_DOOR_AVAILABLE: parse_available(SCMD_DOOR_AVAILABLE, a, n, script_door_names, "door"); return;
+        case SCMD_MAGIC_AVAILABLE:
+            parse_available(SCMD_MAGIC_AVAILABLE, a, n, script_power_names, "magic");
+            return;
+        case SCMD_TRAP_AVAILABLE:
+            parse_available(SCMD_TRAP_AVAILABLE, a, n, script_trap_names, "trap");
+            return;
+        case SCMD_DOOR_AVAILABLE:
+            parse_available(SCMD_DOOR_AVAILABLE, a, n, script_door_names, "door");
+            return;
         case SCMD_RESEARCH: {
             const s32 player = script_name_lookup(script_player_names, a[0]);
             if (player < 0) {
@@ -788,18 +798,18 @@ void dispatch(const ScriptCommandDesc* command, char (*a)[SCRIPT_TOKEN_SIZE], co
             if (player == SCRIPT_ALL_PLAYERS) {
                 for (s32 p = 0; p < DUNGEONS_COUNT; ++p)
                     if (research_items_after_script(p) >= RESEARCH_ITEMS_MAX) {
-                        report_error(PARSE_MODULE, __LINE__, "(script:%d) Too many RESEARCH ITEMS, for player, '%d'",
-                                     line, p);
+                        report_error(PARSE_MODULE, __LINE__,
+                                     "(script:%d) Too many RESEARCH ITEMS, for player, '%d'", line, p);
                         return;
                     }
             } else if (research_items_after_script(player) >= RESEARCH_ITEMS_MAX) {
-                report_error(PARSE_MODULE, __LINE__, "(script:%d) Too many RESEARCH ITEMS, for player, '%s'", line,
-                             a[0]);
+                report_error(PARSE_MODULE, __LINE__, "(script:%d) Too many RESEARCH ITEMS, for player, '%s'",
+                             line, a[0]);
                 return;
             }
             const s32 type = script_name_lookup(script_research_names, a[1]);
-            const ScriptNameEntry* items = type == RESEARCH_POWER  ? script_power_names
-                                           : type == RESEARCH_ROOM ? script_room_names
+            const ScriptNameEntry* items = type == RESEARCH_POWER      ? script_power_names
+                                           : type == RESEARCH_ROOM     ? script_room_names
                                            : type == RESEARCH_CREATURE ? script_creature_names
                                                                        : nullptr;
             if (items == nullptr) {
@@ -809,7 +819,10 @@ void dispatch(const ScriptCommandDesc* command, char (*a)[SCRIPT_TOKEN_SIZE], co
             const s32 item = script_name_lookup(items, a[2]);
             if (item < 0) {
                 report_error(PARSE_MODULE, __LINE__, "(script:%d) Unknown %s, '%s'", line,
-                             type == RESEARCH_POWER ? "magic" : type == RESEARCH_ROOM ? "room" : "creature", a[2]);
+                             type == RESEARCH_POWER  ? "magic"
+                             : type == RESEARCH_ROOM ? "room"
+                                                     : "creature",
+                             a[2]);
                 return;
             }
             script_store_value(SCMD_RESEARCH, player, type, item, n[3]);
@@ -844,19 +857,26 @@ void dispatch(const ScriptCommandDesc* command, char (*a)[SCRIPT_TOKEN_SIZE], co
         case SCMD_LOSE_GAME: {
             const bool win = command->id == SCMD_WIN_GAME;
             if (script_open_condition < 0) {
-                report_error(PARSE_MODULE, __LINE__, win ? "(script:%d) No condition for WIN GAME"
-                                                         : "(script:%d) No condition for LOSE GAME",
+                report_error(PARSE_MODULE, __LINE__,
+                             win ? "(script:%d) No condition for WIN GAME"
+                                 : "(script:%d) No condition for LOSE GAME",
                              line);
                 return;
             }
-            s32& count = win ? s.win_condition_count : s.lose_condition_count;
-            s16* list = win ? s.win_conditions : s.lose_conditions;
+            const s32 count = win ? s.win_condition_count : s.lose_condition_count;
             if (count < 0 || count >= SCRIPT_WIN_CONDITIONS_MAX) {
                 report_error(PARSE_MODULE, __LINE__, "%s",
-                             win ? "Too many WIN CONDITIONS in script" : "Too many LOSE CONDITIONS in script");
+                             win ? "Too many WIN CONDITIONS in script"
+                                 : "Too many LOSE CONDITIONS in script");
                 return;
             }
-            list[count++] = script_open_condition;
+            if (win) {
+                s.win_conditions[count] = script_open_condition;
+                s.win_condition_count = count + 1;
+            } else {
+                s.lose_conditions[count] = script_open_condition;
+                s.lose_condition_count = count + 1;
+            }
             return;
         }
         case SCMD_SET_FLAG: {
@@ -913,8 +933,8 @@ void dispatch(const ScriptCommandDesc* command, char (*a)[SCRIPT_TOKEN_SIZE], co
                 return;
             }
             if (n[1] < -1 || n[1] > 256) {
-                report_error(PARSE_MODULE, __LINE__, "(script:%d) Invalid number, %d, of creatures for pool, '%d'",
-                             line, n[1], kind);
+                report_error(PARSE_MODULE, __LINE__,
+                             "(script:%d) Invalid number, %d, of creatures for pool, '%d'", line, n[1], kind);
                 return;
             }
             script_store_value(SCMD_ADD_CREATURE_TO_POOL, 0, kind, n[1], 0);
@@ -938,8 +958,12 @@ void dispatch(const ScriptCommandDesc* command, char (*a)[SCRIPT_TOKEN_SIZE], co
             script_store_value(SCMD_SET_CREATURE_MAX_LEVEL, player, kind, n[2] - 1, 0);
             return;
         }
-        case SCMD_SET_MUSIC: game.level_music_track = static_cast<u8>(n[0] < 0 ? 0 : (n[0] > 255 ? 255 : n[0])); return;
-        case SCMD_TUTORIAL_FLASH_BUTTON: script_store_value(SCMD_TUTORIAL_FLASH_BUTTON, 0, n[0], n[1], 0); return;
+        case SCMD_SET_MUSIC:
+            game.level_music_track = static_cast<u8>(n[0] < 0 ? 0 : (n[0] > 255 ? 255 : n[0]));
+            return;
+        case SCMD_TUTORIAL_FLASH_BUTTON:
+            script_store_value(SCMD_TUTORIAL_FLASH_BUTTON, 0, n[0], n[1], 0);
+            return;
         case SCMD_SET_CREATURE_STRENGTH:
         case SCMD_SET_CREATURE_HEALTH:
         case SCMD_SET_CREATURE_ARMOUR:
@@ -959,10 +983,14 @@ void dispatch(const ScriptCommandDesc* command, char (*a)[SCRIPT_TOKEN_SIZE], co
                 return;
             }
             s32 category = 0, item = -1;
-            if ((item = script_name_lookup(script_door_names, a[1])) >= 0) category = SCAT_DOOR;
-            else if ((item = script_name_lookup(script_trap_names, a[1])) >= 0) category = SCAT_TRAP;
-            else if ((item = script_name_lookup(script_room_names, a[1])) >= 0) category = SCAT_ROOM;
-            else if ((item = script_name_lookup(script_power_names, a[1])) >= 0) category = SCAT_POWER;
+            if ((item = script_name_lookup(script_door_names, a[1])) >= 0)
+                category = SCAT_DOOR;
+            else if ((item = script_name_lookup(script_trap_names, a[1])) >= 0)
+                category = SCAT_TRAP;
+            else if ((item = script_name_lookup(script_room_names, a[1])) >= 0)
+                category = SCAT_ROOM;
+            else if ((item = script_name_lookup(script_power_names, a[1])) >= 0)
+                category = SCAT_POWER;
             if (category == 0) {
                 report_error(PARSE_MODULE, __LINE__, "(script:%d) invalid VARIABLE, '%s'", line, a[1]);
                 return;
@@ -973,7 +1001,8 @@ void dispatch(const ScriptCommandDesc* command, char (*a)[SCRIPT_TOKEN_SIZE], co
                 return;
             }
             if (comparison != 1) {
-                report_error(PARSE_MODULE, __LINE__, "(script:%d) only '==' can be used for IF_AVAILABLE", line);
+                report_error(PARSE_MODULE, __LINE__, "(script:%d) only '==' can be used for IF_AVAILABLE",
+                             line);
                 return;
             }
             open_condition(player, SVAR_AVAILABLE, item, category, n[3]);
@@ -992,12 +1021,15 @@ void dispatch(const ScriptCommandDesc* command, char (*a)[SCRIPT_TOKEN_SIZE], co
                 set_computer_globals(player, n + 1);
             } else if (command->id == SCMD_SET_COMPUTER_CHECKS) {
                 if (!set_computer_checks(player, a[1], n + 2))
-                    report_error(PARSE_MODULE, __LINE__, "(script:%d) no computer check found called, %s", line, a[1]);
+                    report_error(PARSE_MODULE, __LINE__, "(script:%d) no computer check found called, %s",
+                                 line, a[1]);
             } else if (command->id == SCMD_SET_COMPUTER_EVENT) {
                 if (!set_computer_event(player, a[1], n + 2))
-                    report_error(PARSE_MODULE, __LINE__, "(script:%d) no computer event found called, %s", line, a[1]);
+                    report_error(PARSE_MODULE, __LINE__, "(script:%d) no computer event found called, %s",
+                                 line, a[1]);
             } else if (!set_computer_process(player, a[1], n + 2)) {
-                report_error(PARSE_MODULE, __LINE__, "(script:%d) no computer process found called, %s", line, a[1]);
+                report_error(PARSE_MODULE, __LINE__, "(script:%d) no computer process found called, %s", line,
+                             a[1]);
             }
             return;
         }
@@ -1053,7 +1085,8 @@ s32 script_parse_line(const char* line) {
     const ScriptCommandDesc* command = next_token(&p, word, &end, &got);
     if (command == nullptr) {
         if (is_alnum(word[0]))
-            report_error(PARSE_MODULE, __LINE__, "(script:%d) Invalid command, '%s'", script_line_number, word);
+            report_error(PARSE_MODULE, __LINE__, "(script:%d) Invalid command, '%s'", script_line_number,
+                         word);
         return 0;
     }
     if (command->id == SCMD_REM) return 0;
@@ -1062,7 +1095,8 @@ s32 script_parse_line(const char* line) {
     std::memset(args, 0, sizeof args);
     std::memset(numbers, 0, sizeof numbers);
     int wanted = 0;
-    while (wanted < SCRIPT_ARGS_MAX && (command->args[wanted] == 'A' || command->args[wanted] == 'N')) ++wanted;
+    while (wanted < SCRIPT_ARGS_MAX && (command->args[wanted] == 'A' || command->args[wanted] == 'N'))
+        ++wanted;
     int read_count = 0;
     while (read_count < wanted && !end) {
         next_token(&p, args[read_count], &end, &got);
@@ -1071,8 +1105,8 @@ s32 script_parse_line(const char* line) {
         ++read_count;
     }
     if (read_count < wanted) {
-        report_error(PARSE_MODULE, __LINE__, "(script:%d) Invalid number of parameters, %s", script_line_number,
-                     command->name);
+        report_error(PARSE_MODULE, __LINE__, "(script:%d) Invalid number of parameters, %s",
+                     script_line_number, command->name);
         return -1;
     }
     dispatch(command, args, numbers);
@@ -1360,23 +1394,28 @@ void script_run_command(s32 id, s32 first, s32 second, s32 third, s32 fourth) {
             if (second < 0 || second >= ROOM_KINDS_COUNT) return;
             for_players(first, [&](s32 p) {
                 Dungeon* d = dungeon_get(static_cast<u32>(p));
-                write<u8>(d, script_access::DNG_ROOM_RESEARCHABLE + static_cast<u32>(second), static_cast<u8>(third));
-                write<u8>(d, script_access::DNG_ROOM_AVAILABLE + static_cast<u32>(second), static_cast<u8>(fourth));
+                write<u8>(d, script_access::DNG_ROOM_RESEARCHABLE + static_cast<u32>(second),
+                          static_cast<u8>(third));
+                write<u8>(d, script_access::DNG_ROOM_AVAILABLE + static_cast<u32>(second),
+                          static_cast<u8>(fourth));
             });
             return;
         case SCMD_CREATURE_AVAILABLE:
             if (second < 0 || second >= CREATURE_KINDS_COUNT) return;
             for_players(first, [&](s32 p) {
                 Dungeon* d = dungeon_get(static_cast<u32>(p));
-                write<u8>(d, script_access::DNG_CREATURE_ALLOWED + static_cast<u32>(second), static_cast<u8>(third));
-                write<u8>(d, script_access::DNG_CREATURE_AVAILABLE + static_cast<u32>(second), static_cast<u8>(fourth));
+                write<u8>(d, script_access::DNG_CREATURE_ALLOWED + static_cast<u32>(second),
+                          static_cast<u8>(third));
+                write<u8>(d, script_access::DNG_CREATURE_AVAILABLE + static_cast<u32>(second),
+                          static_cast<u8>(fourth));
             });
             return;
         case SCMD_MAGIC_AVAILABLE:
             if (second < 0 || second >= 20) return;
             for_players(first, [&](s32 p) {
                 Dungeon* d = dungeon_get(static_cast<u32>(p));
-                write<u8>(d, script_access::DNG_POWER_RESEARCHABLE + static_cast<u32>(second), static_cast<u8>(third));
+                write<u8>(d, script_access::DNG_POWER_RESEARCHABLE + static_cast<u32>(second),
+                          static_cast<u8>(third));
                 if (fourth != 0)
                     power_add_to_player(second, p);
                 else
@@ -1430,8 +1469,8 @@ void script_run_command(s32 id, s32 first, s32 second, s32 third, s32 fourth) {
         case SCMD_SET_FLAG:
             if (second < 0 || second >= 8) return;
             for_players(first, [&](s32 p) {
-                write<u8>(dungeon_get(static_cast<u32>(p)), script_access::DNG_SCRIPT_FLAGS + static_cast<u32>(second),
-                          static_cast<u8>(third));
+                write<u8>(dungeon_get(static_cast<u32>(p)),
+                          script_access::DNG_SCRIPT_FLAGS + static_cast<u32>(second), static_cast<u8>(third));
             });
             return;
         case SCMD_MAX_CREATURES:
@@ -1439,7 +1478,9 @@ void script_run_command(s32 id, s32 first, s32 second, s32 third, s32 fourth) {
                 write<s32>(dungeon_get(static_cast<u32>(p)), script_access::DNG_MAX_CREATURES, second);
             });
             return;
-        case SCMD_DISPLAY_OBJECTIVE: script_show_objective(second, third, fourth & 255, (fourth >> 8) & 255); return;
+        case SCMD_DISPLAY_OBJECTIVE:
+            script_show_objective(second, third, fourth & 255, (fourth >> 8) & 255);
+            return;
         case SCMD_DISPLAY_INFORMATION: add_information_event(second, third, fourth); return;
         case SCMD_ADD_CREATURE_TO_POOL:
             if (second > 0 && second < CREATURE_KINDS_COUNT) creature_pool_add(second, third, 0);
@@ -1464,7 +1505,10 @@ void script_run_command(s32 id, s32 first, s32 second, s32 third, s32 fourth) {
             if (id == SCMD_SET_CREATURE_HEALTH)
                 write<u16>(stats, 7, static_cast<u16>(third));
             else
-                write<u8>(stats, id == SCMD_SET_CREATURE_STRENGTH ? 11u : id == SCMD_SET_CREATURE_ARMOUR ? 12u : 14u,
+                write<u8>(stats,
+                          id == SCMD_SET_CREATURE_STRENGTH ? 11u
+                          : id == SCMD_SET_CREATURE_ARMOUR ? 12u
+                                                           : 14u,
                           static_cast<u8>(third));
             return;
         }
@@ -1482,15 +1526,17 @@ void script_run_command(s32 id, s32 first, s32 second, s32 third, s32 fourth) {
     }
 }
 
-SCRIPT_TURN_ENTRY void script_process_turn() {
-    if (!(game.game_flags & GNF_NETWORK) && player_get(my_player_number)->victory_state != VICTORY_PLAYING) return;
+void script_process_turn_body() {
+    if (!(game.game_flags & GNF_NETWORK) && player_get(my_player_number)->victory_state != VICTORY_PLAYING)
+        return;
     script_evaluate_conditions();
     ScriptStores& s = game.script;
     const s32 adds = bounded(s.creature_add_count, SCRIPT_CREATURE_ADDS_MAX);
     for (s32 i = 0; i < adds; ++i) {
         ScriptCreatureAdd& c = s.creature_adds[i];
         if ((c.flags & SCRF_DONE) || !script_condition_holds(c.condition)) continue;
-        const s32 count = c.count;
+        // The parser stores 1..255; a saved game may hold anything.
+        const s32 count = c.count > 255 ? 255 : c.count;
         if (c.kind <= 0) {
             script_create_party(-c.kind, c.owner, c.location, count);
         } else {
@@ -1503,8 +1549,8 @@ SCRIPT_TURN_ENTRY void script_process_turn() {
         ScriptTunneller& t = s.tunnellers[i];
         if ((t.flags & SCRF_DONE) || !script_condition_holds(t.condition)) continue;
         if (t.party_number_1 != 0)
-            script_create_tunneller_party(t.owner, t.party_number_1 - 1, t.location, t.head_for, t.target, t.exp_level,
-                                          t.gold);
+            script_create_tunneller_party(t.owner, t.party_number_1 - 1, t.location, t.head_for, t.target,
+                                          t.exp_level, t.gold);
         else
             script_create_tunneller(t.owner, t.location, t.head_for, t.target, t.exp_level, t.gold);
         if (!(t.flags & SCRF_REUSABLE)) t.flags |= SCRF_DONE;
@@ -1521,12 +1567,14 @@ SCRIPT_TURN_ENTRY void script_process_turn() {
     const s32 wins = bounded(s.win_condition_count, SCRIPT_WIN_CONDITIONS_MAX);
     for (s32 i = 0; i < wins; ++i) {
         const s16 c = s.win_conditions[i];
-        if (c >= 0 && c < SCRIPT_CONDITIONS_MAX && script_condition_holds(static_cast<u8>(c))) set_player_won(local);
+        if (c >= 0 && c < SCRIPT_CONDITIONS_MAX && script_condition_holds(static_cast<u8>(c)))
+            set_player_won(local);
     }
     const s32 losses = bounded(s.lose_condition_count, SCRIPT_LOSE_CONDITIONS_MAX);
     for (s32 i = 0; i < losses; ++i) {
         const s16 c = s.lose_conditions[i];
-        if (c >= 0 && c < SCRIPT_CONDITIONS_MAX && script_condition_holds(static_cast<u8>(c))) set_player_lost(local);
+        if (c >= 0 && c < SCRIPT_CONDITIONS_MAX && script_condition_holds(static_cast<u8>(c)))
+            set_player_lost(local);
     }
 }
 
@@ -1553,17 +1601,25 @@ void action_point_scan_players(ActionPoint* apt) {
     for (u32 p = 0; p < PLAYERS_COUNT; ++p) {
         if (!(game.players[p].player_flags & PLF_IN_USE) || (apt->players_reached & (1u << p))) continue;
         const Dungeon* d = dungeon_get(p);
-        if (action_point_list_reaches(apt, d->creature_list) || action_point_list_reaches(apt, d->worker_list))
+        if (action_point_list_reaches(apt, d->creature_list) ||
+            action_point_list_reaches(apt, d->worker_list))
             apt->players_reached = static_cast<u8>(apt->players_reached | (1u << p));
     }
 }
 
 } // namespace
 
-SCRIPT_TURN_ENTRY void action_points_update() {
+void action_points_update_body() {
     for (u32 i = 1; i < ACTION_POINTS_COUNT; ++i) {
         ActionPoint* apt = &game.action_points[i];
         if (!(apt->flags & APF_IN_USE) || (i + game.GameTurn) % 32 != 0) continue;
         action_point_scan_players(apt);
     }
+}
+
+void script_process_turn() {
+    script_process_turn_body();
+}
+void action_points_update() {
+    action_points_update_body();
 }

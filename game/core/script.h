@@ -175,6 +175,11 @@ void script_stores_reset();
 
 // Once a turn, from the turn update.
 void script_process_turn();
+// What script_process_turn and action_points_update do. While the turn update's
+// stand-ins for those two are still linked, they win at link time, and code that needs
+// the run time itself (its tests) calls these.
+void script_process_turn_body();
+void action_points_update_body();
 void script_evaluate_conditions();
 // A value command; ids without an effect do nothing.
 void script_run_command(s32 id, s32 first, s32 second, s32 third, s32 fourth);

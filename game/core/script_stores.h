@@ -38,38 +38,38 @@ VORLAK_PACKED_BEGIN
 
 // A tunneller arrival (18 bytes).
 struct ScriptTunneller {
-    u8 flags;           // 0: SCRF_*
-    u8 condition;       // 1: 255 none
-    u8 owner;           // 2
-    s32 location;       // 3
-    u8 head_for;        // 7
-    s32 target;         // 8
-    s32 gold;           // 12
-    u8 exp_level;       // 16: level - 1
-    u8 party_number_1;  // 17: party number + 1, 0 for a tunneller alone
+    u8 flags;          // 0: SCRF_*
+    u8 condition;      // 1: 255 none
+    u8 owner;          // 2
+    s32 location;      // 3
+    u8 head_for;       // 7
+    s32 target;        // 8
+    s32 gold;          // 12
+    u8 exp_level;      // 16: level - 1
+    u8 party_number_1; // 17: party number + 1, 0 for a tunneller alone
 };
 
 // A creature or party arrival (13 bytes).
 struct ScriptCreatureAdd {
-    u8 flags;      // 0
-    u8 condition;  // 1
-    s8 kind;       // 2: creature kind (1 and above), or 0 minus the party number
-    u8 owner;      // 3
-    s32 location;  // 4
-    u8 exp_level;  // 8: level - 1
-    u16 gold;      // 9
-    u16 count;     // 11: creatures or parties
+    u8 flags;     // 0
+    u8 condition; // 1
+    s8 kind;      // 2: creature kind (1 and above), or 0 minus the party number
+    u8 owner;     // 3
+    s32 location; // 4
+    u8 exp_level; // 8: level - 1
+    u16 gold;     // 9
+    u16 count;    // 11: creatures or parties
 };
 
 // A value command (16 bytes).
 struct ScriptValue {
-    u8 flags;      // 0
-    u8 condition;  // 1
-    u8 command;    // 2: command id
-    u8 player;     // 3: first argument
-    s32 arg2;      // 4
-    s32 arg3;      // 8
-    s32 arg4;      // 12
+    u8 flags;     // 0
+    u8 condition; // 1
+    u8 command;   // 2: command id
+    u8 player;    // 3: first argument
+    s32 arg2;     // 4
+    s32 arg3;     // 8
+    s32 arg4;     // 12
 };
 
 // A condition (12 bytes).
@@ -97,27 +97,27 @@ struct ScriptPartyMember {
 
 // A party (208 bytes).
 struct ScriptParty {
-    char name[SCRIPT_PARTY_NAME_SIZE];                    // 0
-    ScriptPartyMember members[SCRIPT_PARTY_MEMBERS_MAX];  // 100
-    s32 member_count;                                     // 204
+    char name[SCRIPT_PARTY_NAME_SIZE];                   // 0
+    ScriptPartyMember members[SCRIPT_PARTY_MEMBERS_MAX]; // 100
+    s32 member_count;                                    // 204
 };
 
 // All the stores (5884 bytes, at 0x14eba6 of the game record).
 struct ScriptStores {
-    ScriptTunneller tunnellers[SCRIPT_TUNNELLERS_MAX];       // +0
-    s32 tunneller_count;                                     // +288
+    ScriptTunneller tunnellers[SCRIPT_TUNNELLERS_MAX];         // +0
+    s32 tunneller_count;                                       // +288
     ScriptCreatureAdd creature_adds[SCRIPT_CREATURE_ADDS_MAX]; // +292
-    s32 creature_add_count;                                  // +916
-    ScriptValue values[SCRIPT_VALUES_MAX];                   // +920
-    s32 value_count;                                         // +1944
-    ScriptCondition conditions[SCRIPT_CONDITIONS_MAX];       // +1948
-    s32 condition_count;                                     // +2524
-    ScriptParty parties[SCRIPT_PARTIES_MAX];                 // +2528
-    s32 party_count;                                         // +5856
-    s16 win_conditions[SCRIPT_WIN_CONDITIONS_MAX];           // +5860
-    s32 win_condition_count;                                 // +5868
-    s16 lose_conditions[SCRIPT_LOSE_CONDITIONS_MAX];         // +5872
-    s32 lose_condition_count;                                // +5880
+    s32 creature_add_count;                                    // +916
+    ScriptValue values[SCRIPT_VALUES_MAX];                     // +920
+    s32 value_count;                                           // +1944
+    ScriptCondition conditions[SCRIPT_CONDITIONS_MAX];         // +1948
+    s32 condition_count;                                       // +2524
+    ScriptParty parties[SCRIPT_PARTIES_MAX];                   // +2528
+    s32 party_count;                                           // +5856
+    s16 win_conditions[SCRIPT_WIN_CONDITIONS_MAX];             // +5860
+    s32 win_condition_count;                                   // +5868
+    s16 lose_conditions[SCRIPT_LOSE_CONDITIONS_MAX];           // +5872
+    s32 lose_condition_count;                                  // +5880
 };
 
 VORLAK_PACKED_END

@@ -106,13 +106,14 @@ u16 script_find_hero_door(s32 door_number) {
     return 0;
 }
 
-Thing* script_create_creature_at_action_point(s32 action_point, s32 thing_class, s32 kind, s32 owner, bool spread) {
+Thing* script_create_creature_at_action_point(s32 action_point, s32 thing_class, s32 kind, s32 owner,
+                                              bool spread) {
     const ActionPoint* apt = action_point_in_use(action_point);
     if (apt == nullptr) return nullptr;
     MapPosition pos{apt->x, apt->y, 0};
     if (spread && apt->range > 0) {
         const u32 angle = game_random(2048);
-        const s32 range = apt->range;
+        const s64 range = apt->range;
         pos.x = static_cast<u16>(apt->x + ((range * angle_sine(angle)) >> 16));
         pos.y = static_cast<u16>(apt->y + ((0 - ((angle_cosine(angle) * range) >> 8)) >> 8));
     }
@@ -153,8 +154,10 @@ Thing* script_create_creature_at_hero_door(s32 door_number, s32 thing_class, s32
     if (game_random(4) == 0) give_creature_light(creature, 36, 1);
     write<u8>(cctrl, script_access::CCT_DOOR_FLAGS,
               static_cast<u8>(read<u8>(cctrl, script_access::CCT_DOOR_FLAGS) | 0x20));
-    creature->pending_velocity.x = static_cast<s16>(creature->pending_velocity.x + s32(game_random(192)) - 96);
-    creature->pending_velocity.y = static_cast<s16>(creature->pending_velocity.y + s32(game_random(192)) - 96);
+    creature->pending_velocity.x =
+        static_cast<s16>(creature->pending_velocity.x + s32(game_random(192)) - 96);
+    creature->pending_velocity.y =
+        static_cast<s16>(creature->pending_velocity.y + s32(game_random(192)) - 96);
     creature->pending_velocity.z = static_cast<s16>(creature->pending_velocity.z + s32(game_random(96)) + 80);
     creature->motion_flags |= TMF_BASE_VELOCITY_PENDING;
     announce_arrival(kind);
@@ -162,8 +165,10 @@ Thing* script_create_creature_at_hero_door(s32 door_number, s32 thing_class, s32
 }
 
 Thing* script_create_creature_at_heart(s32 kind, s32 owner, s32 heart_player) {
-    const Dungeon* dungeon = player_number_valid(heart_player) ? dungeon_get(static_cast<u32>(heart_player)) : nullptr;
-    if (dungeon == nullptr || dungeon->heart_thing == 0 || thing_is_invalid(thing_get(dungeon->heart_thing))) {
+    const Dungeon* dungeon =
+        player_number_valid(heart_player) ? dungeon_get(static_cast<u32>(heart_player)) : nullptr;
+    if (dungeon == nullptr || dungeon->heart_thing == 0 ||
+        thing_is_invalid(thing_get(dungeon->heart_thing))) {
         report_error(MODULE, __LINE__, "SCRIPT SUPPORT - Player %d has no dungeon heart", owner);
         return nullptr;
     }
@@ -185,8 +190,11 @@ Thing* script_create_creature_at_heart(s32 kind, s32 owner, s32 heart_player) {
 Thing* script_create_creature(s32 owner, s32 kind, s32 location, s32 gold, s32 exp_level) {
     if (!player_number_valid(owner) || kind <= 0 || kind >= CREATURE_KINDS_COUNT) return nullptr;
     Thing* creature = nullptr;
-    if (location < SCRIPT_HERO_DOOR_BASE) {
-        creature = script_create_creature_at_hero_door(SCRIPT_HERO_DOOR_BASE - location, TCls_Creature, kind, owner);
+    if (location < SCRIPT_HERO_DOOR_BASE - 255) {
+        return nullptr; // no hero gate has such a number
+    } else if (location < SCRIPT_HERO_DOOR_BASE) {
+        creature =
+            script_create_creature_at_hero_door(SCRIPT_HERO_DOOR_BASE - location, TCls_Creature, kind, owner);
     } else if (location >= 0) {
         creature = script_create_creature_at_heart(kind, owner, location);
     } else if (location >= -31) {
@@ -196,7 +204,8 @@ Thing* script_create_creature(s32 owner, s32 kind, s32 location, s32 gold, s32 e
             create_effect(&creature->position, HERO_DROP_EFFECT, owner);
             initialise_creature_state(creature, HERO_DROP_STATE);
             creature->draw_flags |= 0x01;
-            write<u16>(creature_control_get(creature->control_number), script_access::CCT_DROP_TURNS, u16{24});
+            write<u16>(creature_control_get(creature->control_number), script_access::CCT_DROP_TURNS,
+                       u16{24});
         }
     }
     if (creature == nullptr) return nullptr;
@@ -278,7 +287,8 @@ Thing* script_create_tunneller(s32 owner, s32 location, s32 head_for, s32 target
         }
         case HEAD_FOR_DUNGEON: head_for_dungeon(tunneller, target); break;
         case HEAD_FOR_DUNGEON_HEART: {
-            const Dungeon* dungeon = player_number_valid(target) ? dungeon_get(static_cast<u32>(target)) : nullptr;
+            const Dungeon* dungeon =
+                player_number_valid(target) ? dungeon_get(static_cast<u32>(target)) : nullptr;
             if (dungeon == nullptr || dungeon->heart_thing == 0) {
                 report_error(MODULE, __LINE__, "SCRIPT SUPPORT - No Dungeon Heart to send tunneller to!");
                 break;
@@ -335,7 +345,9 @@ void script_show_objective(s32 text_number, s32 location, s32 x, s32 y) {
             sy = y;
         }
     } else if (location < SCRIPT_HERO_DOOR_BASE) {
-        const u16 door = script_find_hero_door(SCRIPT_HERO_DOOR_BASE - location);
+        const u16 door = location < SCRIPT_HERO_DOOR_BASE - 255
+                             ? 0
+                             : script_find_hero_door(SCRIPT_HERO_DOOR_BASE - location);
         if (door != 0) {
             sx = thing_get(door)->position.x >> 8;
             sy = thing_get(door)->position.y >> 8;

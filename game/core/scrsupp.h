@@ -16,7 +16,8 @@ constexpr u8 CREATURE_MODEL_TUNNELLER = 8;
 
 Thing* script_create_creature(s32 owner, s32 kind, s32 location, s32 gold, s32 exp_level);
 void script_create_creatures(s32 owner, s32 kind, s32 location, s32 count, s32 gold, s32 exp_level);
-Thing* script_create_creature_at_action_point(s32 action_point, s32 thing_class, s32 kind, s32 owner, bool spread);
+Thing* script_create_creature_at_action_point(s32 action_point, s32 thing_class, s32 kind, s32 owner,
+                                              bool spread);
 Thing* script_create_creature_at_hero_door(s32 door_number, s32 thing_class, s32 kind, s32 owner);
 Thing* script_create_creature_at_heart(s32 kind, s32 owner, s32 heart_player);
 // The party's leader, or null when no member was made.

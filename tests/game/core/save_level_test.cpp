@@ -1,0 +1,203 @@
+// Saved and recorded games on the built-in level 1, started as the front end starts it:
+// a game saved at some turn and loaded again runs on as the unsaved game did, and a
+// recorded game started from its packet file plays back turn for turn with every check
+// value matching.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+#include "game/core/inits.h"
+#include "game/core/level.h"
+#include "game/core/packet.h"
+#include "game/core/pom.h"
+#include "game/core/replay.h"
+#include "game/core/save.h"
+#include "game/core/settings.h"
+#include "game/core/setup.h"
+#include "game/core/structs.h"
+#include "game/core/tools.h"
+#include "game/core/update.h"
+#include "game/interface/frontend.h"
+#include "platform/files.h"
+#include "tests/game/core/update_world.h"
+#include "tools/mkdata/levels_build.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+template <class T> T v(T x) {
+    return x;
+}
+
+void write_bytes(const fs::path& path, const Bytes& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string source(const std::string& name) {
+    std::string here = __FILE__;
+    here.resize(here.rfind("tests/game/core/"));
+    std::ifstream in(here + "data/" + name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+Bytes record_now() {
+    const u8* p = reinterpret_cast<const u8*>(&game);
+    return Bytes(p, p + sizeof game);
+}
+
+// The record without what is each machine's own: the packet-file state, the playback's
+// turn counter and the generator of this machine's own choices.
+Bytes masked(Bytes b) {
+    std::fill(b.begin() + offsetof(Game, local_seed), b.begin() + offsetof(Game, local_seed) + 4, 0);
+    std::fill(b.begin() + offsetof(Game, packet_save_requested),
+              b.begin() + offsetof(Game, replay_over_network) + 1, 0);
+    std::fill(b.begin() + offsetof(Game, packet_file_turn), b.begin() + offsetof(Game, packet_file_turn) + 4,
+              0);
+    return b;
+}
+
+long first_difference(const Bytes& a, const Bytes& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return static_cast<long>(i);
+    return -1;
+}
+
+class BuiltInLevel : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::memset(&game, 0, sizeof game);
+        root_ = fs::temp_directory_path() / ("vorlak-saves-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        const fs::path installed = root_ / "C" / "VORLAK";
+        const fs::path data = installed / "DATA";
+        const levels_build::SlabSetFiles set = levels_build::slab_set_files();
+        write_bytes(data / "Cube.dat", levels_build::cube_file());
+        write_bytes(data / "tmapanim.dat", levels_build::texture_animation_file());
+        write_bytes(data / "SLABS.CLM", set.clm);
+        write_bytes(data / "SLABS.DAT", set.dat);
+        write_bytes(data / "SLABS.TNG", set.tng);
+        const std::string tables = source("creature.txt");
+        write_bytes(data / "creature.txt", Bytes(tables.begin(), tables.end()));
+        const levels_build::Level level = levels_build::parse_level(source("levels/level01.lvl"));
+        ASSERT_TRUE(level.error.empty()) << level.error;
+        for (const auto& [ext, bytes] : levels_build::level_files(level))
+            write_bytes(installed / "LEVELS" / levels_build::level_file_name(level.number, ext), bytes);
+        old_cwd_ = fs::current_path();
+        fs::current_path(installed);
+        ::setenv("VORLAK_ROOT", root_.c_str(), 1);
+        platform::files_reset();
+        std::strcpy(install_path, "C:\\VORLAK");
+        std::strcpy(program_directory, "C:\\VORLAK");
+        init_game_data_once();
+        game.packet_checksum_active = 1;
+        game.replay_quit_turn = 0xFFFFFFFFu;
+    }
+    void TearDown() override {
+        packet_file_close();
+        fs::current_path(old_cwd_);
+        ::unsetenv("VORLAK_ROOT");
+        platform::files_reset();
+        fs::remove_all(root_);
+        std::memset(&game, 0, sizeof game);
+    }
+    // The level start of a one-player game, as the front end runs it.
+    static void start() {
+        game.level_number = 1;
+        game.game_mode = 2;
+        my_player_number = 0;
+        player_get(0)->player_kind = 1;
+        netsync_level_start();
+        player_set_palette(player_get(0), PLAYER_PALETTE_MAIN); // as the game loop does
+        game.full_moon = static_cast<u8>(moon_is_full(moon_phase()));
+    }
+    static void play_turn(u32 t) {
+        turn_world::script_packet(t, local_packet());
+        game_turn_update();
+    }
+    fs::path root_, old_cwd_;
+};
+
+TEST_F(BuiltInLevel, ASavedGameRunsOnAsTheGameThatWasNotSaved) {
+    constexpr u32 kSave = 411, kEnd = 1000, kEvery = 25;
+    start();
+    std::vector<Bytes> unsaved;
+    for (u32 t = 1; t <= kEnd; ++t) {
+        play_turn(t);
+        if (t == kSave) {
+            ASSERT_EQ(savegame_save(0), 1);
+        }
+        if (t > kSave && t % kEvery == 0) unsaved.push_back(record_now());
+    }
+    // The level is started again and played a little, then the saved game is loaded.
+    start();
+    for (u32 t = 1; t <= 30; ++t) play_turn(t + 5000);
+    turn_update_reset();
+    map_click_reset();
+    ASSERT_EQ(savegame_load(0), 1);
+    size_t k = 0;
+    for (u32 t = kSave + 1; t <= kEnd; ++t) {
+        play_turn(t);
+        if (t % kEvery == 0) {
+            ASSERT_EQ(first_difference(record_now(), unsaved[k]), -1) << "at turn " << t;
+            ++k;
+        }
+    }
+    EXPECT_EQ(k, unsaved.size());
+}
+
+TEST_F(BuiltInLevel, ARecordedGameStartedFromItsFilePlaysBackTurnForTurn) {
+    constexpr u32 kTurns = 1200, kEvery = 20;
+    start();
+    std::strcpy(game.packet_file_name, "LEVEL1.PKT");
+    ASSERT_EQ(packetfile_open_save(), 1);
+    std::vector<Bytes> recorded;
+    for (u32 t = 1; t <= kTurns; ++t) {
+        turn_world::script_packet(t, local_packet());
+        packetfile_write_turn(); // where netsync_turn records, before the packets apply
+        game_turn_update();
+        if (t % kEvery == 0) recorded.push_back(masked(record_now()));
+    }
+    packet_file_close();
+
+    // Played back as the front end starts it, after some other play.
+    for (u32 t = 1; t <= 40; ++t) play_turn(t + 9000);
+    turn_update_reset();
+    map_click_reset();
+    game.replay_active = 1;
+    game.fast_forward_turns = 100000;
+    std::strcpy(game.packet_file_name, "LEVEL1.PKT");
+    ASSERT_EQ(packetfile_level_start(), 1);
+    player_set_palette(player_get(0), PLAYER_PALETTE_MAIN);
+    game.full_moon = static_cast<u8>(moon_is_full(moon_phase()));
+    EXPECT_EQ(v(game.fast_forward_turns), kTurns);
+    report_error_reset();
+    size_t k = 0;
+    for (u32 t = 1; t <= kTurns; ++t) {
+        const u32 reports = report_error_count();
+        packetfile_read_turn(game.packet_file_turn);
+        ASSERT_EQ(report_error_count(), reports) << "at turn " << t << ": " << report_error_last();
+        ++game.packet_file_turn;
+        game_turn_update();
+        if (t % kEvery == 0) {
+            ASSERT_EQ(first_difference(masked(record_now()), recorded[k]), -1) << "at turn " << t;
+            ++k;
+        }
+    }
+    EXPECT_EQ(v(game.fast_forward_turns), 0u);
+    // The file is played out: the next turn has nothing to read.
+    packetfile_read_turn(game.packet_file_turn);
+    EXPECT_STREQ(report_error_last(), "packet:4063: Out of turns to load");
+}
+
+} // namespace
