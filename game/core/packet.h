@@ -143,6 +143,8 @@ s32 net_session_present_count();
 // record. A client that does not receive the whole record, or receives one that cannot be
 // used, keeps its own record (the next turn's comparison asks again).
 void resync_game_record();
+// How many received records this program has refused (since it started).
+u32 resync_records_refused();
 // The host of a resynchronisation: the lowest-numbered present player, 5 when none.
 s32 resync_host_player();
 // Called after every call of the game into the network library that can wait (the

@@ -107,7 +107,8 @@ void dungeon_services_reset() {
 
 s32 player_field_s32(const Player* player, u32 offset) {
     s32 v = 0;
-    if (offset + sizeof v <= sizeof(Player)) std::memcpy(&v, reinterpret_cast<const u8*>(player) + offset, sizeof v);
+    if (offset + sizeof v <= sizeof(Player))
+        std::memcpy(&v, reinterpret_cast<const u8*>(player) + offset, sizeof v);
     return v;
 }
 
@@ -327,7 +328,7 @@ void build_room(s32 number, Player* player, const Pointer& p) {
     const s32 allowed = can_place_room_at(number, p.x, p.y, box_size(player));
     if (!(p.left_pressed && p.on_map)) return;
     const u8 kind = player_work_parameter(player);
-    if (!allowed || kind >= ROOM_KINDS_COUNT || room_find_free() == 0) {
+    if (!allowed || kind == RoK_NONE || kind >= ROOM_KINDS_COUNT || room_find_free() == 0) {
         local_sample(number, SAMPLE_REFUSED);
         return;
     }
@@ -378,7 +379,9 @@ void place_trap(s32 number, Player* player, const Pointer& p) {
     const s32 allowed = can_place_trap_at(number, p.x, p.y);
     if (!(p.left_pressed && p.on_map)) return;
     const u8 kind = player_work_parameter(player);
-    if (kind >= TRAP_KINDS_COUNT || dungeon_bytes(number)[DUNGEON_OFFSET_TRAP_CRATES + kind] == 0) return;
+    if (kind == 0 || kind >= TRAP_KINDS_COUNT ||
+        dungeon_bytes(number)[DUNGEON_OFFSET_TRAP_CRATES + kind] == 0)
+        return;
     if (!allowed) {
         local_sample(number, SAMPLE_REFUSED);
         return;
@@ -413,8 +416,8 @@ void sell(s32 number, Player* player, const Pointer& p) {
     Dungeon* d = &game.dungeons[number];
     const u16 cx = static_cast<u16>(p.sx + 1), cy = static_cast<u16>(p.sy + 1);
     const u16 ux = slab_centre_units(p.x), uy = slab_centre_units(p.y);
-    const bool room_slab = (map_element_at(cx, cy)->flags & MAPFL_ROOM) && slab->kind != PLACE_KIND_UNSELLABLE_A &&
-                           slab->kind != PLACE_KIND_UNSELLABLE_B;
+    const bool room_slab = (map_element_at(cx, cy)->flags & MAPFL_ROOM) &&
+                           slab->kind != PLACE_KIND_UNSELLABLE_A && slab->kind != PLACE_KIND_UNSELLABLE_B;
     if (room_slab) {
         Room* room = slab->room != 0 && slab->room < ROOMS_COUNT ? &game.rooms[slab->room] : nullptr;
         if (!room || !(room->room_flags & RoF_IN_USE)) {
@@ -490,7 +493,8 @@ void move_creature(s32 number, Player* player, const Pointer& p) {
     if (controlled && controlled->thing_class != TCls_Creature) controlled = nullptr;
     if (p.left_release_on_map()) {
         if (controlled) {
-            if (creature_move_to_subtile(controlled, p.x, p.y, 0)) controlled->continue_state = STATE_MOVE_CREATURE;
+            if (creature_move_to_subtile(controlled, p.x, p.y, 0))
+                controlled->continue_state = STATE_MOVE_CREATURE;
         } else if (Thing* c = dungeon_services.find_nearest_creature(p.map_x, p.map_y)) {
             player->controlled_thing = c->index;
             initialise_creature_state(c, STATE_MOVE_CREATURE);
@@ -578,7 +582,8 @@ bool hand(s32 number, Player* player, const Packet* packet, Pointer p) {
         if (d->hand_count > 0) {
             const Thing* held = held_thing(number);
             const bool worker = held && held->thing_class == TCls_Creature && held->model == MODEL_WORKER;
-            if (subtile_revealed_and_owned(p.x, p.y, number, worker) || !slab_is_dig_target(p.x, p.y, number)) {
+            if (subtile_revealed_and_owned(p.x, p.y, number, worker) ||
+                !slab_is_dig_target(p.x, p.y, number)) {
                 can_use_hand_at(number, p.x, p.y, worker, box_size(player));
             } else {
                 player->additional_flags |= PLAF_HAND_DIGS;
@@ -730,7 +735,8 @@ bool work_state_handle(s32 number, Player* player, const Packet* packet, const P
                                                  : NEAREST_OWN_OR_CAPTIVE;
             Thing* c = shown_creature(number, p, filter);
             show_thing(player, c);
-            if (p.left_release_on_map() && c) dungeon_services.power_on(w, number, c, p.x, p.y, power_level(player));
+            if (p.left_release_on_map() && c)
+                dungeon_services.power_on(w, number, c, p.x, p.y, power_level(player));
             break;
         }
         case WS_SELL: sell(number, player, p); break;
@@ -783,7 +789,7 @@ bool slab_is_dig_target(s32 x, s32 y, s32 player) {
 }
 
 s32 door_place(s32 x, s32 y, s32 player, s32 door_kind, s32 placeable) {
-    if (player < 0 || player >= DUNGEONS_COUNT || door_kind < 0 || door_kind >= DOOR_KINDS_COUNT) return 0;
+    if (player < 0 || player >= DUNGEONS_COUNT || door_kind < 1 || door_kind >= DOOR_KINDS_COUNT) return 0;
     if (x < 0 || y < 0 || x >= 3 * MAP_SLABS || y >= 3 * MAP_SLABS) return 0;
     if (dungeon_bytes(player)[DUNGEON_OFFSET_DOOR_CRATES + door_kind] == 0) return 0;
     if (!placeable) {
@@ -827,7 +833,9 @@ void power_hand_create(s32 player) {
     player_field_set_s32(p, PLAYER_OFFSET_HAND_GRAPHIC, 0);
     const Thing* held = held_thing(player);
     u32 graphic = HAND_GRAPHIC_EMPTY;
-    if (held) graphic = held->thing_class == TCls_Object && object_is_loose_gold(held) ? HAND_GRAPHIC_HOLD_GOLD : HAND_GRAPHIC_HOLD;
+    if (held)
+        graphic = held->thing_class == TCls_Object && object_is_loose_gold(held) ? HAND_GRAPHIC_HOLD_GOLD
+                                                                                 : HAND_GRAPHIC_HOLD;
     power_hand_set_graphic(player, graphic, 256);
     thing_take_off_map(hand_object);
 }
@@ -836,7 +844,8 @@ void power_hand_set_graphic(s32 player, u32 graphic, s32 speed) {
     if (player < 0 || player >= DUNGEONS_COUNT) return;
     Player* p = player_get(static_cast<u32>(player));
     u32 hold = static_cast<u32>(player_field_s32(p, PLAYER_OFFSET_HAND_HOLD_TURN));
-    if ((graphic == HAND_GRAPHIC_SLAP_A || graphic == HAND_GRAPHIC_SLAP_B) && hold != 0 && hold >= game.GameTurn) {
+    if ((graphic == HAND_GRAPHIC_SLAP_A || graphic == HAND_GRAPHIC_SLAP_B) && hold != 0 &&
+        hold >= game.GameTurn) {
         hold = 0;
         player_field_set_s32(p, PLAYER_OFFSET_HAND_HOLD_TURN, 0);
     }

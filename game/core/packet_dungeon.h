@@ -62,19 +62,19 @@ enum : u32 {
 // ---- Player fields of the dungeon control -------------------------------------------
 // Offsets inside the player's dungeon-control bytes 21..40 and hand-state bytes; part of
 // the saved-game image.
-constexpr u32 PLAYER_OFFSET_RIGHT_HOLD = 25;      // s32
-constexpr u32 PLAYER_OFFSET_PRESSED_X = 29;       // u16 subtile
-constexpr u32 PLAYER_OFFSET_PRESSED_Y = 31;       // u16 subtile
-constexpr u32 PLAYER_OFFSET_PRESS_ACTIVE = 33;    // u8
-constexpr u32 PLAYER_OFFSET_HAND_ACTION = 34;     // u8: the action at the cursor
-constexpr u32 PLAYER_OFFSET_LOCKED_ACTION = 35;   // u8: the action locked at the press
-constexpr u32 PLAYER_OFFSET_BOX_SIZE = 36;        // u8
-constexpr u32 PLAYER_OFFSET_ROOM_KIND = 37;       // u8: work state 2
-constexpr u32 PLAYER_OFFSET_TRAP_KIND = 38;       // u8: work state 16
-constexpr u32 PLAYER_OFFSET_DOOR_KIND = 39;       // u8: work state 18
-constexpr u32 PLAYER_OFFSET_HAND_OBJECT = 1082;   // u16
+constexpr u32 PLAYER_OFFSET_RIGHT_HOLD = 25;       // s32
+constexpr u32 PLAYER_OFFSET_PRESSED_X = 29;        // u16 subtile
+constexpr u32 PLAYER_OFFSET_PRESSED_Y = 31;        // u16 subtile
+constexpr u32 PLAYER_OFFSET_PRESS_ACTIVE = 33;     // u8
+constexpr u32 PLAYER_OFFSET_HAND_ACTION = 34;      // u8: the action at the cursor
+constexpr u32 PLAYER_OFFSET_LOCKED_ACTION = 35;    // u8: the action locked at the press
+constexpr u32 PLAYER_OFFSET_BOX_SIZE = 36;         // u8
+constexpr u32 PLAYER_OFFSET_ROOM_KIND = 37;        // u8: work state 2
+constexpr u32 PLAYER_OFFSET_TRAP_KIND = 38;        // u8: work state 16
+constexpr u32 PLAYER_OFFSET_DOOR_KIND = 39;        // u8: work state 18
+constexpr u32 PLAYER_OFFSET_HAND_OBJECT = 1082;    // u16
 constexpr u32 PLAYER_OFFSET_HAND_HOLD_TURN = 1088; // u32
-constexpr u32 PLAYER_OFFSET_HAND_GRAPHIC = 12;    // u32
+constexpr u32 PLAYER_OFFSET_HAND_GRAPHIC = 12;     // u32
 
 // Player::player_flags: dig mode untag; Player::additional_flags: drag-dig, and the hand
 // shows the dig box this turn.

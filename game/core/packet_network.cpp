@@ -45,6 +45,7 @@ u8 local_settings_copy[sizeof(Game::local_settings)];
 NetCallReturnHook call_return_hook = nullptr;
 // The record's layout has no place for the count of human players yet.
 u8 human_players = 0;
+u32 records_refused = 0;
 
 void call_returned() {
     if (call_return_hook) call_return_hook();
@@ -71,7 +72,7 @@ u32 level_start_thing_sum() {
 
 // The network part of the level start: the numbering, the first exchange (action 10 with
 // each player's kind and view) and the level-start checksum (action 12).
-void level_start_network() {
+void level_start_network(u8 local_kind) {
     if (ZtNetwork_ChangeExchangeBuffer(game.packets, PACKET_BLOCK_SIZE) != 0)
         report_error(MODULE, 133, "Unable to reinitialise ExchangeBuffer");
 
@@ -86,8 +87,7 @@ void level_start_network() {
     }
 
     packets_clear();
-    Player* local = player_get(my_player_number);
-    packet_set_action(local_packet(), PCKA_LEVEL_START, local->player_kind, game_settings.player_mode_option);
+    packet_set_action(local_packet(), PCKA_LEVEL_START, local_kind, game_settings.player_mode_option);
     if (exchange(local_packet()) != 0) report_error(MODULE, 170, "ZtNetwork_Exchange failed");
     k = 0;
     for (u32 slot = 0; slot < NET_SESSION_SLOTS; ++slot) {
@@ -191,7 +191,11 @@ void netsync_level_start() {
     human_players = static_cast<u8>(one_human ? 1 : net_session_present_count());
     const u8 kind = local->player_kind;
     level_start_init();
-    local->player_kind = kind;
+    // In a network game the local player's record before the numbering is that of its
+    // session slot, which need not be its player number: the kind travels in the first
+    // exchange instead, and every player gets it from there, so no record keeps a kind
+    // that no player of it sent.
+    if (one_human) local->player_kind = kind;
     std::memset(player_names, 0, sizeof player_names);
     if (one_human) {
         local->player_flags = static_cast<u8>(local->player_flags | PLF_IN_USE);
@@ -200,7 +204,7 @@ void netsync_level_start() {
         player_field_set_u8(local, PLAYER_OFFSET_RETURN_VIEW, game_settings.player_mode_option ? 5 : 2);
         player_setup(my_player_number);
     } else {
-        level_start_network();
+        level_start_network(kind);
     }
     level_start_after_load();
     player_wander_points_init_all();
@@ -216,6 +220,10 @@ void netsync_level_start() {
 }
 
 // ---- The resynchronisation --------------------------------------------------------------
+
+u32 resync_records_refused() {
+    return records_refused;
+}
 
 s32 resync_host_player() {
     for (u32 n = 0; n < PLAYERS_COUNT; ++n)
@@ -306,11 +314,17 @@ void resync_game_record() {
         }
         const char* reason = "it did not arrive whole";
         if (whole && received_record_usable(image.get(), &reason)) {
-            // MUTATION
+            std::memcpy(&game, image.get(), sizeof(Game));
             std::memcpy(reinterpret_cast<u8*>(&game) + PACKET_FILE_STATE_OFFSET, file_state,
                         sizeof file_state);
+            Player* me = player_get(my_player_number);
+            me->view_x = static_cast<u16>(view[0]);
+            me->view_y = static_cast<u16>(view[1]);
+            me->view_width = static_cast<u16>(view[2]);
+            me->view_height = static_cast<u16>(view[3]);
             view_window_set(view[0], view[1], view[2], view[3]);
         } else {
+            ++records_refused;
             report_error(MODULE, __LINE__, "The game record of the resync was refused: %s", reason);
         }
     }

@@ -2,4 +2,3 @@
 
 #include "game/core/structs.h"
 #include "game/core/tools.h"
-

@@ -17,8 +17,9 @@ SelectionBox selection_box{};
 u8 map_drag_mode = 0;
 
 namespace {
-constexpr PlaceServices REAL_PLACE_SERVICES{find_trap_on_slab,          find_door_at,     door_orientation_for_slab,
-                                            slab_touches_player_ground, pointer_over_gui, minimap_update_area};
+constexpr PlaceServices REAL_PLACE_SERVICES{find_trap_on_slab,         find_door_at,
+                                            door_orientation_for_slab, slab_touches_player_ground,
+                                            pointer_over_gui,          minimap_update_area};
 } // namespace
 
 PlaceServices place_services = REAL_PLACE_SERVICES;
@@ -86,7 +87,8 @@ void box_set_slab(s32 x, s32 y, u8 allowed, u32 style) {
 }
 
 bool slab_free_for_placing(s32 player, const Ground& g, s32 x, s32 y) {
-    return g.own && g.kind == PLACE_KIND_CLAIMED && place_services.find_trap_on_slab(x / 3, y / 3) == nullptr &&
+    return g.own && g.kind == PLACE_KIND_CLAIMED &&
+           place_services.find_trap_on_slab(x / 3, y / 3) == nullptr &&
            place_services.find_door_at(x, y) == nullptr && player >= 0;
 }
 
@@ -151,7 +153,8 @@ s32 can_place_room_at(s32 player, s32 x, s32 y, s32 box_size) {
     u32 style = SELECTION_STYLE_BLOCKED;
     if (subtile_on_slab_map(x, y)) {
         const Ground g = ground_at(player, x, y);
-        const Player* p = player >= 0 && player < PLAYERS_COUNT ? player_get(static_cast<u32>(player)) : nullptr;
+        const Player* p =
+            player >= 0 && player < PLAYERS_COUNT ? player_get(static_cast<u32>(player)) : nullptr;
         const u8 room_kind = p ? player_work_parameter(p) : u8{0};
         if (g.unrevealed || g.solid) {
             style = SELECTION_STYLE_BLOCKED;
@@ -163,7 +166,8 @@ s32 can_place_room_at(s32 player, s32 x, s32 y, s32 box_size) {
                           : 0;
         } else {
             style = SELECTION_STYLE_PLAIN;
-            allowed = slab_free_for_placing(player, g, x, y) && room_kind != PLACE_ROOM_KIND_ON_LIQUID ? 1 : 0;
+            allowed =
+                slab_free_for_placing(player, g, x, y) && room_kind != PLACE_ROOM_KIND_ON_LIQUID ? 1 : 0;
         }
     }
     if (box_may_change(player)) box_set_subtiles(x, y, box_size, allowed, style);

@@ -114,32 +114,34 @@ struct GroundCase {
 
 constexpr u32 S0 = SELECTION_STYLE_LIQUID, S1 = SELECTION_STYLE_PLAIN, S5 = SELECTION_STYLE_BLOCKED;
 
+// clang-format off
 const GroundCase kGround[] = {
-    // name                kind own rev  room trap   door   ori ws rk t   dig      room     trap     door     sell     hand
-    {"unrevealed earth", 2, 5, false, 0, false, false, 0, 2, 3, 0, {1, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}},
-    {"unrevealed claimed", 11, 0, false, 0, false, false, 0, 2, 3, 0, {1, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}},
-    {"revealed earth", 2, 5, true, 0, false, false, 0, 2, 3, 0, {1, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}},
-    {"revealed rock", 0, 5, true, 0, false, false, 0, 2, 3, 0, {0, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}},
-    {"gold seam", 1, 5, true, 0, false, false, 0, 2, 3, 0, {1, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}},
-    {"foreign wall", 6, 1, true, 0, false, false, 0, 2, 3, 0, {0, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}},
-    {"own wall", 6, 0, true, 0, false, false, 0, 2, 3, 0, {1, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}},
-    {"own claimed", 11, 0, true, 0, false, false, 0, 2, 3, 0, {0, S1}, {1, S1}, {1, S1}, {1, S1}, {0, S1}, {1, S1}},
-    {"own claimed, trap", 11, 0, true, 0, true, false, 0, 2, 3, 0, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {1, S1}, {1, S1}},
-    {"own claimed, door", 11, 0, true, 0, false, true, 0, 2, 3, 0, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {1, S1}, {1, S1}},
-    {"own claimed, no door fits", 11, 0, true, 0, false, false, 255, 2, 3, 0, {0, S1}, {1, S1}, {1, S1}, {0, S1}, {0, S1}, {1, S1}},
-    {"own claimed, bridge chosen", 11, 0, true, 0, false, false, 0, 2, 15, 0, {0, S1}, {0, S1}, {1, S1}, {1, S1}, {0, S1}, {1, S1}},
-    {"foreign claimed", 11, 1, true, 0, false, false, 0, 2, 3, 0, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {0, S1}},
-    {"neutral path", 10, 5, true, 0, false, false, 0, 2, 3, 0, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {0, S1}},
-    {"lava, bridge", 12, 5, true, 0, false, false, 0, 2, 15, 1, {0, S1}, {1, S0}, {0, S0}, {0, S0}, {0, S0}, {0, S1}},
-    {"water, bridge", 13, 5, true, 0, false, false, 0, 2, 15, 1, {0, S1}, {1, S0}, {0, S0}, {0, S0}, {0, S0}, {0, S1}},
-    {"lava, bridge, not touching", 12, 5, true, 0, false, false, 0, 2, 15, 0, {0, S1}, {0, S0}, {0, S0}, {0, S0}, {0, S0}, {0, S1}},
-    {"lava, bridge, other tool", 12, 5, true, 0, false, false, 0, 16, 15, 1, {0, S1}, {0, S0}, {0, S0}, {0, S0}, {0, S0}, {0, S1}},
-    {"lava, other room", 12, 5, true, 0, false, false, 0, 2, 3, 1, {0, S1}, {0, S0}, {0, S0}, {0, S0}, {0, S0}, {0, S1}},
-    {"own room floor", 16, 0, true, 3, false, false, 0, 2, 3, 0, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {1, S1}, {1, S1}},
-    {"own unsellable floor 14", 14, 0, true, 3, false, false, 0, 2, 3, 0, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {1, S1}},
-    {"own unsellable floor 26", 26, 0, true, 3, false, false, 0, 2, 3, 0, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {1, S1}},
-    {"foreign room floor", 16, 1, true, 3, false, false, 0, 2, 3, 0, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {0, S1}},
+    // name                          kind own rev    room trap   door   ori  ws rk  t   dig      room     trap     door     sell     hand
+    {"unrevealed earth",              2,  5, false, 0, false, false, 0,   2, 3,  0, {1, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}},
+    {"unrevealed claimed",            11, 0, false, 0, false, false, 0,   2, 3,  0, {1, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}},
+    {"revealed earth",                2,  5, true,  0, false, false, 0,   2, 3,  0, {1, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}},
+    {"revealed rock",                 0,  5, true,  0, false, false, 0,   2, 3,  0, {0, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}},
+    {"gold seam",                     1,  5, true,  0, false, false, 0,   2, 3,  0, {1, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}},
+    {"foreign wall",                  6,  1, true,  0, false, false, 0,   2, 3,  0, {0, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}},
+    {"own wall",                      6,  0, true,  0, false, false, 0,   2, 3,  0, {1, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}, {0, S5}},
+    {"own claimed",                   11, 0, true,  0, false, false, 0,   2, 3,  0, {0, S1}, {1, S1}, {1, S1}, {1, S1}, {0, S1}, {1, S1}},
+    {"own claimed, trap",             11, 0, true,  0, true,  false, 0,   2, 3,  0, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {1, S1}, {1, S1}},
+    {"own claimed, door",             11, 0, true,  0, false, true,  0,   2, 3,  0, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {1, S1}, {1, S1}},
+    {"own claimed, no door fits",     11, 0, true,  0, false, false, 255, 2, 3,  0, {0, S1}, {1, S1}, {1, S1}, {0, S1}, {0, S1}, {1, S1}},
+    {"own claimed, bridge chosen",    11, 0, true,  0, false, false, 0,   2, 15, 0, {0, S1}, {0, S1}, {1, S1}, {1, S1}, {0, S1}, {1, S1}},
+    {"foreign claimed",               11, 1, true,  0, false, false, 0,   2, 3,  0, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {0, S1}},
+    {"neutral path",                  10, 5, true,  0, false, false, 0,   2, 3,  0, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {0, S1}},
+    {"lava, bridge",                  12, 5, true,  0, false, false, 0,   2, 15, 1, {0, S1}, {1, S0}, {0, S0}, {0, S0}, {0, S0}, {0, S1}},
+    {"water, bridge",                 13, 5, true,  0, false, false, 0,   2, 15, 1, {0, S1}, {1, S0}, {0, S0}, {0, S0}, {0, S0}, {0, S1}},
+    {"lava, bridge, not touching",    12, 5, true,  0, false, false, 0,   2, 15, 0, {0, S1}, {0, S0}, {0, S0}, {0, S0}, {0, S0}, {0, S1}},
+    {"lava, bridge, other tool",      12, 5, true,  0, false, false, 0,   16, 15, 1, {0, S1}, {0, S0}, {0, S0}, {0, S0}, {0, S0}, {0, S1}},
+    {"lava, other room",              12, 5, true,  0, false, false, 0,   2, 3,  1, {0, S1}, {0, S0}, {0, S0}, {0, S0}, {0, S0}, {0, S1}},
+    {"own room floor",                16, 0, true,  3, false, false, 0,   2, 3,  0, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {1, S1}, {1, S1}},
+    {"own unsellable floor 14",       14, 0, true,  3, false, false, 0,   2, 3,  0, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {1, S1}},
+    {"own unsellable floor 26",       26, 0, true,  3, false, false, 0,   2, 3,  0, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {1, S1}},
+    {"foreign room floor",            16, 1, true,  3, false, false, 0,   2, 3,  0, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {0, S1}, {0, S1}},
 };
+// clang-format on
 
 void expect_box(const char* rule, const GroundCase& c, Outcome o) {
     SCOPED_TRACE(std::string(c.name) + " / " + rule);
@@ -216,7 +218,8 @@ TEST_F(Placement, TheBoxChangesOnlyForTheLocalPlayerOnTheMap) {
     slab(11, 1, false);
     game.players[1].work_state = 2;
     player_set_work_parameter(&game.players[1], WS_BUILD_ROOM, 3);
-    for (s32 i = 0; i < 9; ++i) map_element_at(3 * SX + i % 3, 3 * SY + i / 3)->data |= 2u << MAPEL_REVEALED_SHIFT;
+    for (s32 i = 0; i < 9; ++i)
+        map_element_at(3 * SX + i % 3, 3 * SY + i / 3)->data |= 2u << MAPEL_REVEALED_SHIFT;
     const SelectionBox sentinel{7, 7, 1, 2, 3, 4, 9};
     auto unchanged = [&] {
         EXPECT_EQ(v(selection_box.shown), 7);
