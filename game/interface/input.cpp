@@ -2,6 +2,8 @@
 // are stored.
 #include "game/interface/input.h"
 
+#include "game/core/packet_dungeon.h"
+
 #include "game/core/player.h"
 
 void input_fill_local_packet() {}
@@ -27,7 +29,11 @@ void init_player_view_mode(Player* player, s32 view_mode) {
 void set_player_view_mode(Player* player, s32 view_mode) {
     init_player_view_mode(player, view_mode);
 }
-void set_player_work_state(Player* player, s32 work_state, s32 /*parameter*/) {
+// The tool and its parameter (room, trap or door kind); the tool in use before is kept so
+// that a view change can return to it.
+void set_player_work_state(Player* player, s32 work_state, s32 parameter) {
+    player->saved_work_state = player->work_state;
     player->work_state = u8(work_state);
+    player_set_work_parameter(player, work_state, parameter);
 }
 void leave_query_mode(s32 /*player*/) {}
