@@ -3,18 +3,38 @@
 // carried over UDP on loopback. Each process folds every composite block into a running
 // checksum; at the end all checksums must agree.
 //
-//   ipxnettest run PLAYERS TURNS            starts a relay and PLAYERS processes, compares
-//   ipxnettest play INDEX PLAYERS TURNS     one machine (VORLAK_IPX_RELAY names the relay)
+// The level form plays the built-in multiplayer level 50 through the game itself: every
+// process starts the level from the session, runs the turns with scripted packets of its
+// own, and at the end prints a checksum of its whole game record; all must agree, and no
+// turn may have found the worlds out of step.
+//
+//   ipxnettest run PLAYERS TURNS                 starts a relay and PLAYERS processes, compares
+//   ipxnettest play INDEX PLAYERS TURNS          one machine (VORLAK_IPX_RELAY names the relay)
+//   ipxnettest level PLAYERS TURNS               the same with level 50 of the game
+//   ipxnettest level-play INDEX PLAYERS TURNS    one machine of it (VORLAK_ROOT names the data)
+#include "game/core/inits.h"
+#include "game/core/packet.h"
+#include "game/core/settings.h"
+#include "game/core/setup.h"
+#include "game/core/structs.h"
+#include "game/core/tools.h"
+#include "game/core/update.h"
 #include "library/network/network.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/ipx_relay.h"
+#include "tools/mkdata/levels_build.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,8 +67,9 @@ void script(u8* block, u32 index, u32 turn) {
 
 NetSessionEntry found;
 bool have_found = false;
+const char* session_name = "ipxnettest";
 void on_session(NetSessionEntry* e, u32) {
-    if (std::strcmp(e->name, "ipxnettest") != 0) return;
+    if (std::strcmp(e->name, session_name) != 0) return;
     found = *e;
     have_found = true;
 }
@@ -59,22 +80,17 @@ u32 active_count(const NetPlayerInfo* players, u32 most) {
     return n;
 }
 
-int play(u32 index, u32 most, u32 turns) {
-    u8 exchange[kMaxPlayers * kBlock] = {};
-    u8 own[kBlock] = {};
-    NetPlayerInfo players[kMaxPlayers] = {};
-    if (ZtNetwork_Init(2, kApp, most, exchange, kBlock, players, nullptr) != 0) {
-        std::fprintf(stderr, "player %u: no IPX network\n", index);
-        return 2;
-    }
+// Hosts (index 0) or finds and joins the game, then waits until `most` players are in the
+// session's list `players` of `slots` entries. 1 when they all came.
+int enter(u32 index, u32 most, NetPlayerInfo* players, u32 slots, u32* slot_out) {
     char name[16];
     std::snprintf(name, sizeof name, "player%u", index);
     u32 slot = 0;
     const u32 start = platform::clock_millis();
     if (index == 0) {
-        if (ZtNetwork_Create("ipxnettest", name, &slot, nullptr) != 0) {
+        if (ZtNetwork_Create(session_name, name, &slot, nullptr) != 0) {
             std::fprintf(stderr, "player 0: could not host\n");
-            return 2;
+            return -1;
         }
     } else {
         bool joined = false;
@@ -86,17 +102,39 @@ int play(u32 index, u32 most, u32 turns) {
         }
         if (!joined) {
             std::fprintf(stderr, "player %u: found no game to join\n", index);
-            return 2;
+            return -1;
         }
     }
-    while (active_count(players, most) < most && platform::clock_millis() - start < kSetupMillis)
+    while (active_count(players, slots) < most && platform::clock_millis() - start < kSetupMillis)
         ZtNetwork_GetPlayerInfo();
-    if (active_count(players, most) < most) {
-        std::fprintf(stderr, "player %u: only %u of %u players came\n", index, active_count(players, most),
+    if (active_count(players, slots) < most) {
+        std::fprintf(stderr, "player %u: only %u of %u players came\n", index, active_count(players, slots),
                      most);
-        return 2;
+        return -1;
     }
     if (index == 0) net_allow_new_players(0);
+    *slot_out = slot;
+    return 1;
+}
+
+// Leaves from the highest slot down, so that every leaving is acknowledged by those who stay.
+void leave(const NetPlayerInfo* players, u32 slots, u32 slot) {
+    const u32 start = platform::clock_millis();
+    while (active_count(players, slots) > slot + 1 && platform::clock_millis() - start < kSetupMillis)
+        ZtNetwork_GetPlayerInfo();
+    ZtNetwork_Stop();
+}
+
+int play(u32 index, u32 most, u32 turns) {
+    u8 exchange[kMaxPlayers * kBlock] = {};
+    u8 own[kBlock] = {};
+    NetPlayerInfo players[kMaxPlayers] = {};
+    if (ZtNetwork_Init(2, kApp, most, exchange, kBlock, players, nullptr) != 0) {
+        std::fprintf(stderr, "player %u: no IPX network\n", index);
+        return 2;
+    }
+    u32 slot = 0;
+    if (enter(index, most, players, most, &slot) != 1) return 2;
 
     u32 checksum = 2166136261u, mismatches = 0, failures = 0;
     for (u32 turn = 0; turn < turns; ++turn) {
@@ -119,15 +157,161 @@ int play(u32 index, u32 most, u32 turns) {
                 failures, slot);
     std::fflush(stdout);
 
-    // Leave from the highest slot down, so that every leaving is acknowledged by those who stay.
-    const u32 leave = platform::clock_millis();
-    while (active_count(players, most) > slot + 1 && platform::clock_millis() - leave < kSetupMillis)
-        ZtNetwork_GetPlayerInfo();
-    ZtNetwork_Stop();
+    leave(players, most, slot);
     return mismatches == 0 && failures == 0 ? 0 : 1;
 }
 
-int run(u32 most, u32 turns) {
+// ---- Level 50 through the game ------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+bool write_bytes(const fs::path& path, const levels_build::Bytes& bytes) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+bool read_source(const std::string& name, std::string* text) {
+    std::ifstream in(std::string(VORLAK_DATA_SOURCES) + "/" + name, std::ios::binary);
+    if (!in) return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    *text = ss.str();
+    return true;
+}
+
+// The least data set the level needs: the cube, texture-animation and slab-set files, the
+// creature tables and level 50 with its script, under ROOT/C/VORLAK.
+bool build_level_data(const fs::path& root) {
+    const fs::path installed = root / "C" / "VORLAK";
+    const fs::path data = installed / "DATA";
+    const levels_build::SlabSetFiles set = levels_build::slab_set_files();
+    bool ok = write_bytes(data / "Cube.dat", levels_build::cube_file()) &&
+              write_bytes(data / "tmapanim.dat", levels_build::texture_animation_file()) &&
+              write_bytes(data / "SLABS.CLM", set.clm) && write_bytes(data / "SLABS.DAT", set.dat) &&
+              write_bytes(data / "SLABS.TNG", set.tng);
+    std::string tables, level_text, script;
+    if (!ok || !read_source("creature.txt", &tables) || !read_source("levels/level50.lvl", &level_text) ||
+        !read_source("levels/level50.txt", &script)) {
+        std::fprintf(stderr, "ipxnettest: cannot read the data sources in %s\n", VORLAK_DATA_SOURCES);
+        return false;
+    }
+    ok = write_bytes(data / "creature.txt", levels_build::Bytes(tables.begin(), tables.end()));
+    const levels_build::Level level = levels_build::parse_level(level_text);
+    if (!level.error.empty()) {
+        std::fprintf(stderr, "ipxnettest: level 50: %s\n", level.error.c_str());
+        return false;
+    }
+    for (const auto& [ext, bytes] : levels_build::level_files(level))
+        ok =
+            ok && write_bytes(installed / "LEVELS" / levels_build::level_file_name(level.number, ext), bytes);
+    ok = ok && write_bytes(installed / "LEVELS" / levels_build::level_file_name(level.number, "txt"),
+                           levels_build::Bytes(script.begin(), script.end()));
+    return ok;
+}
+
+// The scripted input of a player for a turn: the pointer wanders, and now and then an
+// action (a view change, a chat key, a query, a room or a spell on the map).
+void script_packet(u32 turn, Packet* packet) {
+    packet->control_flags = static_cast<u16>((turn * 2654435761u) >> 16);
+    packet->pos_x = static_cast<u16>((turn * 97) & 0xFFFF);
+    packet->pos_y = static_cast<u16>((turn * 61) & 0xFFFF);
+    packet->key_flags = static_cast<u8>(turn & 0x61);
+    if (turn % 50 == 0)
+        packet_set_action(packet, 26, static_cast<u16>(12 + (turn / 50) % 30), 24);
+    else if (turn % 97 == 0)
+        packet_set_action(packet, 29, static_cast<u16>(turn % 2048), 0);
+    else if (turn % 89 == 0)
+        packet_set_action(packet, 28, static_cast<u16>(turn % 700), 0);
+    else if (turn % 500 == 253 || turn % 500 == 265)
+        packet_set_action(packet, 22, 0, 0);
+    else if (turn % 331 == 0)
+        packet_set_action(packet, 13, 0, 0);
+    else if (turn % 331 < 6)
+        packet_set_action(packet, PCKA_CHAT_KEY, static_cast<u16>(16 + turn % 331), 0);
+    else if (turn % 331 == 6)
+        packet_set_action(packet, 14, 0, 0);
+    else if (turn % 413 == 0)
+        packet_set_action(packet, 118, 1, 0);
+}
+
+int play_level(u32 index, u32 most, u32 turns) {
+    const char* root = std::getenv("VORLAK_ROOT");
+    if (!root || !*root) {
+        std::fprintf(stderr, "player %u: VORLAK_ROOT names no data set\n", index);
+        return 2;
+    }
+    std::error_code ec;
+    fs::current_path(fs::path(root) / "C" / "VORLAK", ec);
+    if (ec) {
+        std::fprintf(stderr, "player %u: no data set in %s\n", index, root);
+        return 2;
+    }
+    std::memset(&game, 0, sizeof game);
+    platform::files_reset();
+    std::strcpy(install_path, "C:\\VORLAK");
+    std::strcpy(program_directory, "C:\\VORLAK");
+    init_game_data_once();
+    game.packet_checksum_active = 1;
+    game.replay_quit_turn = 0xFFFFFFFFu;
+    report_error_reset();
+
+    NetPlayerInfo* players = net_session_players();
+    if (ZtNetwork_Init(2, kApp, NET_SESSION_SLOTS, game.packets, PACKET_BLOCK_SIZE, players, nullptr) != 0) {
+        std::fprintf(stderr, "player %u: no IPX network\n", index);
+        return 2;
+    }
+    u32 slot = 0;
+    if (enter(index, most, players, NET_SESSION_SLOTS, &slot) != 1) return 2;
+
+    // The lobby has made the session; the front end starts the level.
+    my_player_number = static_cast<u8>(slot);
+    game.level_number = 50;
+    game.game_mode = 5;
+    game.load_game_slot = -1;
+    game.game_flags = static_cast<u8>(game.game_flags | GNF_NETWORK);
+    player_get(my_player_number)->player_kind = 1;
+    netsync_level_start();
+    const u32 player = my_player_number;
+
+    u32 out_of_step = 0, left = 0;
+    for (u32 t = 1; t <= turns; ++t) {
+        script_packet(t * 3 + index * 1009, local_packet());
+        game_turn_update();
+        if (game.game_flags & (GNF_OUT_OF_SYNC | GNF_SEED_OUT_OF_SYNC)) ++out_of_step;
+    }
+    for (u32 p = 0; p < most; ++p)
+        if (player_get(p)->player_flags & PLF_LEFT_GAME) ++left;
+    // The whole record, less what is each machine's own: its 85 bytes of packets (between
+    // two turns a machine's own slot holds its checksum byte for the next exchange and the
+    // others are clear, so the slots differ by their place alone; that byte is folded in
+    // instead) and the generator of its local choices (music, announcements), which the
+    // level start seeds from the wall clock.
+    const u8 next_checksum = local_packet()->checksum;
+    u32 checksum = 2166136261u;
+    const u8* record = reinterpret_cast<const u8*>(&game);
+    const u32 packets_at = offsetof(Game, packets), seed_at = offsetof(Game, local_seed);
+    static_assert(offsetof(Game, local_seed) + sizeof(Game::local_seed) <= offsetof(Game, packets));
+    const u8 zeros[PACKETS_BYTES] = {};
+    checksum = fnv(checksum, record, seed_at);
+    checksum = fnv(checksum, zeros, sizeof(Game::local_seed));
+    checksum = fnv(checksum, record + seed_at + 4, packets_at - seed_at - 4);
+    checksum = fnv(checksum, zeros, PACKETS_BYTES);
+    checksum = fnv(checksum, record + packets_at + PACKETS_BYTES, sizeof game - packets_at - PACKETS_BYTES);
+    checksum = fnv(checksum, &next_checksum, 1);
+    std::printf("CHECKSUM %08x TURNS %u GAMETURN %u OUT_OF_SYNC %u LEFT %u REPORTS %u SLOT %u PLAYER %u\n",
+                checksum, turns, static_cast<u32>(game.GameTurn), out_of_step, left, report_error_count(),
+                slot, player);
+    std::fflush(stdout);
+    leave(players, NET_SESSION_SLOTS, slot);
+    return out_of_step == 0 && left == 0 && player == slot ? 0 : 1; // players are numbered in slot order
+}
+
+// Starts the relay and the processes (`mode` is what each of them plays) and compares
+// what they print.
+int run(const char* mode, u32 most, u32 turns) {
     platform::IpxRelay relay;
     if (!relay.Open("127.0.0.1", 0)) {
         std::fprintf(stderr, "ipxnettest: no relay\n");
@@ -152,7 +336,7 @@ int run(u32 most, u32 turns) {
             close(fds[1]);
             setenv("VORLAK_IPX_RELAY", relay_setting.c_str(), 1);
             const std::string a = std::to_string(i), b = std::to_string(most), c = std::to_string(turns);
-            execl("/proc/self/exe", "ipxnettest", "play", a.c_str(), b.c_str(), c.c_str(),
+            execl("/proc/self/exe", "ipxnettest", mode, a.c_str(), b.c_str(), c.c_str(),
                   static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -220,7 +404,7 @@ int main(int argc, char** argv) {
         const u32 most = static_cast<u32>(std::atoi(argv[2]));
         const u32 turns = static_cast<u32>(std::atoi(argv[3]));
         if (most < 2 || most > kMaxPlayers || turns == 0 || turns > 100000) return 2;
-        return run(most, turns);
+        return run("play", most, turns);
     }
     if (argc == 5 && std::strcmp(argv[1], "play") == 0) {
         const u32 index = static_cast<u32>(std::atoi(argv[2]));
@@ -229,6 +413,31 @@ int main(int argc, char** argv) {
         if (most < 2 || most > kMaxPlayers || index >= most || turns == 0 || turns > 100000) return 2;
         return play(index, most, turns);
     }
-    std::fprintf(stderr, "usage: ipxnettest run PLAYERS TURNS | play INDEX PLAYERS TURNS\n");
+    if (argc == 4 && std::strcmp(argv[1], "level") == 0) {
+        const u32 most = static_cast<u32>(std::atoi(argv[2]));
+        const u32 turns = static_cast<u32>(std::atoi(argv[3]));
+        if (most < 2 || most > NET_SESSION_SLOTS || turns == 0 || turns > 100000) return 2;
+        const fs::path root = fs::temp_directory_path() / ("vorlak-ipxlevel-" + std::to_string(::getpid()));
+        std::error_code ec;
+        fs::remove_all(root, ec);
+        if (!build_level_data(root)) {
+            fs::remove_all(root, ec);
+            return 2;
+        }
+        setenv("VORLAK_ROOT", root.c_str(), 1);
+        const int result = run("level-play", most, turns);
+        fs::remove_all(root, ec);
+        return result;
+    }
+    if (argc == 5 && std::strcmp(argv[1], "level-play") == 0) {
+        const u32 index = static_cast<u32>(std::atoi(argv[2]));
+        const u32 most = static_cast<u32>(std::atoi(argv[3]));
+        const u32 turns = static_cast<u32>(std::atoi(argv[4]));
+        if (most < 2 || most > NET_SESSION_SLOTS || index >= most || turns == 0 || turns > 100000) return 2;
+        session_name = "ipxlevel";
+        return play_level(index, most, turns);
+    }
+    std::fprintf(stderr, "usage: ipxnettest run PLAYERS TURNS | play INDEX PLAYERS TURNS\n"
+                         "       ipxnettest level PLAYERS TURNS | level-play INDEX PLAYERS TURNS\n");
     return 2;
 }
