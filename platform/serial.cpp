@@ -318,21 +318,21 @@ void serial_bios_init(u16 port_index, u8 parameters) {
 
 // --- Wiring
 
-bool serial_configure(u32 index, const std::string& spec) {
+bool serial_configure(u32 index, const std::string& setting) {
     if (index >= kSerialPorts) return false;
     std::unique_ptr<SerialLine> line;
-    auto after = [&](const char* prefix) { return spec.substr(std::strlen(prefix)); };
-    if (spec.empty() || spec == "none") {
+    auto after = [&](const char* prefix) { return setting.substr(std::strlen(prefix)); };
+    if (setting.empty() || setting == "none") {
         line = nullptr;
-    } else if (spec.rfind("listen:", 0) == 0 || spec.rfind("connect:", 0) == 0) {
-        const bool listen = spec[0] == 'l';
+    } else if (setting.rfind("listen:", 0) == 0 || setting.rfind("connect:", 0) == 0) {
+        const bool listen = setting[0] == 'l';
         line = tcp_cable(listen, after(listen ? "listen:" : "connect:"));
         if (!line) return false;
-    } else if (spec == "pty" || spec.rfind("pty:", 0) == 0) {
-        line = pty_line(spec.size() > 4 ? after("pty:") : std::string());
+    } else if (setting == "pty" || setting.rfind("pty:", 0) == 0) {
+        line = pty_line(setting.size() > 4 ? after("pty:") : std::string());
         if (!line) return false;
-    } else if (spec == "modem" || spec.rfind("modem:", 0) == 0) {
-        line = make_modem(index, spec.size() > 6 ? after("modem:") : std::string());
+    } else if (setting == "modem" || setting.rfind("modem:", 0) == 0) {
+        line = make_modem(index, setting.size() > 6 ? after("modem:") : std::string());
         if (!line) return false;
     } else {
         return false;
@@ -347,8 +347,8 @@ bool serial_open(u32 index) {
     ensure_hook();
     if (u.opened) return true;
     const std::string name = "COM" + std::to_string(index + 1);
-    const std::string spec = setting_text(name.c_str());
-    if (!serial_configure(index, spec)) attach(index, nullptr);
+    const std::string setting = setting_text(name.c_str());
+    if (!serial_configure(index, setting)) attach(index, nullptr);
     return true;
 }
 

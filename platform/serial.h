@@ -55,7 +55,7 @@ void serial_bios_init(u16 port_index, u8 parameters);
 bool serial_open(u32 index);
 // Wires a port as a setting text would (see above); false when the text is not understood or
 // the line cannot be made (a TCP address already taken, no pseudo-terminal).
-bool serial_configure(u32 index, const std::string& spec);
+bool serial_configure(u32 index, const std::string& setting);
 // The port has nothing attached any more; serial_reset does so for all and resets the UARTs,
 // the interrupt controller and the vectors (tests).
 void serial_detach(u32 index);

@@ -37,7 +37,7 @@ struct MemoryPair {
 };
 MemoryPair memory_pair(const SerialFaults& faults, u32 seed);
 
-// A null-modem cable over TCP: listening or connecting as the spec says (HOST:PORT).
+// A null-modem cable over TCP: listening or connecting as its setting says (HOST:PORT).
 std::unique_ptr<SerialLine> tcp_cable(bool listen, const std::string& address);
 // A pseudo-terminal; link, when not empty, becomes a symbolic link to the slave.
 std::unique_ptr<SerialLine> pty_line(const std::string& link);
