@@ -422,33 +422,27 @@ void sound_init(SoundSettings& s) {
         s.sound_type = static_cast<u16>(number("TW_FORCE_SOUND_TYPE"));
         sound_logf("System override - ForceSoundType %d\n", s.sound_type);
     }
-    if (std::getenv("TW_FORCE_SOUND_DISABLE")) {
-        snd.sound_able = 0;
-        sound_logf("System override - ForceSoundDisable \n");
-    }
-    if (std::getenv("TW_FORCE_MUSIC_DISABLE")) {
-        snd.music_able = 0;
-        sound_logf("System override - ForceMusicDisable \n");
-    }
-    if (std::getenv("TW_FORCE_REDBOOK_DISABLE")) {
-        s.cd_audio = 0;
-        sound_logf("System override - ForceRedbookDisable \n");
-    }
-    if (std::getenv("TW_FORCE_DANGER_MUSIC_DISABLE")) {
-        s.danger_music_off = 1;
-        sound_logf("System override - ForceDangerMusicDisable\n");
-    }
-    if (std::getenv("TW_FORCE_LOAD_SOUNDS_DISABLE")) {
-        s.load_sounds_off = 1;
-        sound_logf("System override - ForceLoadSoundsDisable\n");
-    }
-    if (std::getenv("TW_FORCE_LOAD_MUSIC_DISABLE")) {
-        s.load_music_off = 1;
-        sound_logf("System override - ForceLoadMusicDisable\n");
-    }
-    if (std::getenv("TW_FORCE_SOUNDFONT_LOAD_DISABLE")) {
-        s.soundfont_off = 1;
-        sound_logf("System override - ForceSoundfontLoadDisable\n");
+    // The switches: present in the environment, they set one flag.
+    const struct {
+        const char* name;
+        u8* flag;
+        u8 value;
+        const char* line;
+    } switches[] = {
+        {"TW_FORCE_SOUND_DISABLE", &snd.sound_able, 0, "System override - ForceSoundDisable \n"},
+        {"TW_FORCE_MUSIC_DISABLE", &snd.music_able, 0, "System override - ForceMusicDisable \n"},
+        {"TW_FORCE_REDBOOK_DISABLE", &s.cd_audio, 0, "System override - ForceRedbookDisable \n"},
+        {"TW_FORCE_DANGER_MUSIC_DISABLE", &s.danger_music_off, 1,
+         "System override - ForceDangerMusicDisable\n"},
+        {"TW_FORCE_LOAD_SOUNDS_DISABLE", &s.load_sounds_off, 1, "System override - ForceLoadSoundsDisable\n"},
+        {"TW_FORCE_LOAD_MUSIC_DISABLE", &s.load_music_off, 1, "System override - ForceLoadMusicDisable\n"},
+        {"TW_FORCE_SOUNDFONT_LOAD_DISABLE", &s.soundfont_off, 1,
+         "System override - ForceSoundfontLoadDisable\n"},
+    };
+    for (const auto& sw : switches) {
+        if (!std::getenv(sw.name)) continue;
+        *sw.flag = sw.value;
+        sound_logf("%s", sw.line);
     }
     if (std::getenv("TW_FORCE_SOUND_MASTER_VOLUME")) {
         snd.forced_sound_master_volume = static_cast<u32>(number("TW_FORCE_SOUND_MASTER_VOLUME"));
