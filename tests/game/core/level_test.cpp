@@ -19,6 +19,7 @@
 #include "game/core/structs.h"
 #include "game/core/tools.h"
 #include "platform/files.h"
+#include "tests/game/core/installed_tree.h"
 #include "tools/mkdata/levels_build.h"
 
 namespace {
@@ -29,21 +30,6 @@ template <class T> T v(T x) {
 
 namespace fs = std::filesystem;
 
-void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string source(const std::string& name) {
-    std::string here = __FILE__;
-    here.resize(here.rfind("tests/game/core/"));
-    std::ifstream in(here + "data/" + name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // An installed tree with the slab set, the data tables and the built-in level 1, made by
 // the data builder's own level code.
 class LevelStart : public ::testing::Test {
@@ -53,19 +39,7 @@ class LevelStart : public ::testing::Test {
         root_ = fs::temp_directory_path() / ("vorlak-level-" + std::to_string(::getpid()));
         fs::remove_all(root_);
         const fs::path installed = root_ / "C" / "VORLAK";
-        const fs::path data = installed / "DATA";
-        const levels_build::SlabSetFiles set = levels_build::slab_set_files();
-        write_bytes(data / "Cube.dat", levels_build::cube_file());
-        write_bytes(data / "tmapanim.dat", levels_build::texture_animation_file());
-        write_bytes(data / "SLABS.CLM", set.clm);
-        write_bytes(data / "SLABS.DAT", set.dat);
-        write_bytes(data / "SLABS.TNG", set.tng);
-        const std::string tables = source("creature.txt");
-        write_bytes(data / "creature.txt", std::vector<uint8_t>(tables.begin(), tables.end()));
-        const levels_build::Level level = levels_build::parse_level(source("levels/level01.lvl"));
-        ASSERT_TRUE(level.error.empty()) << level.error;
-        for (const auto& [ext, bytes] : levels_build::level_files(level))
-            write_bytes(installed / "LEVELS" / levels_build::level_file_name(level.number, ext), bytes);
+        ASSERT_EQ(installed_tree::write(root_, "level01", false), "");
         old_cwd_ = fs::current_path();
         fs::current_path(installed);
         ::setenv("VORLAK_ROOT", root_.c_str(), 1);

@@ -46,6 +46,7 @@
 #include "library/network/network.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "tests/game/core/installed_tree.h"
 #include "tests/game/core/update_world.h"
 #include "tools/mkdata/levels_build.h"
 
@@ -184,21 +185,6 @@ void on_session(NetSessionEntry* e, u32) {
 
 // ---- The level data ------------------------------------------------------------------------
 
-void write_bytes(const fs::path& path, const Bytes& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string source(const std::string& name) {
-    std::string here = __FILE__;
-    here.resize(here.rfind("tests/game/core/"));
-    std::ifstream in(here + "data/" + name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // The record without what is each machine's own: its local settings, the packet-file state, the playback's
 // turn counter, the generator of this machine's own choices and the packets (between two
 // turns they hold only this machine's checksum for the next exchange).
@@ -244,22 +230,7 @@ class Lockstep : public ::testing::Test {
         root_ = fs::temp_directory_path() / ("vorlak-netsync-" + std::to_string(::getpid()));
         fs::remove_all(root_);
         const fs::path installed = root_ / "C" / "VORLAK";
-        const fs::path data = installed / "DATA";
-        const levels_build::SlabSetFiles set = levels_build::slab_set_files();
-        write_bytes(data / "Cube.dat", levels_build::cube_file());
-        write_bytes(data / "tmapanim.dat", levels_build::texture_animation_file());
-        write_bytes(data / "SLABS.CLM", set.clm);
-        write_bytes(data / "SLABS.DAT", set.dat);
-        write_bytes(data / "SLABS.TNG", set.tng);
-        const std::string tables = source("creature.txt");
-        write_bytes(data / "creature.txt", Bytes(tables.begin(), tables.end()));
-        const levels_build::Level level = levels_build::parse_level(source("levels/level50.lvl"));
-        ASSERT_TRUE(level.error.empty()) << level.error;
-        for (const auto& [ext, bytes] : levels_build::level_files(level))
-            write_bytes(installed / "LEVELS" / levels_build::level_file_name(level.number, ext), bytes);
-        const std::string script = source("levels/level50.txt");
-        write_bytes(installed / "LEVELS" / levels_build::level_file_name(level.number, "txt"),
-                    Bytes(script.begin(), script.end()));
+        ASSERT_EQ(installed_tree::write(root_, "level50", true), "");
         old_cwd_ = fs::current_path();
         fs::current_path(installed);
         ::setenv("VORLAK_ROOT", root_.c_str(), 1);
