@@ -2,7 +2,14 @@
 // level, made from data/ by the data builder's own level code.
 #pragma once
 
+#include "game/core/inits.h"
+#include "game/core/settings.h"
+#include "game/core/setup.h"
+#include "platform/files.h"
 #include "tools/mkdata/levels_build.h"
+
+#include <cstdlib>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -54,6 +61,27 @@ inline std::string write(const fs::path& root, const std::string& level_name, bo
                     std::vector<uint8_t>(script.begin(), script.end()));
     }
     return "";
+}
+
+// Makes a written tree the game's machine: the current folder is the installed game,
+// VORLAK_ROOT its drives, the install path and program folder C:\VORLAK, and the one-time
+// data set-up done. Returns the folder to go back to with leave.
+inline fs::path enter(const fs::path& root) {
+    const fs::path back = fs::current_path();
+    fs::current_path(root / "C" / "VORLAK");
+    ::setenv("VORLAK_ROOT", root.c_str(), 1);
+    platform::files_reset();
+    std::strcpy(install_path, "C:\\VORLAK");
+    std::strcpy(program_directory, "C:\\VORLAK");
+    init_game_data_once();
+    return back;
+}
+
+inline void leave(const fs::path& back, const fs::path& root) {
+    fs::current_path(back);
+    ::unsetenv("VORLAK_ROOT");
+    platform::files_reset();
+    fs::remove_all(root);
 }
 
 } // namespace installed_tree

@@ -38,21 +38,10 @@ class LevelStart : public ::testing::Test {
         std::memset(&game, 0, sizeof game);
         root_ = fs::temp_directory_path() / ("vorlak-level-" + std::to_string(::getpid()));
         fs::remove_all(root_);
-        const fs::path installed = root_ / "C" / "VORLAK";
         ASSERT_EQ(installed_tree::write(root_, "level01", false), "");
-        old_cwd_ = fs::current_path();
-        fs::current_path(installed);
-        ::setenv("VORLAK_ROOT", root_.c_str(), 1);
-        platform::files_reset();
-        std::strcpy(install_path, "C:\\VORLAK");
-        init_game_data_once();
+        old_cwd_ = installed_tree::enter(root_);
     }
-    void TearDown() override {
-        fs::current_path(old_cwd_);
-        ::unsetenv("VORLAK_ROOT");
-        platform::files_reset();
-        fs::remove_all(root_);
-    }
+    void TearDown() override { installed_tree::leave(old_cwd_, root_); }
     // The level start of a one-player game, as the front end runs it.
     void start(int level) {
         game.level_number = static_cast<u8>(level);

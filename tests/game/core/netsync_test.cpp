@@ -229,15 +229,8 @@ class Lockstep : public ::testing::Test {
         std::memset(&game, 0, sizeof game);
         root_ = fs::temp_directory_path() / ("vorlak-netsync-" + std::to_string(::getpid()));
         fs::remove_all(root_);
-        const fs::path installed = root_ / "C" / "VORLAK";
         ASSERT_EQ(installed_tree::write(root_, "level50", true), "");
-        old_cwd_ = fs::current_path();
-        fs::current_path(installed);
-        ::setenv("VORLAK_ROOT", root_.c_str(), 1);
-        platform::files_reset();
-        std::strcpy(install_path, "C:\\VORLAK");
-        std::strcpy(program_directory, "C:\\VORLAK");
-        init_game_data_once();
+        old_cwd_ = installed_tree::enter(root_);
         game.packet_checksum_active = 1;
         game.replay_quit_turn = 0xFFFFFFFFu;
         platform::clock_use_virtual(true);
@@ -256,10 +249,7 @@ class Lockstep : public ::testing::Test {
         std::memset(net_session_players(), 0, sizeof(NetPlayerInfo) * NET_SESSION_SLOTS);
         platform::clock_use_virtual(false);
         packet_file_close();
-        fs::current_path(old_cwd_);
-        ::unsetenv("VORLAK_ROOT");
-        platform::files_reset();
-        fs::remove_all(root_);
+        installed_tree::leave(old_cwd_, root_);
         std::memset(&game, 0, sizeof game);
         my_player_number = 0;
     }
