@@ -17,7 +17,7 @@
 // see platform/input_script.h).
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace platform {
 

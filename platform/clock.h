@@ -4,7 +4,7 @@
 // wait of minutes costs nothing.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace platform {
 

@@ -26,7 +26,7 @@
 // Everything here returns a failure value rather than throwing.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 // only when the picture differs from the last one written (a palette fade, the pointer).
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 #include <string>
 

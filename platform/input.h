@@ -12,7 +12,7 @@
 //   state and a 16-key buffer for the BIOS keyboard service.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace platform {
 

@@ -16,7 +16,7 @@
 // A script with any line it cannot read is refused whole, naming the line.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 #include <string>
 #include <vector>

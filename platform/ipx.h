@@ -23,7 +23,7 @@
 // "off" loads no IPX driver.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 #include <cstddef>
 #include <string>

@@ -8,7 +8,7 @@
 // address, is dropped.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 #include <functional>
 #include <string>

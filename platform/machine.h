@@ -2,7 +2,7 @@
 // how much memory it may have.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace platform {
 

@@ -23,7 +23,7 @@
 // answers, 'B' when it is busy (and closes).
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 #include <string>
 

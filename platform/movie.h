@@ -37,7 +37,7 @@
 // Anything else is refused at open, with a reason in movie_last_error.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 #include <cstddef>
 

@@ -2,7 +2,7 @@
 // (uncompressed) deflate blocks, with the CRC of every chunk and the zlib Adler-32.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 #include <string>
 #include <vector>

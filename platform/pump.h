@@ -3,7 +3,7 @@
 // platform step, inside clock waits and at the retrace wait.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 // without it sdl_open fails.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace platform {
 

@@ -15,7 +15,7 @@
 // (platform/pump.h), the UART raises its IRQ and the installed handler runs on the main thread.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 #include <functional>
 #include <string>

@@ -2,8 +2,8 @@
 // phone line and the test probes all speak to a SerialLine. Internal to the platform.
 #pragma once
 
+#include "base/types.h"
 #include "platform/serial.h"
-#include "platform/types.h"
 
 #include <memory>
 #include <string>

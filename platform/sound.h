@@ -15,7 +15,7 @@
 // of drive D, VORLAK_ROOT/D/MUSIC unless the drive map says otherwise).
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 // voices (music, CD audio), work handed to the main thread, and small file helpers.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 #include <mutex>
 #include <string>

@@ -17,7 +17,7 @@
 // presents (after each swap) and at pump points.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace platform {
 

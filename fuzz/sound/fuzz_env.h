@@ -4,9 +4,9 @@
 // once per process and removed at exit.
 #pragma once
 
+#include "base/types.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/types.h"
 
 #include <cstdio>
 #include <cstdlib>

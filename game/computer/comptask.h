@@ -1,7 +1,7 @@
 // Tasks of the computer player.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 constexpr int COMPUTER_TASKS_COUNT = 100;
 

@@ -1,7 +1,7 @@
 // Game actions carried out directly for a computer player.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // Carries out one game action (1..26) at once, without a packet; any other action is
 // reported ("UNKNOWN GAME ACTION -%d"). Returns 1 when done, 0 otherwise.

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/types.h"
+#include "base/types.h"
 
 constexpr int COMPUTER_PLAYERS_COUNT = 5;
 constexpr int COMPUTER_PROCESSES_MAX = 21;

@@ -4,7 +4,7 @@
 // change.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // Sets maximum, minimum and step (and the search distance and offsets they give); 1, or 0
 // with a report and nothing changed when they are not usable.

@@ -3,8 +3,8 @@
 // column and is never handed out.
 #pragma once
 
+#include "base/types.h"
 #include "game/core/structs.h"
-#include "platform/types.h"
 
 // Column::bitfields.
 enum : u8 {

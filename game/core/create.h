@@ -8,8 +8,8 @@
 // the order of the draws of each constructor are fixed (see each constructor).
 #pragma once
 
+#include "base/types.h"
 #include "game/core/position.h"
-#include "platform/types.h"
 
 struct Thing;
 

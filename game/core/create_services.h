@@ -3,10 +3,10 @@
 // when that module is written (and delete it here).
 #pragma once
 
+#include "base/types.h"
 #include "game/core/game.h"
 #include "game/core/position.h"
 #include "game/core/setup.h"
-#include "platform/types.h"
 
 struct Thing;
 

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
+#include "base/types.h"
 #include "game/core/position.h"
-#include "platform/types.h"
 
 constexpr int DUNGEONS_COUNT = 5;
 constexpr int ROOM_KINDS_COUNT = 17;

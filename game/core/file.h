@@ -9,7 +9,7 @@
 // it replaces the world.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 constexpr s32 LEVEL_SCRATCH_SIZE = 65536;
 constexpr s32 LEVEL_FILE_BUFFER_SIZE = 262144;

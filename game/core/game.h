@@ -2,7 +2,7 @@
 // drawing, the platform step, streamed sound, showing the frame and pacing.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 extern u8 quit_game;
 extern u8 quit_level;

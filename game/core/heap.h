@@ -16,9 +16,9 @@
 // library's sprites (library/general/sprite.h), cropped width by cropped height.
 #pragma once
 
+#include "base/types.h"
 #include "game/core/heapmgr.h"
 #include "library/dos/display.h"
-#include "platform/types.h"
 
 #include <cstddef>
 

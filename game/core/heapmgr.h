@@ -11,7 +11,7 @@
 // never move, so a HeapBlock pointer stays a valid handle until the block is freed.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 #include <cstddef>
 

@@ -3,7 +3,7 @@
 // scores; and the start of the sound system.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // ---- One-time initialisation ------------------------------------------------------------
 

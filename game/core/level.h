@@ -5,7 +5,7 @@
 // player_wander_points_init_all (netsync_level_start does this for every kind of game).
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct Player;
 

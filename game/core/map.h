@@ -3,9 +3,9 @@
 // the rules ask of the map.
 #pragma once
 
+#include "base/types.h"
 #include "game/core/position.h"
 #include "game/core/structs.h"
-#include "platform/types.h"
 
 struct Thing;
 

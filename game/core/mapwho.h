@@ -4,8 +4,8 @@
 // through their next_on_subtile and prev_on_subtile numbers.
 #pragma once
 
+#include "base/types.h"
 #include "game/core/position.h"
-#include "platform/types.h"
 
 struct Thing;
 struct Room;

@@ -10,9 +10,9 @@
 // compared and applied, and a mismatch goes to resync_game_record.
 #pragma once
 
+#include "base/types.h"
 #include "game/core/player.h"
 #include "library/network/network.h"
-#include "platform/types.h"
 
 struct Packet;
 struct Thing;

@@ -4,8 +4,8 @@
 // step that the computer player and the GUI share.
 #pragma once
 
+#include "base/types.h"
 #include "game/core/player.h"
-#include "platform/types.h"
 
 struct Thing;
 struct Room;

@@ -3,7 +3,7 @@
 // when that module is written (and delete it here).
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct Thing;
 

@@ -3,8 +3,8 @@
 // selection box the renderer outlines under the cursor for the local player.
 #pragma once
 
+#include "base/types.h"
 #include "game/core/player.h"
-#include "platform/types.h"
 
 struct Thing;
 

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
+#include "base/types.h"
 #include "game/core/position.h"
-#include "platform/types.h"
 
 constexpr int PLAYERS_COUNT = 5;
 

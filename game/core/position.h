@@ -2,7 +2,7 @@
 // table, and the step of the game's random generator.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 VORLAK_PACKED_BEGIN
 

@@ -13,8 +13,8 @@
 
 #include <cstddef>
 
+#include "base/types.h"
 #include "game/core/structs.h"
-#include "platform/types.h"
 
 VORLAK_PACKED_BEGIN
 struct PacketFileHeader {

@@ -11,8 +11,8 @@
 
 #include <cstddef>
 
+#include "base/types.h"
 #include "game/core/structs.h"
-#include "platform/types.h"
 
 constexpr u32 SAVE_SLOTS_COUNT = 8;
 constexpr u32 SAVE_SLOT_NAME_SIZE = 15; // terminating zero included

@@ -10,8 +10,8 @@
 // stored and the run time carries them out on the turn the condition holds.
 #pragma once
 
+#include "base/types.h"
 #include "game/core/script_stores.h"
-#include "platform/types.h"
 
 // ---- Language -----------------------------------------------------------------------
 

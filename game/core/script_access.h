@@ -5,9 +5,9 @@
 
 #include <cstring>
 
+#include "base/types.h"
 #include "game/core/dungeon.h"
 #include "game/core/thing.h"
-#include "platform/types.h"
 
 namespace script_access {
 

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "platform/types.h"
+#include "base/types.h"
 
 constexpr int SCRIPT_TUNNELLERS_MAX = 16;
 constexpr int SCRIPT_CREATURE_ADDS_MAX = 48;

@@ -6,7 +6,7 @@
 // Every draw from game_seed here is part of the lockstep contract.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct Thing;
 

@@ -1,7 +1,7 @@
 // The install configuration (VORLAK.CFG) and the player's settings (SAVE\SETTINGS.DAT).
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 VORLAK_PACKED_BEGIN
 struct KeyBinding {

@@ -2,7 +2,7 @@
 // switches between the front end's screen and the in-game screen.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 constexpr int kGameTextCount = 886;
 

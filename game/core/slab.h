@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
+#include "base/types.h"
 #include "game/core/structs.h"
-#include "platform/types.h"
 
 constexpr int SLAB_KINDS_STATIC = 42; // kinds 42 and up animate (doors, bridges, guard posts)
 constexpr int SLAB_SET_LOOKS_PER_KIND = 28;

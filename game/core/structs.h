@@ -20,7 +20,7 @@
 #include "game/fabric/room.h"
 #include "game/fabric/trap.h"
 #include "library/sound/sound.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 constexpr int MAP_SUBTILES = 256;
 constexpr int MAP_SLABS = 85;

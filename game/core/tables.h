@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
+#include "base/types.h"
 #include "game/core/structs.h"
-#include "platform/types.h"
 
 // The file's largest size (exclusive) and its name, relative to the current directory.
 constexpr u32 DATA_TABLES_BUFFER_SIZE = 262144;

@@ -5,9 +5,9 @@
 
 #include <cstddef>
 
+#include "base/types.h"
 #include "game/core/position.h"
 #include "game/navigation/routes.h"
-#include "platform/types.h"
 
 // Thing classes.
 enum ThingClass : u8 {

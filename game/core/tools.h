@@ -7,8 +7,8 @@
 // game call these many times a turn on every machine and must get the same answers.
 #pragma once
 
+#include "base/types.h"
 #include "game/core/position.h"
-#include "platform/types.h"
 
 struct Thing;
 struct Player;

@@ -5,10 +5,10 @@
 
 #include <cstddef>
 
+#include "base/types.h"
 #include "game/core/position.h"
 #include "game/core/structs.h"
 #include "game/core/thing.h"
-#include "platform/types.h"
 
 struct Player;
 

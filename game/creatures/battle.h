@@ -1,7 +1,7 @@
 // Battles between creatures.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct Player;
 

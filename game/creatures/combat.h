@@ -1,7 +1,7 @@
 // Creature combat.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct Thing;
 

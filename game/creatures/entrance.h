@@ -1,7 +1,7 @@
 // Creature generation and arrival through the portals.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 void compute_dungeon_attraction_scores();
 int compute_generation_intervals();

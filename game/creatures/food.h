@@ -1,7 +1,7 @@
 // Chickens and feeding.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct Thing;
 

@@ -1,8 +1,8 @@
 // Heroes.
 #pragma once
 
+#include "base/types.h"
 #include "game/core/position.h"
-#include "platform/types.h"
 
 struct Thing;
 

@@ -1,7 +1,7 @@
 // Graveyards.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct Thing;
 

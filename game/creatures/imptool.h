@@ -1,7 +1,7 @@
 // Workers' tools: the dig stack and tagging slabs for digging.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // Index of the player's dig-stack entry at the subtile (x + 256 y), -1 when none.
 s32 dig_stack_find(s32 player, s32 subtile);

@@ -1,7 +1,7 @@
 // Creature instances (timed actions) and player instances.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct Thing;
 struct Player;

@@ -1,7 +1,7 @@
 // Lairs.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct Thing;
 struct Room;

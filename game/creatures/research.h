@@ -1,7 +1,7 @@
 // Research of the keepers.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct Dungeon;
 

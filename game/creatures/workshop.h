@@ -1,7 +1,7 @@
 // Manufacture in the workshop.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 void process_player_manufacturing(s32 player);
 void workshop_remove_crate(s32 player, s32 object_model);

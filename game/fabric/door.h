@@ -1,7 +1,7 @@
 // Doors: the door kind table and the door services the game core calls.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct Thing;
 

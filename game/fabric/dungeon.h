@@ -2,8 +2,8 @@
 // proximity and revealing the map.
 #pragma once
 
+#include "base/types.h"
 #include "game/core/position.h"
-#include "platform/types.h"
 
 struct Thing;
 

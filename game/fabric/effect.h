@@ -1,8 +1,8 @@
 // Effects, effect elements and effect generators.
 #pragma once
 
+#include "base/types.h"
 #include "game/core/position.h"
-#include "platform/types.h"
 
 struct Thing;
 

@@ -1,7 +1,7 @@
 // Dungeon events: the event record and the event services the game core calls.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 constexpr int EVENTS_COUNT = 100;
 

@@ -1,8 +1,8 @@
 // Lights: the light record, the shadow caches and the light services the game core calls.
 #pragma once
 
+#include "base/types.h"
 #include "game/core/position.h"
-#include "platform/types.h"
 
 struct Thing;
 

@@ -1,7 +1,7 @@
 // Objects: the object model table and the object services the game core calls.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct Thing;
 

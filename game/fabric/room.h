@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
+#include "base/types.h"
 #include "game/core/position.h"
-#include "platform/types.h"
 
 struct Thing;
 

@@ -1,7 +1,7 @@
 // Shots: the shot kind table and the shot services the game core calls.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct Thing;
 

@@ -1,7 +1,7 @@
 // Special boxes.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct Thing;
 struct Player;

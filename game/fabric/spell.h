@@ -1,7 +1,7 @@
 // Spells on creatures.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct Thing;
 

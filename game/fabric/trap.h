@@ -1,7 +1,7 @@
 // Traps and manufacture figures of traps and doors.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct Thing;
 

@@ -1,7 +1,7 @@
 // The creature sound table: the samples of each creature kind.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // The first sample of each creature kind (0 none); the sound interface fills it.
 extern u16 creature_first_samples[32];

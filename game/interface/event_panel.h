@@ -1,7 +1,7 @@
 // The open event message of a player's dungeon.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // Closes the message of the dungeon's open event when it is shown and clears the open
 // event.

@@ -1,7 +1,7 @@
 // The front end between levels, and the game's palette and data-name services.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct Player;
 

@@ -1,7 +1,7 @@
 // The network front end and lobby.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // Nonzero when the lobby marks the two as allied (or they are the same).
 int lobby_players_allied(s32 player_a, s32 player_b);

@@ -1,7 +1,7 @@
 // Local input into the packet, view modes and work states.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct Player;
 

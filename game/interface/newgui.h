@@ -1,7 +1,7 @@
 // The GUI: menus, panels, messages and events shown to the local player.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 void add_information_event(s32 text_number, s32 x, s32 y);
 void add_objective_event(s32 player, s32 stl_x, s32 stl_y);

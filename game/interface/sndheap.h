@@ -1,8 +1,8 @@
 // The sound heap and the sound bank files.
 #pragma once
 
+#include "base/types.h"
 #include "library/sound/sound.h"
-#include "platform/types.h"
 
 // SoundBankFileEntry, the directory entry of the banks, is the sound library's.
 

@@ -1,8 +1,8 @@
 // The game's 3D sound: emitters on things, the listener and the per-turn update.
 #pragma once
 
+#include "base/types.h"
 #include "game/core/position.h"
-#include "platform/types.h"
 
 struct Thing;
 

@@ -1,7 +1,7 @@
 // Routes of the creatures: the route record every creature-control record holds.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 VORLAK_PACKED_BEGIN
 

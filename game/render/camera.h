@@ -1,7 +1,7 @@
 // Cameras and the view window.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct Camera;
 struct Dungeon;

@@ -1,7 +1,7 @@
 // Things near a map position, and the on-screen chat messages.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct Thing;
 

@@ -1,7 +1,7 @@
 // The frame of the game and the graphics services of the view.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct Thing;
 

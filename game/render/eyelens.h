@@ -1,7 +1,7 @@
 // Eye lenses of the possession view.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 void eyelens_alloc_buffers();
 void eyelens_free_buffers();

@@ -1,8 +1,8 @@
 // The display state every drawing routine reads, and the sprite record.
 #pragma once
 
+#include "base/types.h"
 #include "library/dos/memory.h"
-#include "platform/types.h"
 
 // A run-length sprite: the address of its run-length data (an offset into the sheet's
 // data file until the sheet is set up, then a library address, see memory.h), its width

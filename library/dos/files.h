@@ -6,9 +6,9 @@
 // "\SAVE", with '\' or '/', in any case.
 #pragma once
 
+#include "base/types.h"
 #include "library/dos/time.h"
 #include "platform/files.h"
-#include "platform/types.h"
 
 #include <cstddef>
 

@@ -4,8 +4,8 @@
 // French, German and Polish layouts. Without the handler, keys are read through the BIOS.
 #pragma once
 
+#include "base/types.h"
 #include "platform/input.h"
-#include "platform/types.h"
 
 // One entry per key code (an extended key's code is its scan code + 128): 0 while up,
 // else 1 OR the modifiers held when it went down: 0x10 shift, 0x20 ctrl, 0x40 alt.

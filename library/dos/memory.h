@@ -2,7 +2,7 @@
 // time), comes zero-filled, and all of them can be given back at once at shut-down.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 class _CMemory {
   public:

@@ -6,8 +6,8 @@
 // work screen for the copy (ZtMousePlace) and takes it out again (ZtMouseRemove).
 #pragma once
 
+#include "base/types.h"
 #include "library/dos/display.h"
-#include "platform/types.h"
 
 constexpr int kZtPointerMax = 64;         // largest pointer sprite, either way
 constexpr u8 kZtPointerTransparent = 254; // image pixels of this value are not drawn

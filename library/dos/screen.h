@@ -6,8 +6,8 @@
 // and the machine then shows it (platform/video.h presents after every swap).
 #pragma once
 
+#include "base/types.h"
 #include "library/dos/display.h"
-#include "platform/types.h"
 
 // A row of the mode table: a mode number below 0x100 is a VGA BIOS mode, from 0x100 on a
 // VESA mode, 0 none (such a mode can never be set).

@@ -2,7 +2,7 @@
 // short busy wait.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 VORLAK_PACKED_BEGIN
 struct ZkDate {

@@ -4,7 +4,7 @@
 // library's memory pool, loads (and unpacks) its file and sets the caller's pointers.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // One entry; a list ends with an entry whose start is null.
 struct ZkLoadFiles {

@@ -5,7 +5,7 @@
 // null). Draw flag 0x0010 makes boxes and circles outlines.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 int ZtDrawLine(s32 x1, s32 y1, s32 x2, s32 y2, u8 colour);
 int ZtDrawHVLine(s32 x1, s32 y1, s32 x2, s32 y2, u8 colour);

@@ -2,7 +2,7 @@
 // configuration a log line is formatted but not written anywhere.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct ZkLog {
     char file_name[145];

@@ -1,7 +1,7 @@
 // Integer direction and square root used by the game's geometry.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // floor(atan(i / 256) x 1024 / pi) for i = 0..256.
 extern const u16 zt_arctan_table[257];

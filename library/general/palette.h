@@ -3,7 +3,7 @@
 // while the game draws on), the entry nearest to a colour, and the palette as a grid.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // Fade state (in a namespace of its own, so that its short names clash with nothing).
 namespace zt_palette {

@@ -15,7 +15,7 @@
 // between calls: every file starts from empty tables.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 constexpr u32 kRncHeaderSize = 18;
 

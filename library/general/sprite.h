@@ -30,8 +30,8 @@
 // whatever the data, a drawer never writes outside the graphics window.
 #pragma once
 
+#include "base/types.h"
 #include "library/dos/display.h"
-#include "platform/types.h"
 
 // The offset a refused record's address carries: never inside a region (a sheet's data
 // block is below 16 MB - 1 bytes).

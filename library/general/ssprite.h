@@ -8,8 +8,8 @@
 // draw flags, the second draws every pixel tinted through the tint tables.
 #pragma once
 
+#include "base/types.h"
 #include "library/dos/display.h"
-#include "platform/types.h"
 
 struct ZkScalingSpan {
     s32 start; // destination column or row, relative to the graphics window

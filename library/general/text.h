@@ -21,8 +21,8 @@
 // toggles change ztDisplay.draw_flags and draw_colour and stay in force after the call.
 #pragma once
 
+#include "base/types.h"
 #include "library/dos/display.h"
-#include "platform/types.h"
 
 struct TextWindow {
     s32 x, y, width, height;

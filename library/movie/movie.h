@@ -6,7 +6,7 @@
 // at the last frame or on Escape, Enter, Space or a left click.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // Movie flags, the movie_play argument.
 enum : u16 {

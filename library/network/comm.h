@@ -5,9 +5,9 @@
 // modem with AT commands, reading its answer lines against the response table.
 #pragma once
 
+#include "base/types.h"
 #include "library/network/network.h"
 #include "platform/serial.h"
-#include "platform/types.h"
 
 #include <cstddef>
 

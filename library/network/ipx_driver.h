@@ -9,8 +9,8 @@
 // completion routines in the relay block, which only count completions.
 #pragma once
 
+#include "base/types.h"
 #include "platform/ipx.h"
-#include "platform/types.h"
 
 #include <cstddef>
 

@@ -10,9 +10,9 @@
 // identifier and every count, index and text before anything uses it.
 #pragma once
 
+#include "base/types.h"
 #include "library/network/ipx_driver.h"
 #include "library/network/service_provider.h"
-#include "platform/types.h"
 
 #include <cstddef>
 

@@ -8,8 +8,8 @@
 // context and one thread each).
 #pragma once
 
+#include "base/types.h"
 #include "library/network/service_provider.h"
-#include "platform/types.h"
 
 #include <cstddef>
 

@@ -3,7 +3,7 @@
 // which every message from a peer passes before anything uses it.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 #include <cstddef>
 

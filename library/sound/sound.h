@@ -9,9 +9,9 @@
 // callbacks are delivered by the platform's pump points). At the end: sound_shutdown.
 #pragma once
 
+#include "base/types.h"
 #include "library/dos/memory.h"
 #include "platform/sound.h"
-#include "platform/types.h"
 
 // ---- Records
 

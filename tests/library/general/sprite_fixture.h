@@ -2,7 +2,7 @@
 // other character its own colour, run-length coded as the sheets hold them.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,5 @@
-// Fixed-width names used throughout the code, and the one place the build states
+// Fixed-width names and the packing macros, used by every layer (platform, library,
+// game, installer, launcher) and owned by none. Also the one place the build states
 // what machine it is for: the world records are byte images (little-endian, packed),
 // so the code is built for x86-64 only.
 #pragma once
