@@ -170,16 +170,7 @@ const Bitmap* glyph_source(int code) {
     return code >= 33 && code < 256 ? &table[code] : nullptr;
 }
 
-// How a font looks.
-struct Style {
-    const char* name;
-    int scale;           // each pixel of the source font as a scale x scale block
-    uint8_t ramp;        // palette ramp of the ink
-    int top_shade;       // shade of the ink on the top row ...
-    int bottom_shade;    // ... and on the baseline row (descenders continue the slope)
-    bool outline;        // a dark border all round (else a drop shadow right and down)
-    uint8_t edge_colour; // colour of the shadow or border
-};
+using Style = FontStyle;
 
 uint8_t ink_colour(const Style& s, int y) {
     // y counts output rows of the scaled glyph; shade slides from top to baseline.
@@ -220,16 +211,6 @@ Canvas draw_glyph(const Bitmap& b, const Style& s) {
     return c;
 }
 
-SpriteSheet build_font(const Style& s) {
-    SpriteSheet sheet;
-    sheet.add_empty();
-    const int line_height = (kRows + 1) * s.scale + edge(s);
-    const int space_width = 3 * s.scale + edge(s);
-    sheet.add_blank(space_width, line_height);
-    for (int code = 33; code < 256; ++code) sheet.add(draw_glyph(*glyph_source(code), s), kClear);
-    return sheet;
-}
-
 struct FontFile {
     const char* data_file;
     const char* table_file;
@@ -262,6 +243,16 @@ bool write_fonts(const Context& ctx) {
 } // namespace
 
 MKDATA_WRITER("fonts", write_fonts);
+
+SpriteSheet build_font(const FontStyle& s) {
+    SpriteSheet sheet;
+    sheet.add_empty();
+    const int line_height = (kRows + 1) * s.scale + edge(s);
+    const int space_width = 3 * s.scale + edge(s);
+    sheet.add_blank(space_width, line_height);
+    for (int code = 33; code < 256; ++code) sheet.add(draw_glyph(*glyph_source(code), s), kClear);
+    return sheet;
+}
 
 int text_width(const std::string& text, int scale) {
     int w = 0;
