@@ -55,13 +55,16 @@ bool input_script_parse(const std::string& text, std::vector<InputScriptEvent>* 
     while (std::getline(lines, line)) {
         ++line_number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // A comment is skipped whole, whatever it holds.
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
         std::istringstream in(line);
         std::vector<std::string> w;
         for (std::string word; in >> word;) {
             if (w.size() >= 8) return fail("too many words");
             w.push_back(word);
         }
-        if (w.empty() || w[0][0] == '#') continue;
+        if (w.empty()) continue;
         long long millis = 0;
         if (!number(w[0], 0, 0xFFFFFFFFll, &millis)) return fail("bad time '" + w[0] + "'");
         if (w.size() < 2) return fail("no event");

@@ -4,8 +4,9 @@
 // graphics window, without touching a pixel outside the window. The same sheet is then the
 // font of the text drawer, which draws a string of the input (control bytes and all).
 //
-// Input: byte 0 options; bytes 1-2 the table's length T (little-endian); T bytes of table;
-// one byte L and L bytes of text; the rest is the data file.
+// Input: byte 0 options; bytes 1-2 the table's length T (little-endian; any length, a
+// whole number of records or not); T bytes of table; one byte L and L bytes of text; the
+// rest is the data file.
 #include "library/dos/display.h"
 #include "library/general/sprite.h"
 #include "library/general/text.h"
@@ -64,9 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
     const size_t data_at = 3 + table_bytes + 1 + text_length;
     if (data_at > size) return 0;
 
-    // Each file in a block of its own size.
-    std::vector<ZkSprite> table(table_bytes / sizeof(ZkSprite));
-    if (!table.empty()) std::memcpy(table.data(), in + 3, table.size() * sizeof(ZkSprite));
+    // Each file in a block of its own size; the table file may end inside a record, and
+    // only its whole records are ever read or written.
+    std::unique_ptr<u8[]> table_block(new u8[table_bytes ? table_bytes : 1]);
+    if (table_bytes) std::memcpy(table_block.get(), in + 3, table_bytes);
     // The data block is never null, as the file loader's is not, even for an empty file.
     const size_t data_size = size - data_at;
     std::unique_ptr<u8[]> data_block(new u8[data_size]);
@@ -75,24 +77,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
     std::vector<char> text(in + 3 + table_bytes + 1, in + data_at);
     text.push_back('\0');
 
-    ZkSprite* first = table.data();
-    ZkSprite* end = first + table.size();
+    ZkSprite* first = reinterpret_cast<ZkSprite*>(table_block.get());
+    ZkSprite* end = reinterpret_cast<ZkSprite*>(table_block.get() + table_bytes);
+    const size_t records = ZtSpriteTableCount(first, end);
+    if (records != table_bytes / sizeof(ZkSprite)) std::abort();
+    const size_t whole = records * sizeof(ZkSprite);
     u8* data_end = data + data_size;
     const int taken = ZtSpriteSetup(first, end, data, data_end);
     if (taken != 1 && taken != -1) std::abort();
-    const std::vector<ZkSprite> once = table;
+    // The bytes after the last whole record are not touched.
+    if (std::memcmp(table_block.get() + whole, in + 3 + whole, table_bytes - whole) != 0) std::abort();
+    const std::vector<u8> once(table_block.get(), table_block.get() + table_bytes);
     ZtSpriteSetup(first, end, data, data_end);
-    if (!table.empty() && std::memcmp(once.data(), table.data(), table.size() * sizeof(ZkSprite)) != 0)
-        std::abort();
+    if (table_bytes && std::memcmp(once.data(), table_block.get(), table_bytes) != 0) std::abort();
+    const s32 counted = ZtSpriteSheetCount(first);
+    if (taken == 1 && records && counted != static_cast<s32>(records)) std::abort();
 
     std::vector<u8> screen(static_cast<size_t>(kWidth * kHeight), kBackground);
     set_window(screen);
     if (options & 0x10) ztDisplay.ghost_table_ptr = ghost_table().data();
     u8 remap[256];
     for (int i = 0; i < 256; ++i) remap[i] = static_cast<u8>(255 - i);
-    const size_t draws = table.size() < 512 ? table.size() : 512;
+    const size_t draws = records < 512 ? records : 512;
     for (size_t i = 0; i < draws; ++i) {
-        const ZkSprite* s = &table[i];
+        const ZkSprite* s = first + i;
         // Places in, across and beyond every edge of the window.
         const s32 x = static_cast<s32>((i * 13 + options) % (kWindowW + 2 * 40)) - 40;
         const s32 y = static_cast<s32>((i * 7 + (options >> 3)) % (kWindowH + 2 * 40)) - 40;
@@ -108,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
     if (!outside_window_untouched(screen)) std::abort();
 
     // The sheet as the font of the text drawer, its windows inside the graphics window.
-    ztFontPtr = first;
+    // (A font is a set-up sheet: the text drawer bounds its glyphs by the sheet's count.)
+    ztFontPtr = counted >= 0 ? first : nullptr;
     ZtTextSetWindow(kWindowX + (options & 3), kWindowY + 1, kWindowW - 3 - (options & 7), kWindowH - 1);
     if (options & 0x20) ZtTextSetClipWindow(kWindowX + 8, kWindowY + 6, 20, 12);
     ztDisplay.draw_flags = (options & 0x40) ? ZT_DRAW_TEXT_JUSTIFY : 0;
@@ -125,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
         std::abort();
 
     ZtSpriteReset(first, end, data, data_end);
-    if (ZtSpriteSheetCount(first) != -1 && !table.empty()) std::abort();
+    if (ZtSpriteSheetCount(first) != -1 && records) std::abort();
+    if (std::memcmp(table_block.get() + whole, in + 3 + whole, table_bytes - whole) != 0) std::abort();
     ztDisplay = {};
     ztSpacesPerTab = 4;
     return 0;

@@ -1,5 +1,6 @@
 // Writes the seed corpus of the sprite harness: sheets made here in the sheets' run-length
-// form (a font of 225 glyphs with a text, and a sheet of pictures), in the harness's layout.
+// form (a font of 225 glyphs with a text, and a sheet of pictures, once with its table file
+// ending inside a record), in the harness's layout.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -92,5 +93,9 @@ int main(int argc, char** argv) {
     ok &= write(dir / "font_justified", font.input(0x47, "\x06left \x07right\x07 \x08"
                                                          "centre\x0b under\x0b"));
     ok &= write(dir / "pictures", pictures.input(0x1B, "abc"));
+    // A table file that ends inside its last record.
+    Sheet cut = pictures;
+    cut.table.resize(cut.table.size() - 3);
+    ok &= write(dir / "pictures_cut", cut.input(0x1B, "abc"));
     return ok ? 0 : 1;
 }

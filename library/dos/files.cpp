@@ -101,7 +101,12 @@ s32 ZtFileFindNext(ZkFileFind* find) {
     return 1;
 }
 
-s32 ZtFileLengthRnc(const char* name) {
+namespace {
+
+// The length the file has once loaded, and whether it counts as packed: it begins with
+// "RNC", 1 and holds the 8 bytes up to its unpacked length. -1 when it cannot be read.
+s32 loaded_length(const char* name, bool* packed) {
+    *packed = false;
     const s32 h = ZtFileOpen(name, kZtFileRead);
     if (h < 0) return -1;
     u8 head[8];
@@ -109,6 +114,7 @@ s32 ZtFileLengthRnc(const char* name) {
     ZtFileClose(h);
     if (n < 0) return -1;
     if (RncIsPacked(head, static_cast<u32>(n))) {
+        *packed = true;
         const u32 unpacked = (static_cast<u32>(head[4]) << 24) | (static_cast<u32>(head[5]) << 16) |
                              (static_cast<u32>(head[6]) << 8) | head[7];
         return unpacked > kMaxS32 ? -1 : static_cast<s32>(unpacked);
@@ -116,20 +122,33 @@ s32 ZtFileLengthRnc(const char* name) {
     return ZtFileLength(name);
 }
 
+} // namespace
+
+s32 ZtFileLengthRnc(const char* name) {
+    bool packed;
+    return loaded_length(name, &packed);
+}
+
 s32 ZtFileLoadAtBounded(const char* name, void* buffer, u32 capacity) {
-    const s32 length = ZtFileLengthRnc(name);
+    bool packed;
+    const s32 length = loaded_length(name, &packed);
     if (length < 0) return -1;
     if (static_cast<u32>(length) > capacity || (!buffer && length > 0)) return -1;
+    auto refuse = [name] {
+        ZtErrorLog("ERROR decompressing %s\n", name);
+        return -1;
+    };
+    // The loader reads at most the unpacked length: a packed file that claims less than its
+    // own header cannot be whole in the buffer, and is never taken for a plain one.
+    if (packed && length < static_cast<s32>(kRncHeaderSize)) return refuse();
     const s32 h = ZtFileOpen(name, kZtFileRead);
     if (h < 0) return -1;
     const s32 n = ZtFileRead(h, buffer, length);
     ZtFileClose(h);
     if (n < 0) return -1;
+    // A packed file whose data is shorter than its header says is refused by the unpacker.
     const s32 unpacked = UnpackM1(buffer, static_cast<u32>(n), buffer, capacity);
-    if (unpacked < 0) {
-        ZtErrorLog("ERROR decompressing %s\n", name);
-        return -1;
-    }
+    if (unpacked < 0 || (packed && unpacked == 0)) return refuse();
     return unpacked == 0 ? n : unpacked;
 }
 

@@ -54,8 +54,10 @@ s32 ZtFileDelete(const char* name);
 s32 ZtFileLengthRnc(const char* name);
 // Loads the whole file into buffer, which holds capacity bytes, unpacking it when packed.
 // The loaded length, or -1: the file cannot be read, its length or unpacked length is
-// over the capacity, or its packed data is corrupt ("ERROR decompressing <name>" goes to
-// the error log). A packed file unpacks in place when the buffer holds the unpacked
+// over the capacity, or it is packed and does not unpack: its data is corrupt or shorter
+// than its header says, or it claims fewer unpacked bytes than its own 18-byte header
+// ("ERROR decompressing <name>" goes to the error log; a packed file is never loaded as
+// a plain one). A packed file unpacks in place when the buffer holds the unpacked
 // length plus the header's leeway (at most 255); with less room it unpacks from a copy.
 s32 ZtFileLoadAtBounded(const char* name, void* buffer, u32 capacity);
 inline s32 ZtFileLoadAt(const char* name, void* buffer, u32 capacity) {

@@ -2,6 +2,7 @@
 
 #include "platform/machine.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,6 +79,15 @@ void _CMemory::ReleaseAll() {
     while (used_) Free(used_->address);
 }
 
+u32 _CMemory::Remaining(const void* pointer) const {
+    const auto p = reinterpret_cast<std::uintptr_t>(pointer);
+    for (const Record* r = used_; r; r = r->next) {
+        const auto a = reinterpret_cast<std::uintptr_t>(r->address);
+        if (p >= a && p - a < r->size) return static_cast<u32>(r->size - (p - a));
+    }
+    return 0;
+}
+
 int _CMemory::blocks_in_use() const {
     int n = 0;
     for (const Record* r = used_; r; r = r->next) ++n;
@@ -92,6 +102,9 @@ void* ZtMemoryAllocLow(u32 size) {
 }
 int ZtMemoryFree(void* block) {
     return _ztMemory.Free(block) ? 1 : -1;
+}
+u32 ZtMemoryBlockRemaining(const void* pointer) {
+    return pointer ? _ztMemory.Remaining(pointer) : 0;
 }
 
 int ZtMemorySetup() {

@@ -14,7 +14,8 @@ class _CMemory {
     _CMemory& operator=(const _CMemory&) = delete;
 
     u8* Alloc(u32 size, u32 low);
-    int Free(void* block); // 1 freed (or null), 0 not the pool's
+    int Free(void* block);                    // 1 freed (or null), 0 not the pool's
+    u32 Remaining(const void* pointer) const; // see ZtMemoryBlockRemaining
     void ReleaseAll();
 
     int blocks_in_use() const;
@@ -38,6 +39,9 @@ extern s32 _ztMemoryAvailable[5];
 void* ZtMemoryAlloc(u32 size);
 void* ZtMemoryAllocLow(u32 size);
 int ZtMemoryFree(void* block);
+// The bytes from the pointer to the end of the pool's block that holds it (its size as
+// asked for), or 0 when no block of the pool holds it.
+u32 ZtMemoryBlockRemaining(const void* pointer);
 int ZtMemorySetup();
 int ZtMemoryReset();
 int ZtMemoryGrow();

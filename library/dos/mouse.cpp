@@ -159,12 +159,7 @@ void MouseHandler256(u16 events, u16 buttons, s16 x, s16 y, s16 mickeys_x, s16 m
     (void)buttons;
     (void)x;
     (void)y;
-    if (!ztMouseInstalled) {
-        // Keep the counts, so that the first motion after a new set-up is not a jump.
-        mouse_mickey_x = mickeys_x;
-        mouse_mickey_y = mickeys_y;
-        return;
-    }
+    if (!ztMouseInstalled) return;
     if (events != platform::kMouseMoved) {
         if (events & platform::kMouseLeftPressed)
             latch_press(ztDisplay.left_pressed, ztDisplay.left_down, ztDisplay.left_released);
@@ -187,8 +182,8 @@ void MouseHandler256(u16 events, u16 buttons, s16 x, s16 y, s16 mickeys_x, s16 m
     // The counters wrap at 16 bits: the change is their 16-bit difference.
     const s32 dx = static_cast<s16>(static_cast<u16>(mickeys_x - old_mx));
     const s32 dy = static_cast<s16>(static_cast<u16>(mickeys_y - old_my));
-    // A movement still pending (the main loop held the pointer) is added to, not lost.
-    if (!mouse_pos_change_saved) mouse_dx = mouse_dy = 0;
+    // A movement still pending (the main loop held the pointer) is replaced by this one.
+    mouse_dx = mouse_dy = 0;
     if (dx != 0) {
         mouse_dx += move_axis(dx, minfo.ratio_x, &old_rx);
         mouse_pos_change_saved = 1;
@@ -211,6 +206,14 @@ int ZtMouseSetup(ZkSprite* sprite) {
         u16 buttons = 0;
         if (platform::mouse_reset(&buttons) != 0xFFFF) return -1;
         mouse_mickey_x = mouse_mickey_y = 0; // the driver's counters start again
+    } else {
+        // The handler ignored the motion seen while the layer was suspended: the driver's
+        // motion count since then (function 0Bh) brings the last counts up to date, so
+        // that the next motion is not a jump.
+        s16 dx = 0, dy = 0;
+        platform::mouse_motion_counts(&dx, &dy);
+        mouse_mickey_x = static_cast<s16>(static_cast<u16>(mouse_mickey_x + dx));
+        mouse_mickey_y = static_cast<s16>(static_cast<u16>(mouse_mickey_y + dy));
     }
     ztMouseInstalled = 1;
     minfo.ratio_x = minfo.ratio_y = 1;
@@ -249,6 +252,7 @@ int ZtMouseReset() {
 
 int ZtMouseSuspend() {
     if (!ztMouseInstalled) return -1;
+    platform::mouse_motion_counts(nullptr, nullptr); // counted from here to the next set-up
     hide_on_screen();
     mbuffer = MouseBuffer{};
     ztDisplay.pointer_sprite = nullptr;

@@ -72,16 +72,11 @@ int ZtLogRestart(ZkLog* log) {
 
 int ZtErrorLogSetup(const char* directory, const char* file_name, u8 flag) {
     if (error_log_initialised) return -1;
-    // The path starts at the current directory; the file is never written, so the name
-    // only has to fit the record.
-    char path[256];
-    const char* name = file_name ? file_name : "ERROR.LOG";
-    int n;
-    if (directory && *directory)
-        n = std::snprintf(path, sizeof path, "%s\\%s", directory, name);
-    else
-        n = std::snprintf(path, sizeof path, "%s", name);
-    if (n < 0 || n > 144) return -1;
+    // The path starts at the current directory (of the current drive; no drive letter)
+    // and holds at most the 144 characters of the record's name.
+    char path[sizeof error_log.file_name];
+    if (ZtFileMakeFullPath(1, directory, file_name ? file_name : "ERROR.LOG", path, sizeof path) != 1)
+        return -1;
     if (ZtLogSetup(&error_log, path, flag ? 0x35 : 0x36) != 1) return -1;
     ZtLogSetPrefix(&error_log, "Error: ");
     error_log_initialised = 1;

@@ -36,7 +36,9 @@ void table_clear(Table& t) {
 }
 
 // The bit stream: 16-bit little-endian words taken as they are needed; literal runs sit
-// at the position of the next word not yet taken.
+// at the position of the next word not yet taken. A stream of odd length ends in a half
+// word: its byte holds the word's low bits and the bits past the end read as 0. Nothing
+// past that half word is ever taken.
 struct Reader {
     const u8* in;
     u32 size;
@@ -58,13 +60,14 @@ inline u32 peek16(const Reader& r) {
     return static_cast<u32>(b & 0xFFFF);
 }
 
-// Takes n bits (0..16); false when they lie past the end of the data.
+// Takes n bits (0..16); false when they lie past the end of the data (the half word
+// that ends a stream of odd length included).
 inline bool take(Reader& r, u32 n, u32* value) {
     while (r.count < n) {
-        if (static_cast<u64>(r.pos) + 2 > r.size) return false;
-        r.bits |= static_cast<u64>(r.in[r.pos] | (static_cast<u32>(r.in[r.pos + 1]) << 8)) << r.count;
+        if (r.pos >= r.size) return false;
+        r.bits |= static_cast<u64>(word_at(r.in, r.size, r.pos)) << r.count;
         r.count += 16;
-        r.pos += 2;
+        r.pos += 2; // after a half word one past the end: no further word, no literal
     }
     *value = static_cast<u32>(r.bits & ((1u << n) - 1));
     r.bits >>= n;
@@ -157,7 +160,7 @@ bool unpack(const u8* in, u32 size, u8* out, u32 length, u32 chunks, s64 gap, s6
             u32 literal;
             if (!decode(r, tables[0], &literal)) return false;
             if (literal) {
-                if (literal > length - o || literal > size - r.pos) return false;
+                if (literal > length - o || r.pos > size || literal > size - r.pos) return false;
                 const s64 x = static_cast<s64>(o) - r.pos;
                 if (x > gap) return false;
                 if (x > worst) worst = x;

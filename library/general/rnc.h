@@ -5,14 +5,16 @@
 // little-endian words (read least significant bit first) and runs of literal bytes
 // interleave. Each chunk holds three canonical Huffman tables (literal-run lengths,
 // distances, match lengths), a run count R, and R literal runs with R - 1 matches between.
+// A packed length that is odd ends the stream in a half word: its last bits lie in that
+// final byte, and the bits past the end read as 0.
 //
 // The unpacker is bounded on both sides: it reads nothing outside the source it is given
 // and writes nothing outside the unpacked length, and it refuses a corrupt stream (a table
 // of more than 16 symbols or over-full code lengths, a code that matches no entry, a run
 // count of 0, a distance before the start of the output, output past the unpacked length,
-// input past the end of the packed data, output that would overtake unread input when
-// unpacking in place, a stream that ends short of the unpacked length). It keeps no state
-// between calls: every file starts from empty tables.
+// input past the end of the packed data or past the half word that ends it, output that
+// would overtake unread input when unpacking in place, a stream that ends short of the
+// unpacked length). It keeps no state between calls: every file starts from empty tables.
 #pragma once
 
 #include "base/types.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -11,7 +12,7 @@ namespace {
 // text drawer bounds its glyph look-ups with it) and a reset finds its region.
 struct Sheet {
     const ZkSprite* first;
-    const ZkSprite* end;
+    size_t count; // whole records
     const u8* data;
     u8 region;
 };
@@ -24,7 +25,7 @@ Sheet* find_sheet(const ZkSprite* first) {
     return nullptr;
 }
 
-void remember_sheet(const ZkSprite* first, const ZkSprite* end, const u8* data, u8 region) {
+void remember_sheet(const ZkSprite* first, size_t count, const u8* data, u8 region) {
     Sheet* s = find_sheet(first);
     if (!s) {
         for (Sheet& t : sheets) {
@@ -34,7 +35,7 @@ void remember_sheet(const ZkSprite* first, const ZkSprite* end, const u8* data, 
             }
         }
     }
-    if (s) *s = {first, end, data, region};
+    if (s) *s = {first, count, data, region};
 }
 
 u8 region_of_base(const u8* data) {
@@ -194,8 +195,18 @@ int ZtSpriteDataIsValid(const u8* data, u32 size, u8 width, u8 height) {
     return 1;
 }
 
+size_t ZtSpriteTableCount(const ZkSprite* first, const ZkSprite* end) {
+    if (!first || !end) return 0;
+    // Measured in bytes: a table file need not hold a whole number of records.
+    const auto a = reinterpret_cast<std::uintptr_t>(first);
+    const auto b = reinterpret_cast<std::uintptr_t>(end);
+    return b > a ? (b - a) / sizeof(ZkSprite) : 0;
+}
+
 int ZtSpriteSetup(ZkSprite* first, ZkSprite* end, u8* data, u8* data_end) {
-    if (!first || !end || end < first) return -1;
+    if (!first || !end || reinterpret_cast<std::uintptr_t>(end) < reinterpret_cast<std::uintptr_t>(first))
+        return -1;
+    const size_t count = ZtSpriteTableCount(first, end);
     if (!data || !data_end || data_end < data) return -1;
     const auto size_wide = static_cast<std::ptrdiff_t>(data_end - data);
     if (size_wide >= static_cast<std::ptrdiff_t>(kZtSpriteRefused)) return -1;
@@ -204,7 +215,7 @@ int ZtSpriteSetup(ZkSprite* first, ZkSprite* end, u8* data, u8* data_end) {
     if (region == 0) return -1;
 
     int refused = 0;
-    for (ZkSprite* r = first; r < end; ++r) {
+    for (ZkSprite* r = first; r < first + count; ++r) {
         const u32 value = r->data;
         const u32 r_region = value >> 24;
         const u32 offset = value & (kZtRegionSize - 1);
@@ -226,16 +237,17 @@ int ZtSpriteSetup(ZkSprite* first, ZkSprite* end, u8* data, u8* data_end) {
             ++refused;
         }
     }
-    remember_sheet(first, end, data, region);
+    remember_sheet(first, count, data, region);
     return refused ? -1 : 1;
 }
 
 int ZtSpriteReset(ZkSprite* first, ZkSprite* end, u8* data, u8* data_end) {
     (void)data_end;
-    if (!first || !end || end < first || !data) return 1;
+    if (!data) return 1;
+    const size_t count = ZtSpriteTableCount(first, end);
     const u8 region = region_of_base(data);
     if (region == 0) return 1;
-    for (ZkSprite* r = first; r < end; ++r)
+    for (ZkSprite* r = first; r < first + count; ++r)
         if ((r->data >> 24) == region) r->data &= kZtRegionSize - 1;
     for (Sheet& s : sheets)
         if (s.first && s.region == region) s = {};
@@ -262,7 +274,7 @@ int ZtSpriteResetAll(const ZkSetupSprite* list) {
 
 s32 ZtSpriteSheetCount(const ZkSprite* first) {
     const Sheet* s = first ? find_sheet(first) : nullptr;
-    return s ? static_cast<s32>(s->end - s->first) : -1;
+    return s ? static_cast<s32>(s->count) : -1;
 }
 
 const u8* ZtSpriteData(const ZkSprite* sprite) {

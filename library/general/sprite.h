@@ -33,6 +33,8 @@
 #include "base/types.h"
 #include "library/dos/display.h"
 
+#include <cstddef>
+
 // The offset a refused record's address carries: never inside a region (a sheet's data
 // block is below 16 MB - 1 bytes).
 constexpr u32 kZtSpriteRefused = 0x00FFFFFFu;
@@ -48,13 +50,17 @@ struct ZkSetupSprite {
     u8** data_end;
 };
 
-// Sets a sheet up: registers [data, data_end) as a region and rewrites every record's
+// The whole records of the table [first, end), counted in bytes: a table file whose
+// length is not a multiple of 6 leaves its last bytes out. 0 for a null or reversed table.
+size_t ZtSpriteTableCount(const ZkSprite* first, const ZkSprite* end);
+
+// Sets a sheet up: registers [data, data_end) as a region and rewrites every whole record's
 // offset as an address in it. Records that already hold an address in the region are left
 // alone, so a second set-up changes nothing. 1 when every record was taken, -1 when any was
 // refused (the others are set up) or the data block could not be registered.
 int ZtSpriteSetup(ZkSprite* first, ZkSprite* end, u8* data, u8* data_end);
-// The reverse: every address in the data block's region becomes its offset again, and the
-// region is unregistered; 1.
+// The reverse: every whole record's address in the data block's region becomes its offset
+// again, and the region is unregistered; 1.
 int ZtSpriteReset(ZkSprite* first, ZkSprite* end, u8* data, u8* data_end);
 // ZtSpriteSetup / ZtSpriteReset for each entry, reading the variables it points to; 1, or -1
 // when any sheet's set-up reported -1.

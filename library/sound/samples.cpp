@@ -1,5 +1,6 @@
 // Samples, fades and timers: the voice table, the 20 Hz fades, the chain player and
 // the five user timers.
+#include "library/dos/memory.h"
 #include "library/dos/time.h"
 #include "library/sound/sound_state.h"
 
@@ -111,6 +112,12 @@ SampleVoice* sample_play(s32 id, s16 number, s32 volume, s32 pan, u16 pitch, s8 
     SampleHandle* h = voice->handle;
     platform::sample_init(h);
     if (!sample_file) return nullptr;
+    // The image's own RIFF header is read only inside the block that holds it: a size the
+    // caller gives and the header's sizes are both cut to the block's end. An image in no
+    // block of the library's memory and of no given size cannot be bounded: none.
+    const u32 block = ZtMemoryBlockRemaining(sample_file);
+    if (file_size == 0 || (block != 0 && file_size > block)) file_size = block;
+    if (file_size == 0) return nullptr;
     if (!platform::sample_set_file(h, sample_file, 1, file_size)) return nullptr;
     platform::sample_set_volume(h, volume);
     if (snd.stereo) platform::sample_set_pan(h, pan);

@@ -135,7 +135,10 @@ void sound_reset_for_tests();
 
 // ---- Samples, fades and timers
 
-// file_size bounds the sample file image when the caller knows it (0: its RIFF header).
+// The sample file image is bounded by file_size when the caller knows it, and always by
+// the end of the library memory block that holds it (ZtMemoryBlockRemaining); with a size
+// of 0 its RIFF header is read inside that block only, and an image in no such block
+// plays nothing (none).
 SampleVoice* sample_play(s32 id, s16 number, s32 volume, s32 pan, u16 pitch, s8 loops, u8 play_type,
                          const void* sample_file, s32 priority, u32 file_size = 0);
 u8 sample_is_playing(s32 id, s16 number, platform::SampleHandle* handle);

@@ -407,7 +407,8 @@ u32 adpcm_open(const char* path, u32* block_size, u32* decoded_block_size, Adpcm
             data_start = static_cast<u32>(at + 8);
             have_data = true;
         }
-        at += static_cast<s64>(size) + 8;
+        // RIFF: a chunk of odd length is followed by a pad byte.
+        at += static_cast<s64>(size) + 8 + (size & 1);
     }
     const u16 tag = le16(r.format);
     r.channels = le16(r.format + 2);

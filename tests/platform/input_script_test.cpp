@@ -13,7 +13,12 @@
 using namespace platform;
 
 TEST(InputScript, ReadsEveryKindOfLine) {
+    // Comments of any length: many words, a very long word, after blanks.
     const std::string text = "# a comment\n"
+                             "# a comment of many words: first move the pointer, then press a key and quit\n"
+                             "\t  #" +
+                             std::string(100000, '=') +
+                             "\n"
                              "\n"
                              "100 key 0x1E down\r\n"
                              "100 key a up\n"

@@ -169,6 +169,49 @@ TEST_F(Files, CorruptPackedFilesAreRefusedAndLogged) {
     EXPECT_EQ(ZtFileLoadAt("CUT.TXT", buffer), -1);
 }
 
+// A file that begins with the signature is loaded only by unpacking it: one that claims
+// fewer bytes than its own header, or whose data is shorter than its header says, is
+// refused, never loaded as a plain file. One whose stream ends in a half word loads.
+TEST_F(Files, PackedFilesLoadOnlyByUnpacking) {
+    rnc_test::Writer odd = rnc_test::odd_length_stream(2, 0, 0, 60);
+    ASSERT_TRUE(odd.end_in_half_word());
+    std::string text;
+    for (int i = 0; i < 31; ++i) text += "AB";
+    text += "BBBB";
+    const std::vector<uint8_t> good = odd.file(static_cast<uint32_t>(text.size()), 1);
+    auto claiming = [&](uint32_t unpacked, size_t keep) {
+        std::vector<uint8_t> f = good;
+        for (int i = 0; i < 4; ++i)
+            f[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(unpacked >> (24 - 8 * i));
+        f.resize(keep);
+        return f;
+    };
+    const struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        s32 loaded; // -1: refused
+    } cases[] = {
+        {"a stream of odd length", good, static_cast<s32>(text.size())},
+        {"claims 0 unpacked bytes", claiming(0, good.size()), -1},
+        {"claims 4 unpacked bytes", claiming(4, good.size()), -1},
+        {"claims 7 unpacked bytes, header cut after them", claiming(7, 8), -1},
+        {"claims 12 unpacked bytes", claiming(12, good.size()), -1},
+        {"data shorter than the header says", claiming(static_cast<uint32_t>(text.size()), good.size() - 1),
+         -1},
+    };
+    for (const Case& k : cases) {
+        write(c / "P.DAT", k.file);
+        char buffer[128];
+        std::memset(buffer, 0, sizeof buffer);
+        EXPECT_EQ(ZtFileLoadAt("P.DAT", buffer), k.loaded) << k.what;
+        if (k.loaded > 0) {
+            EXPECT_EQ(std::string(buffer, static_cast<size_t>(k.loaded)), text) << k.what;
+        } else {
+            EXPECT_STREQ(ZtErrorLogLastLine(), "ERROR decompressing P.DAT\n\n") << k.what;
+        }
+    }
+}
+
 TEST_F(Files, SaveAt) {
     EXPECT_EQ(ZtFileSaveAt("OUT.DAT", "data", 4), 4);
     EXPECT_EQ(read(c / "OUT.DAT"), "data");

@@ -97,10 +97,17 @@ TEST_F(Mouse, SetupNeedsADriverAndHappensOnce) {
     EXPECT_EQ(ztDisplay.mouse_window_width, 320);
     EXPECT_EQ(ztDisplay.mouse_window_height, 200);
     EXPECT_EQ(minfo.ratio_x, 1);
-    // Suspended, the handler stays but ignores events; a new set-up does not reset the driver.
+    // Suspended, the handler stays but does nothing (no motion, no press, no counts); a new
+    // set-up does not reset the driver.
     EXPECT_EQ(ZtMouseSuspend(), 1);
+    const s16 counts = mouse_mickey_x;
     move(10, 0);
+    button(0, true);
+    button(0, false);
     EXPECT_EQ(ztDisplay.pointer_x, 160);
+    EXPECT_EQ(mouse_mickey_x, counts);
+    EXPECT_EQ(ztDisplay.left_pressed, 0);
+    EXPECT_EQ(ztDisplay.left_released, 0);
     ASSERT_EQ(ZtMouseSetup(nullptr), 1);
     move(4, 0); // no jump from the motion seen while suspended
     EXPECT_EQ(ztDisplay.pointer_x, 164);
@@ -250,21 +257,23 @@ TEST_F(Mouse, AMovementDuringASwapIsAppliedWhenItEnds) {
     std::memset(work.data(), 7, work.size());
     ZtMousePlace();
     move(3, 0);
-    move(2, 1); // a second event adds to the pending one
+    move(2, 1); // a second event replaces the pending one
     EXPECT_EQ(ztDisplay.pointer_x, 50);
     EXPECT_EQ(mouse_pos_change_saved, 1);
+    EXPECT_EQ(mouse_dx, 2);
+    EXPECT_EQ(mouse_dy, 1);
     ZtMouseRemove();
-    EXPECT_EQ(ztDisplay.pointer_x, 55);
+    EXPECT_EQ(ztDisplay.pointer_x, 52);
     EXPECT_EQ(ztDisplay.pointer_y, 51);
     EXPECT_EQ(redraw_active, 0u);
     EXPECT_EQ(mouse_pos_change_saved, 0);
     // While a routine writes video memory itself the movement waits, too.
     _ztScreenDirectAccessActive = 1;
     move(1, 0);
-    EXPECT_EQ(ztDisplay.pointer_x, 55);
+    EXPECT_EQ(ztDisplay.pointer_x, 52);
     _ztScreenDirectAccessActive = 0;
     ZtMouseUpdatePosition();
-    EXPECT_EQ(ztDisplay.pointer_x, 56);
+    EXPECT_EQ(ztDisplay.pointer_x, 53);
 }
 
 TEST_F(Mouse, InVesaModesThePointerCrossesBanksAndThePageIsPutBack) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -111,6 +113,47 @@ TEST(Rnc, LongValuesUseTheirExtraBits) {
     ASSERT_EQ(r, 20014);
     for (size_t i = 11; i < 20011; ++i) ASSERT_EQ(out[i], out[i - 11]) << i;
     EXPECT_EQ(out.substr(20011), "end");
+}
+
+// Streams of odd packed length end in a half word; other packers write them. The half
+// word's bits are read and the bits past the end read as 0; anything beyond is refused.
+TEST(Rnc, AStreamOfOddLengthEndsInAHalfWord) {
+    struct Case {
+        const char* what;
+        int extra, far;
+        uint32_t final_run; // the last literal run's length, its bytes left out
+        uint8_t chunks;
+        const char* expected; // null: refused
+    } cases[] = {
+        {"the last code lies in the half word", 1, 0, 0, 1, "ABABAAA"},
+        {"the last code's final bit lies past the end and reads as 0", 3, 1, 0, 1, "ABABAABBBBB"},
+        {"a further chunk needs a word past the half word", 1, 0, 0, 2, nullptr},
+        {"a literal run after the half word", 1, 0, 2, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        rnc_test::Writer w = rnc_test::odd_length_stream(c.extra, c.far, c.final_run);
+        ASSERT_TRUE(w.end_in_half_word()) << c.what;
+        const uint32_t length = c.expected ? static_cast<uint32_t>(std::strlen(c.expected)) : 9;
+        const std::vector<uint8_t> f = w.file(length + c.final_run, c.chunks);
+        ASSERT_EQ((f.size() - kRncHeaderSize) % 2, 1u) << c.what;
+        // Out of place into a block of exactly the file's size, and in place.
+        s32 r;
+        const std::string out = unpack(f, &r);
+        std::vector<uint8_t> buffer(f.begin(), f.end());
+        buffer.resize(std::max<size_t>(f.size(), length + c.final_run + 8));
+        const s32 in_place = UnpackM1(buffer.data(), static_cast<u32>(f.size()), buffer.data(),
+                                      static_cast<u32>(buffer.size()));
+        if (!c.expected) {
+            EXPECT_EQ(r, -1) << c.what;
+            EXPECT_EQ(in_place, -1) << c.what;
+            continue;
+        }
+        EXPECT_EQ(r, static_cast<s32>(length)) << c.what;
+        EXPECT_EQ(out, c.expected) << c.what;
+        EXPECT_EQ(in_place, static_cast<s32>(length)) << c.what;
+        EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + length), c.expected) << c.what;
+        EXPECT_GE(UnpackM1Leeway(f.data(), static_cast<u32>(f.size())), 0) << c.what;
+    }
 }
 
 // Each case writes a stream that is wrong in one way; every one is refused.

@@ -78,6 +78,18 @@ class Writer {
     }
 
     const std::vector<uint8_t>& data() const { return data_; }
+    // The bits written into the stream's last word (16 when it is full).
+    int last_word_bits() const { return used_; }
+
+    // Ends the stream in a half word, as packers do whose last word has no bit set in its
+    // high byte: that byte is left out (the reader takes it as 0). False, and nothing
+    // changed, when the last word is not the end of the stream or its high byte holds a
+    // bit. Nothing may be written after it.
+    bool end_in_half_word() {
+        if (data_.size() < 2 || word_ != data_.size() - 2 || data_.back() != 0) return false;
+        data_.pop_back();
+        return true;
+    }
 
     // The whole file: header and packed data.
     std::vector<uint8_t> file(uint32_t unpacked, uint8_t chunks, uint8_t leeway = 0) const {
@@ -104,5 +116,27 @@ class Writer {
     int used_ = 16;
     Code codes_[3];
 };
+
+// A stream of odd length, as other packers write them: "AB", a match of distance 2 and
+// length 3 (or `length`), then `extra` pairs of an empty literal run and a match of length 2 (distance 3
+// for the first `far` of them, else 1), then an empty literal run, whose code lies in
+// the last word and whose high byte is left out. The literal-run table is {2, 1, 2}
+// (codes 10, 0, 11) so that the last code has a bit set; `final_run` writes the last
+// literal run's length only, its bytes left out.
+inline Writer odd_length_stream(int extra, int far, uint32_t final_run = 0, uint32_t length = 3) {
+    Writer w;
+    w.table(Writer::kLiteral, {2, 1, 2});
+    w.table(Writer::kDistance, std::vector<int>(16, 4));
+    w.table(Writer::kLength, std::vector<int>(16, 4));
+    w.runs(static_cast<uint32_t>(2 + extra));
+    w.run("AB");
+    w.match(2, length);
+    for (int i = 0; i < extra; ++i) {
+        w.run("");
+        w.match(i < far ? 3 : 1, 2);
+    }
+    w.value(Writer::kLiteral, final_run);
+    return w;
+}
 
 } // namespace rnc_test

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -210,6 +213,42 @@ TEST(SpriteSetup, Lists) {
     EXPECT_EQ(ZtSpriteResetAll(list), 1);
     EXPECT_EQ(u32{a.table[0].data}, 0u);
     EXPECT_EQ(u32{b.table[0].data}, 0u);
+}
+
+// A table file whose length is not a whole number of records: only its whole records are
+// read and written, through a list as directly. The table lies in a block of exactly its
+// length, so a record read past it is caught (under the sanitizers as an overflow).
+TEST(SpriteSetup, ATableCutInsideARecordSetsUpItsWholeRecords) {
+    Sheet pictures;
+    pictures.add(kArrow);
+    pictures.add({"xy", "zw"});
+    const u8* file = reinterpret_cast<const u8*>(pictures.table.data());
+    for (size_t bytes = 0; bytes <= 2 * sizeof(ZkSprite); ++bytes) {
+        const size_t whole = bytes / sizeof(ZkSprite);
+        std::unique_ptr<u8[]> block(new u8[bytes ? bytes : 1]);
+        std::memcpy(block.get(), file, bytes);
+        if (whole == 0 && bytes > 0) std::memcpy(block.get(), file + sizeof(ZkSprite), bytes);
+        ZkSprite* first = reinterpret_cast<ZkSprite*>(block.get());
+        ZkSprite* end = reinterpret_cast<ZkSprite*>(block.get() + bytes);
+        EXPECT_EQ(ZtSpriteTableCount(first, end), whole) << bytes << " bytes";
+        u8* data = pictures.data.data();
+        u8* data_end = data + pictures.data.size();
+        const std::vector<u8> before(block.get(), block.get() + bytes);
+        const ZkSetupSprite list[] = {{&first, &end, &data, &data_end}, {nullptr, nullptr, nullptr, nullptr}};
+        EXPECT_EQ(ZtSpriteSetupAll(list), 1) << bytes << " bytes";
+        EXPECT_EQ(ZtSpriteSheetCount(first), static_cast<s32>(whole)) << bytes << " bytes";
+        for (size_t i = 0; i < whole; ++i)
+            EXPECT_EQ(ZtSpriteData(first + i), data + pictures.table[i].data)
+                << bytes << " bytes, record " << i;
+        // The bytes of the cut record stay as the file had them.
+        const size_t tail = whole * sizeof(ZkSprite);
+        EXPECT_TRUE(
+            std::equal(before.begin() + static_cast<std::ptrdiff_t>(tail), before.end(), block.get() + tail))
+            << bytes << " bytes";
+        EXPECT_EQ(ZtSpriteResetAll(list), 1);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), block.get())) << bytes << " bytes";
+        EXPECT_EQ(ZtSpriteSheetCount(first), -1) << bytes << " bytes";
+    }
 }
 
 TEST(SpriteDraw, EveryEdgeAndOrientation) {

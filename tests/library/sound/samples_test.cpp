@@ -1,3 +1,4 @@
+#include "library/dos/memory.h"
 #include "platform/pump.h"
 #include "tests/library/sound/sound_fixture.h"
 
@@ -6,8 +7,28 @@ namespace {
 using namespace sound_fixture;
 using platform::sample_status;
 
+// A sample file image in a block of the library's memory, as the game's sound heap and
+// the loaded bank hold them: the block is exactly as long as the bytes.
+class HeapImage {
+  public:
+    HeapImage() = default;
+    HeapImage(const HeapImage&) = delete;
+    HeapImage& operator=(const HeapImage&) = delete;
+    ~HeapImage() { ZtMemoryFree(block_); }
+    void assign(const std::vector<u8>& bytes) {
+        ZtMemoryFree(block_);
+        block_ = static_cast<u8*>(ZtMemoryAlloc(static_cast<u32>(bytes.size())));
+        ASSERT_NE(block_, nullptr);
+        std::memcpy(block_, bytes.data(), bytes.size());
+    }
+    u8* data() const { return block_; }
+
+  private:
+    u8* block_ = nullptr;
+};
+
 struct SoundSamples : SoundTest {
-    std::vector<u8> long_tone, short_tone, slow_tone;
+    HeapImage long_tone, short_tone, slow_tone;
     void SetUp() override {
         SoundTest::SetUp();
         write_bytes(sound / "MUSIC.DAT", music_dat({midi(2)}, {0}));
@@ -18,11 +39,11 @@ struct SoundSamples : SoundTest {
         sound_init(s);
         ASSERT_TRUE(sound_is_installed());
         ASSERT_EQ(sound_load_bank(0), 0);
-        long_tone = wav16(std::vector<s16>(22050, 1000), 22050);
-        short_tone = wav16(std::vector<s16>(2205, 1000), 22050); // 100 ms
-        slow_tone = wav16(std::vector<s16>(22050, 1000), 11025);
+        long_tone.assign(wav16(std::vector<s16>(22050, 1000), 22050));
+        short_tone.assign(wav16(std::vector<s16>(2205, 1000), 22050)); // 100 ms
+        slow_tone.assign(wav16(std::vector<s16>(22050, 1000), 11025));
     }
-    SampleVoice* play(s32 id, s16 number, u8 type, s32 priority = 0, const std::vector<u8>* image = nullptr,
+    SampleVoice* play(s32 id, s16 number, u8 type, s32 priority = 0, const HeapImage* image = nullptr,
                       s8 loops = -1) {
         return sample_play(id, number, 100, 64, 100, loops, type, (image ? image : &long_tone)->data(),
                            priority);
@@ -83,6 +104,43 @@ TEST_F(SoundSamples, AKnownImageSizeBoundsTheSample) {
     wait_milliseconds(10);
     EXPECT_EQ(platform::sample_status(v->handle), platform::sample_status_done);
     EXPECT_EQ(sample_play(1, 1, 100, 64, 100, 0, 1, long_tone.data(), 0, 20), nullptr);
+}
+
+// With no size given, the image's own header is bounded by the block that holds it: a
+// header that claims more than the block reads nothing past it.
+TEST_F(SoundSamples, AnImageWithoutASizeIsBoundedByItsBlock) {
+    const std::vector<u8> whole = wav16(std::vector<s16>(22050, 1000), 22050);
+    struct Case {
+        const char* what;
+        size_t bytes; // of the image kept in a block of exactly that size
+        bool plays;
+    } cases[] = {
+        {"header claims 22050 frames, block holds 100", 44 + 200, true},
+        {"block ends inside the data chunk's header", 40, false},
+        {"block ends inside the RIFF size", 6, false},
+        {"block holds the signature only", 4, false},
+    };
+    for (const Case& c : cases) {
+        HeapImage image;
+        image.assign(std::vector<u8>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.bytes)));
+        SampleVoice* v = sample_play(1, 1, 100, 64, 100, 0, 1, image.data(), 0);
+        EXPECT_EQ(v != nullptr, c.plays) << c.what;
+        if (!v) continue;
+        wait_milliseconds(10); // 100 frames are 4.5 ms
+        EXPECT_EQ(sample_status(v->handle), platform::sample_status_done) << c.what;
+        sample_stop_all();
+    }
+    // A size given past the block's end is cut to it.
+    HeapImage image;
+    image.assign(std::vector<u8>(whole.begin(), whole.begin() + 44 + 200));
+    SampleVoice* v = sample_play(1, 1, 100, 64, 100, 0, 1, image.data(), 0, static_cast<u32>(whole.size()));
+    ASSERT_NE(v, nullptr);
+    wait_milliseconds(10);
+    EXPECT_EQ(sample_status(v->handle), platform::sample_status_done);
+    // An image in no block of the library's memory, of no given size: nothing is read.
+    EXPECT_EQ(sample_play(1, 1, 100, 64, 100, 0, 1, whole.data(), 0), nullptr);
+    EXPECT_NE(sample_play(1, 1, 100, 64, 100, 0, 1, whole.data(), 0, static_cast<u32>(whole.size())),
+              nullptr);
 }
 
 TEST_F(SoundSamples, NullImageResetsTheVoiceAndGivesNone) {

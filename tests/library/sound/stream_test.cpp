@@ -1,5 +1,9 @@
 #include "tests/library/sound/sound_fixture.h"
 
+#include <cmath>
+#include <functional>
+#include <iterator>
+
 namespace {
 
 using namespace sound_fixture;
@@ -8,8 +12,9 @@ constexpr s16 kCoefficients[7][2] = {{256, 0}, {512, -256}, {0, 0},     {192, 64
                                      {240, 0}, {460, -208}, {392, -232}};
 
 // A mono Microsoft ADPCM file of the given blocks (each a 7-byte header and its data).
+// list_bytes: the length of a chunk passed over before the format (odd: a pad follows).
 std::vector<u8> adpcm_file(const std::vector<std::vector<u8>>& blocks, u32 block_size, u32 fact,
-                           u16 tag_value = 2, u16 coefficient_count = 7) {
+                           u16 tag_value = 2, u16 coefficient_count = 7, u32 list_bytes = 2) {
     std::vector<u8> fmt;
     put16(fmt, tag_value);
     put16(fmt, 1);
@@ -31,8 +36,8 @@ std::vector<u8> adpcm_file(const std::vector<std::vector<u8>>& blocks, u32 block
     put32(out, 0);
     tag(out, "WAVE");
     tag(out, "LIST"); // a chunk that is passed over
-    put32(out, 2);
-    put16(out, 0);
+    put32(out, list_bytes);
+    out.resize(out.size() + list_bytes + (list_bytes & 1), 'i');
     tag(out, "fmt ");
     put32(out, static_cast<u32>(fmt.size()));
     out.insert(out.end(), fmt.begin(), fmt.end());
@@ -140,6 +145,139 @@ TEST_F(SoundStream, AdpcmFilesAreChecked) {
         EXPECT_EQ(adpcm_open("SOUND/BAD.WAV", nullptr, nullptr, nullptr), 0u) << c.name;
     }
     EXPECT_EQ(adpcm_open("SOUND/MISSING.WAV", nullptr, nullptr, nullptr), 0u);
+}
+
+// RIFF pads a chunk of odd length with a byte; the next chunk begins after it.
+TEST_F(SoundStream, AdpcmChunksOfOddLengthAreFollowedByTheirPad) {
+    for (u32 list_bytes : {1u, 3u, 2u}) {
+        write_bytes(sound / "PAD.WAV", adpcm_file({block(0, 16, 100, 50, {0x12, 0x7F, 0x80, 0xF0, 0x01})}, 12,
+                                                  12, 2, 7, list_bytes));
+        u32 block_size = 0, decoded = 0;
+        ASSERT_EQ(adpcm_open("SOUND\\PAD.WAV", &block_size, &decoded, nullptr), 12u) << list_bytes;
+        u8 input[4096];
+        s16 out[12];
+        EXPECT_EQ(adpcm_decode_block(input, out), 0) << list_bytes;
+        adpcm_close();
+        const s16 expected[12] = {50, 100, 116, 148, 260, 222, -50, -50, -141, -141, -141, -77};
+        for (int i = 0; i < 12; ++i) EXPECT_EQ(out[i], expected[i]) << list_bytes << " bytes, sample " << i;
+    }
+}
+
+// Files made by another encoder: sox encodes test signals as Microsoft ADPCM at test time
+// (each file then gets an odd-length LIST chunk and its pad before the data), and the
+// reader's samples must equal sox's own decoding over the file's sample count.
+struct SoxSignal {
+    const char* what;
+    int rate, channels;
+    std::function<s16(u32 frame, int channel)> sample;
+    u32 frames;
+};
+
+std::string sox_quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
+
+// Inserts a LIST chunk of 5 bytes (odd, so a pad byte follows) before the data chunk.
+std::vector<u8> with_odd_list(const std::vector<u8>& wav) {
+    std::vector<u8> out(wav.begin(), wav.begin() + 12);
+    size_t at = 12;
+    while (at + 8 <= wav.size()) {
+        u32 size;
+        std::memcpy(&size, &wav[at + 4], 4);
+        if (std::memcmp(&wav[at], "data", 4) == 0) {
+            tag(out, "LIST");
+            put32(out, 5);
+            for (char ch : std::string("INFOx")) out.push_back(static_cast<u8>(ch));
+            out.push_back(0);
+        }
+        const size_t end = std::min(wav.size(), at + 8 + size + (size & 1));
+        out.insert(out.end(), wav.begin() + static_cast<std::ptrdiff_t>(at),
+                   wav.begin() + static_cast<std::ptrdiff_t>(end));
+        at = end;
+    }
+    const u32 riff = static_cast<u32>(out.size() - 8);
+    std::memcpy(&out[4], &riff, 4);
+    return out;
+}
+
+std::vector<u8> read_all(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::vector<u8>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+TEST_F(SoundStream, AdpcmDecodesFilesOfAnotherEncoderAsItDoes) {
+    if (std::system("command -v sox >/dev/null 2>&1") != 0)
+        FAIL() << "sox is needed for this test (tools/install-packages installs it)";
+    const SoxSignal signals[] = {
+        {"mono sweep with noise", 22050, 1,
+         [](u32 i, int) {
+             const double t = i / 22050.0;
+             const double noise = static_cast<double>((i * 2654435761u) >> 20) / 4096.0 - 0.5;
+             return static_cast<s16>(12000 * std::sin(2 * M_PI * (200 + 1800 * t) * t) + 3000 * noise);
+         },
+         33075},
+        {"mono full-scale square", 11025, 1,
+         [](u32 i, int) { return static_cast<s16>((i / 37) % 2 ? 32767 : -32768); }, 11025},
+        {"mono silence, then a click", 44100, 1,
+         [](u32 i, int) { return static_cast<s16>(i == 30000 ? 30000 : 0); }, 44100},
+        {"stereo, a tone on each side", 22050, 2,
+         [](u32 i, int c) {
+             return static_cast<s16>((c == 0 ? 9000 : 20000) *
+                                     std::sin(2 * M_PI * (c == 0 ? 440 : 97) * i / 22050.0));
+         },
+         22051},
+    };
+    int n = 0;
+    for (const SoxSignal& sig : signals) {
+        const std::string base = "SOX" + std::to_string(++n);
+        const fs::path raw = sound / (base + ".RAW");
+        std::vector<u8> pcm;
+        for (u32 i = 0; i < sig.frames; ++i)
+            for (int c = 0; c < sig.channels; ++c) put16(pcm, static_cast<u16>(sig.sample(i, c)));
+        write_bytes(raw, pcm);
+        const std::string format = "-t raw -r " + std::to_string(sig.rate) + " -e signed -b 16 -c " +
+                                   std::to_string(sig.channels) + " ";
+        const fs::path encoded = sound / (base + ".SOX");
+        ASSERT_EQ(
+            std::system(("sox -D " + format + sox_quoted(raw) + " -t wav -e ms-adpcm " + sox_quoted(encoded))
+                            .c_str()),
+            0)
+            << sig.what;
+        const fs::path wav = sound / (base + ".WAV");
+        write_bytes(wav, with_odd_list(read_all(encoded)));
+        const fs::path decoded = sound / (base + ".DEC");
+        ASSERT_EQ(
+            std::system(
+                ("sox -D " + sox_quoted(wav) + " -t raw -e signed -b 16 " + sox_quoted(decoded)).c_str()),
+            0)
+            << sig.what;
+        const std::vector<u8> theirs = read_all(decoded);
+
+        u32 block_size = 0, decoded_block = 0;
+        AdpcmFormat f{};
+        const u32 count = adpcm_open(("SOUND\\" + base + ".WAV").c_str(), &block_size, &decoded_block, &f);
+        ASSERT_EQ(count, sig.frames) << sig.what;
+        EXPECT_EQ(f.sample_rate, static_cast<u32>(sig.rate)) << sig.what;
+        EXPECT_EQ(f.channels, sig.channels) << sig.what;
+        std::vector<s16> ours;
+        std::vector<u8> input(4096);
+        std::vector<s16> out(decoded_block / 2);
+        for (int more = 1; more;) {
+            more = adpcm_decode_block(input.data(), out.data());
+            ours.insert(ours.end(), out.begin(), out.end());
+        }
+        adpcm_close();
+        const size_t samples = static_cast<size_t>(count) * static_cast<size_t>(sig.channels);
+        ASSERT_GE(ours.size(), samples) << sig.what;
+        ASSERT_GE(theirs.size(), samples * 2) << sig.what;
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < samples; ++i) {
+            const s16 t = static_cast<s16>(theirs[2 * i] | theirs[2 * i + 1] << 8);
+            if (ours[i] != t && differ++ == 0) first = i;
+        }
+        EXPECT_EQ(differ, 0u) << sig.what << ": " << differ << " of " << samples
+                              << " samples differ, first at " << first;
+    }
 }
 
 TEST_F(SoundStream, AdpcmStreamsPlayAndEnd) {
