@@ -13,6 +13,7 @@
 #include "game/interface/newgui.h"
 #include "game/interface/sndheap.h"
 #include "game/render/camera.h"
+#include "game/render/draw.h"
 #include "game/render/engine.h"
 #include "game/render/eyelens.h"
 #include "library/dos/display.h"

@@ -97,10 +97,10 @@ void player_cameras_setup(Player* player) {
     camera_set(player->cameras[CAMERA_SLOT_DUNGEON], CAMERA_KIND_DUNGEON, heart, 256, -266, 10000);
     camera_set(player->cameras[CAMERA_SLOT_CREATURE], CAMERA_KIND_CREATURE, MapPosition{0, 0, 256}, 512, 0,
                0);
-    camera_set(player->cameras[CAMERA_SLOT_THIRD], CAMERA_KIND_THIRD, MapPosition{0, 0, 32}, 0, 0, 0);
+    camera_set(player->cameras[CAMERA_SLOT_PARCHMENT], CAMERA_KIND_PARCHMENT, MapPosition{0, 0, 32}, 0, 0, 0);
     MapPosition map = dungeon->heart_position;
     map.z = 32;
-    camera_set(player->cameras[CAMERA_SLOT_MAP], CAMERA_KIND_MAP, map, 0, 0, 65536);
+    camera_set(player->cameras[CAMERA_SLOT_QUARTER_TURN], CAMERA_KIND_QUARTER_TURN, map, 0, 0, 65536);
 }
 
 void player_music_start(Player*) {

@@ -78,16 +78,16 @@ Camera* camera_of_slot(Player* player, u8 slot) {
     return &player->cameras[slot];
 }
 
-// The three cameras a player moves as one: the dungeon, map and third cameras.
+// The three cameras a player moves as one: the dungeon, quarter-turn and parchment cameras.
 void cameras_move(Player* player, u16 x, u16 y) {
-    for (u8 slot : {CAMERA_SLOT_DUNGEON, CAMERA_SLOT_MAP, CAMERA_SLOT_THIRD}) {
+    for (u8 slot : {CAMERA_SLOT_DUNGEON, CAMERA_SLOT_QUARTER_TURN, CAMERA_SLOT_PARCHMENT}) {
         camera_of_slot(player, slot)->position.x = x;
         camera_of_slot(player, slot)->position.y = y;
     }
 }
 
 void cameras_set_yaw(Player* player, s32 yaw) {
-    for (u8 slot : {CAMERA_SLOT_DUNGEON, CAMERA_SLOT_MAP, CAMERA_SLOT_THIRD})
+    for (u8 slot : {CAMERA_SLOT_DUNGEON, CAMERA_SLOT_QUARTER_TURN, CAMERA_SLOT_PARCHMENT})
         camera_of_slot(player, slot)->yaw = yaw;
 }
 
@@ -397,12 +397,7 @@ void packet_dungeon_camera(s32 number) {
     const Packet* packet = player_packet(player);
     Camera* camera = player_current_camera(player);
     if (camera) {
-        const s32 zoom = std::max(camera_get_zoom(camera), 1);
-        s32 b = 256;
-        if (camera->kind == CAMERA_KIND_DUNGEON)
-            b = 2560000 / zoom;
-        else if (camera->kind == CAMERA_KIND_MAP)
-            b = 12800000 / zoom;
+        s32 b = camera_base_speed(camera);
         if (packet->key_flags & PKF_FAST) b *= 3;
         const u16 flags = packet->control_flags;
         if (flags & PCF_FORWARD) camera_add_forward_speed(camera, -b / 4, -b);
@@ -412,13 +407,13 @@ void packet_dungeon_camera(s32 number) {
         if (flags & PCF_ROTATE_B) {
             if (camera->kind == CAMERA_KIND_DUNGEON)
                 camera_add_rotation_speed(camera, 16, 64);
-            else if (camera->kind == CAMERA_KIND_MAP)
+            else if (camera->kind == CAMERA_KIND_QUARTER_TURN)
                 camera->yaw = (camera->yaw + 512) & ANGLE_MASK;
         }
         if (flags & PCF_ROTATE_A) {
             if (camera->kind == CAMERA_KIND_DUNGEON)
                 camera_add_rotation_speed(camera, -16, -64);
-            else if (camera->kind == CAMERA_KIND_MAP)
+            else if (camera->kind == CAMERA_KIND_QUARTER_TURN)
                 camera->yaw = (camera->yaw + 1536) & ANGLE_MASK;
         }
         if (flags & PCF_ZOOM_IN) camera_zoom_in(camera, 12000, 4100);
@@ -614,7 +609,7 @@ void packet_map_view(s32 number) {
     Player* player = player_get(static_cast<u32>(number));
     const Packet* packet = player_packet(player);
     map_click_track(number);
-    Camera* camera = camera_of_slot(player, CAMERA_SLOT_THIRD);
+    Camera* camera = camera_of_slot(player, CAMERA_SLOT_PARCHMENT);
     const s32 cx = packet->pos_x, cy = packet->pos_y;
     camera->position.x = static_cast<u16>(((cx * 3 - 450) / 4) * 256 + 384);
     camera->position.y = static_cast<u16>(((cy * 3 - 168) / 4) * 256 + 384);

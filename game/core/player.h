@@ -34,32 +34,37 @@ enum : u8 {
 
 // Camera kinds, and the slot of each kind among a player's four cameras.
 enum : u8 {
-    CAMERA_KIND_CREATURE = 1,
-    CAMERA_KIND_DUNGEON = 2,
-    CAMERA_KIND_THIRD = 3,
-    CAMERA_KIND_MAP = 5,
+    CAMERA_KIND_CREATURE = 1,     // the possession view
+    CAMERA_KIND_DUNGEON = 2,      // the dungeon view
+    CAMERA_KIND_PARCHMENT = 3,    // the parchment map; its zoom is kept in z
+    CAMERA_KIND_QUARTER_TURN = 5, // the quarter-turn (alternative) dungeon view
 };
 enum : u8 {
-    CAMERA_SLOT_DUNGEON = 0,  // kind 2, offset 60
-    CAMERA_SLOT_CREATURE = 1, // kind 1, offset 102
-    CAMERA_SLOT_THIRD = 2,    // kind 3, offset 144
-    CAMERA_SLOT_MAP = 3,      // kind 5, offset 186
+    CAMERA_SLOT_DUNGEON = 0,      // kind 2, offset 60
+    CAMERA_SLOT_CREATURE = 1,     // kind 1, offset 102
+    CAMERA_SLOT_PARCHMENT = 2,    // kind 3, offset 144
+    CAMERA_SLOT_QUARTER_TURN = 3, // kind 5, offset 186
     CAMERA_SLOTS = 4,
 };
 
 VORLAK_PACKED_BEGIN
 
-// A camera (42 bytes). The last 15 bytes (movement speeds and their driven flags) are
-// the renderer's.
+// A camera (42 bytes). The speeds and their driven flags (1 when an input arrived this
+// turn; an undriven speed halves each turn) are the renderer's.
 struct Camera {
-    MapPosition position; // 0
-    u8 kind;              // 6
-    s32 yaw;              // 7
-    s32 pitch;            // 11
-    s32 roll;             // 15
-    s32 view_value;       // 19: 188 at set-up
-    s32 zoom;             // 23
-    u8 motion[15];        // 27
+    MapPosition position;  // 0: the parchment camera keeps its zoom (16..1024) in z
+    u8 kind;               // 6: CAMERA_KIND_*
+    s32 yaw;               // 7: 0..2047
+    s32 pitch;             // 11
+    s32 roll;              // 15
+    s32 view_value;        // 19: the 3D view's field factor, 188 at set-up
+    s32 zoom;              // 23: scale of kinds 2 and 5, larger is closer
+    s32 rotation_speed;    // 27: yaw steps a turn
+    u8 rotation_driven;    // 31
+    s32 sideways_speed;    // 32: map units a turn, negative to the left
+    u8 sideways_driven;    // 36
+    s32 forward_speed;     // 37: map units a turn, negative forward
+    u8 forward_driven;     // 41
 };
 
 // The player record (1263 bytes). Bytes without a name are other subsystems' own and
@@ -134,6 +139,12 @@ static_assert(offsetof(Camera, pitch) == 11);
 static_assert(offsetof(Camera, roll) == 15);
 static_assert(offsetof(Camera, view_value) == 19);
 static_assert(offsetof(Camera, zoom) == 23);
+static_assert(offsetof(Camera, rotation_speed) == 27);
+static_assert(offsetof(Camera, rotation_driven) == 31);
+static_assert(offsetof(Camera, sideways_speed) == 32);
+static_assert(offsetof(Camera, sideways_driven) == 36);
+static_assert(offsetof(Camera, forward_speed) == 37);
+static_assert(offsetof(Camera, forward_driven) == 41);
 
 static_assert(sizeof(Player) == 1263);
 static_assert(offsetof(Player, additional_flags) == 3);

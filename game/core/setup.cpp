@@ -12,6 +12,7 @@
 #include "game/interface/frontend.h"
 #include "game/interface/sndheap.h"
 #include "game/render/engine.h"
+#include "game/render/poly.h"
 #include "game/render/eyelens.h"
 #include "library/dos/display.h"
 #include "library/dos/files.h"

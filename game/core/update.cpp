@@ -218,10 +218,10 @@ void cameras_step() {
             switch (camera->kind) {
                 case CAMERA_KIND_CREATURE: first_person_camera_update(p); break;
                 case CAMERA_KIND_DUNGEON:
-                    p->cameras[CAMERA_SLOT_MAP].position.x = camera->position.x;
-                    p->cameras[CAMERA_SLOT_MAP].position.y = camera->position.y;
+                    p->cameras[CAMERA_SLOT_QUARTER_TURN].position.x = camera->position.x;
+                    p->cameras[CAMERA_SLOT_QUARTER_TURN].position.y = camera->position.y;
                     break;
-                case CAMERA_KIND_MAP:
+                case CAMERA_KIND_QUARTER_TURN:
                     p->cameras[CAMERA_SLOT_DUNGEON].position.x = camera->position.x;
                     p->cameras[CAMERA_SLOT_DUNGEON].position.y = camera->position.y;
                     break;

@@ -15,13 +15,13 @@ void init_player_view_mode(Player* player, s32 view_mode) {
     switch (view_mode) {
         case 1:
             player->work_state = player->saved_work_state;
-            player_set_current_camera(player, player->dungeon_camera_kind == CAMERA_KIND_MAP
-                                                  ? CAMERA_SLOT_MAP
+            player_set_current_camera(player, player->dungeon_camera_kind == CAMERA_KIND_QUARTER_TURN
+                                                  ? CAMERA_SLOT_QUARTER_TURN
                                                   : CAMERA_SLOT_DUNGEON);
             break;
         case 2:
         case 3: player_set_current_camera(player, CAMERA_SLOT_CREATURE); break;
-        case 4: player_set_current_camera(player, CAMERA_SLOT_THIRD); break;
+        case 4: player_set_current_camera(player, CAMERA_SLOT_PARCHMENT); break;
         default: break;
     }
 }

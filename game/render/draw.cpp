@@ -1,5 +1,23 @@
-// Least form until the draw module lands: nothing is found near a position.
+// The frame of the game by view kind; least forms of the nearest-thing searches and the
+// chat messages until those modules land.
 #include "game/render/draw.h"
+
+#include "game/core/packet.h"
+#include "game/core/player.h"
+#include "game/core/settings.h"
+#include "game/core/setup.h"
+#include "game/core/structs.h"
+#include "game/core/tools.h"
+#include "game/fabric/dungeon.h"
+#include "game/fabric/magic.h"
+#include "game/render/camera.h"
+#include "game/render/engine.h"
+#include "library/dos/display.h"
+#include "library/general/draw.h"
+#include "library/general/text.h"
+
+#include <algorithm>
+#include <cstdio>
 
 Thing* find_nearest_creature_at(s32 /*map_x*/, s32 /*map_y*/) {
     return nullptr;
@@ -15,3 +33,257 @@ Thing* find_nearest_pickable_at(s32 /*map_x*/, s32 /*map_y*/, s32 /*player*/) {
 }
 void chat_message_add(s32 /*player*/, const char* /*text*/) {}
 void chat_messages_expire() {}
+
+// ---- Frame composition ----------------------------------------------------------------------
+
+s32 parchment_picture_loaded = 0;
+s32 power_cost_shown = 0;
+s32 greeting_counter = 0;
+
+namespace {
+
+constexpr s32 kScreenUnitsWidth = 640;
+constexpr s32 kScreenUnitsHeight = 400;
+constexpr s32 kTextPaused = 119;
+constexpr s32 kTextBonusLevel = 229;
+constexpr s32 kTextArmageddon = 445;
+
+s32 scale() {
+    return pixel_scale > 0 ? pixel_scale : 1;
+}
+
+const char* game_text(s32 number) {
+    if (number < 0 || number >= kGameTextCount || !game_texts[number]) return "";
+    return game_texts[number];
+}
+
+// The font's space glyph: its width and the line height, in pixels.
+s32 space_width() {
+    return ztFontPtr ? ztFontPtr[1].width : 0;
+}
+s32 line_height() {
+    return ztFontPtr ? ztFontPtr[1].height : 0;
+}
+
+// Text windows and positions in game-screen units.
+void text_window_whole_screen() {
+    ZtTextSetWindow(0, 0, kScreenUnitsWidth / scale(), kScreenUnitsHeight / scale());
+}
+void text_draw(s32 x, s32 y, const char* text) {
+    ZtTextDraw(x / scale(), y / scale(), text);
+}
+
+// Least form of the GUI's tiled box until the GUI's drawing routines land: a dark box with
+// a light frame.
+void draw_tiled_box(s32 x, s32 y, s32 width, s32 height) {
+    const s32 s = scale();
+    ZtDrawBox(x / s, y / s, width / s, height / s, 16);
+    const u16 flags = ztDisplay.draw_flags;
+    ztDisplay.draw_flags = ZT_DRAW_OUTLINE;
+    ZtDrawBox(x / s, y / s, width / s, height / s, 62);
+    ztDisplay.draw_flags = flags;
+}
+
+// A text centred in a tiled box one and a half lines high.
+void boxed_text(s32 x, s32 y, s32 width, const char* text) {
+    const s32 height = line_height() * scale() * 3 / 2;
+    draw_tiled_box(x, y, width, height);
+    ZtTextSetWindow(x / scale(), y / scale(), width / scale(), height / scale());
+    const u16 flags = ztDisplay.draw_flags;
+    ztDisplay.draw_flags = ZT_DRAW_TEXT_CENTRE;
+    ZtTextDraw(0, (height / scale() - line_height()) / 2, text);
+    ztDisplay.draw_flags = flags;
+    text_window_whole_screen();
+}
+
+bool world_view(u8 view_kind) {
+    return view_kind == 1 || view_kind == 2 || view_kind == 5;
+}
+
+void draw_level_title() {
+    const s32 level = game.level_number;
+    const char* title = nullptr;
+    if (level >= 1 && level <= 20)
+        title = game_text(level);
+    else if (is_bonus_level(level))
+        title = game_text(kTextBonusLevel);
+    if (!title || !*title) return;
+    text_window_whole_screen();
+    const u16 flags = ztDisplay.draw_flags;
+    ztDisplay.draw_flags = 0;
+    text_draw((kScreenUnitsWidth - ZtTextStringWidth(title) * scale()) / 2, 32, title);
+    ztDisplay.draw_flags = flags;
+}
+
+void draw_parchment_view() {
+    if (!parchment_picture_loaded) {
+        // The parchment map's own drawing loads its picture; the flag is set either way.
+        parchment_picture_loaded = 1;
+    }
+    draw_level_title();
+}
+
+// The greeting runs along a closed curve: 15 trailing copies in one colour, the oldest on
+// top, then the line in the font's own colours.
+void draw_greeting() {
+    static const char kGreeting[] = "Greetings from the deep, Vorlak!";
+    ++greeting_counter;
+    const u16 flags = ztDisplay.draw_flags;
+    const u8 colour = ztDisplay.draw_colour;
+    auto at = [](u32 turn, s32& x, s32& y) {
+        x = 120 + angle_cosine(16 * turn) / 512;
+        y = 200 + angle_sine(32 * turn) / 512;
+    };
+    for (u32 i = 0; i <= 28; i += 2) {
+        const u32 turn = game.GameTurn - i;
+        ztDisplay.draw_flags = ZT_DRAW_TEXT_ONE_COLOUR;
+        ztDisplay.draw_colour = u8(turn);
+        s32 x, y;
+        at(turn, x, y);
+        text_draw(x, y, kGreeting);
+    }
+    ztDisplay.draw_flags = flags & ~ZT_DRAW_TEXT_ONE_COLOUR;
+    ztDisplay.draw_colour = colour;
+    s32 x, y;
+    at(game.GameTurn, x, y);
+    text_draw(x, y, kGreeting);
+    ztDisplay.draw_flags = flags;
+    if (greeting_counter > 1000) greeting_counter = 0;
+}
+
+void draw_typed_message(Player* player) {
+    char line[80];
+    std::snprintf(line, sizeof line, ">%s_", player_chat_text(player));
+    text_draw(148, 8, line);
+}
+
+void draw_power_cost() {
+    char line[16];
+    std::snprintf(line, sizeof line, "%d", int(power_cost_shown));
+    const u16 flags = ztDisplay.draw_flags;
+    ztDisplay.draw_flags = 0;
+    const s32 x = ztDisplay.pointer_x * scale() - ZtTextStringWidth(line) * scale() / 2;
+    const s32 y = get_mouse_y() - ZtTextStringHeight(line) * scale() / 2 - 2;
+    text_draw(x, y, line);
+    power_cost_shown = 0;
+    ztDisplay.draw_flags = flags;
+}
+
+void draw_pause_box(const Player* player) {
+    const char* text = game_text(kTextPaused);
+    const s32 width = (ZtTextStringWidth(text) + 2 * space_width()) * scale();
+    const s32 x = world_view(player->view_kind) ? player->view_x + (640 - player->view_x - width) / 2
+                                                : (640 - width) / 2;
+    boxed_text(x, 16, width, text);
+}
+
+void draw_armageddon_countdown() {
+    char line[64];
+    std::snprintf(line, sizeof line, " %s %03d", game_text(kTextArmageddon),
+                  int(armageddon_countdown(game.GameTurn) / 2));
+    const s32 width = ZtTextStringWidth(line) * scale() + 6 * space_width();
+    boxed_text(640 - width - 16, 16, width, line);
+}
+
+// The side panel, the GUI and the messages over a world view. The panel, the mini-map,
+// the GUI and the messages are drawn by their own modules once they land.
+void draw_view_overlays() {}
+
+} // namespace
+
+s32 armageddon_countdown(u32 game_turn) {
+    const u32 start = game.armageddon_start_turn, end = game.armageddon_end_turn;
+    const u32 lead = game.armageddon_delay;
+    if (game_turn < start + lead) return s32(game_turn - (start + lead));
+    if (game_turn < end - lead) return 0;
+    return s32(end - game_turn);
+}
+
+void view_draw_with_lens(Thing* /*thing*/) {
+    Player* local = player_get(my_player_number);
+    // Lenses are drawn by the eye-lens module once the 3D view gives it a picture; until
+    // then the view goes straight onto the work screen.
+    view3d_draw(&local->cameras[CAMERA_SLOT_CREATURE]);
+}
+
+void draw_possession_view() {
+    Player* local = player_get(my_player_number);
+    power_sight_reveal_begin(my_player_number);
+    view_draw_with_lens(local->controlled_thing ? thing_get(local->controlled_thing) : nullptr);
+    power_sight_reveal_end(my_player_number);
+    // The swipe side of the next attack, from the unsynchronised generator.
+    local_random(2);
+    draw_view_overlays();
+}
+
+void draw_dungeon_view() {
+    Player* local = player_get(my_player_number);
+    Camera* camera = &local->cameras[CAMERA_SLOT_DUNGEON];
+    const MapPosition kept = camera->position;
+    const Dungeon* dungeon = dungeon_get(local->player_number);
+    if (dungeon->camera_shake_turns != 0) {
+        camera->position.x = u16(camera->position.x + s32(local_random(80)) - 40);
+        camera->position.y = u16(camera->position.y + s32(local_random(80)) - 40);
+    }
+    const s32 push = dungeon->camera_recoil;
+    if (push != 0) {
+        const s32 yaw = camera->yaw;
+        const s32 x = camera->position.x + s32((s64(push) * angle_sine(u32(yaw))) >> 16);
+        const s32 y = camera->position.y + (-s32((s64(push) * angle_cosine(u32(yaw))) >> 8) >> 8);
+        camera->position.x = u16(std::clamp(x, 0, 65535));
+        camera->position.y = u16(std::clamp(y, 0, 65535));
+    }
+    power_sight_reveal_begin(my_player_number);
+    const bool reduced = game.option_flags & GOPT_VIEW_8;
+    const u16 width = local->view_width, height = local->view_height;
+    if (reduced) view_window_set(local->view_x, local->view_y, width / 2, height / 2);
+    view3d_draw(camera);
+    if (reduced) view_window_set(local->view_x, local->view_y, width, height);
+    power_sight_reveal_end(my_player_number);
+    draw_view_overlays();
+    camera->position = kept;
+}
+
+void draw_alternative_view() {
+    Player* local = player_get(my_player_number);
+    power_sight_reveal_begin(my_player_number);
+    const bool reduced = game.option_flags & GOPT_VIEW_8;
+    const u16 height = local->view_height;
+    if (reduced) view_window_set(local->view_x, local->view_y, local->view_width, height / 2);
+    alternative_view_draw(&local->cameras[CAMERA_SLOT_QUARTER_TURN]);
+    if (reduced) view_window_set(local->view_x, local->view_y, local->view_width, height);
+    power_sight_reveal_end(my_player_number);
+    draw_view_overlays();
+}
+
+void frame_compose() {
+    if (game.game_mode == 1 || !ztDisplay.work_screen) return;
+    Player* local = player_get(my_player_number);
+    switch (local->view_kind) {
+        case 1:
+            draw_possession_view();
+            parchment_picture_loaded = 0;
+            break;
+        case 2:
+            draw_dungeon_view();
+            parchment_picture_loaded = 0;
+            break;
+        case 3: draw_parchment_view(); break;
+        case 5:
+            draw_alternative_view();
+            parchment_picture_loaded = 0;
+            break;
+        case 6:
+        case 7: parchment_picture_loaded = 0; break;
+        default: break;
+    }
+    text_window_whole_screen();
+    if (greeting_counter > 6) draw_greeting();
+    text_window_whole_screen();
+    ztDisplay.draw_flags &= ~ZT_DRAW_TEXT_ONE_COLOUR;
+    if (local->player_flags & PLF_TYPING) draw_typed_message(local);
+    if (power_cost_shown != 0) draw_power_cost();
+    if ((game.operation_flags & GOF_PAUSED) && !(game.operation_flags & GOF_SECOND_PAUSE))
+        draw_pause_box(local);
+    if (game.armageddon_start_turn != 0) draw_armageddon_countdown();
+}

@@ -1,5 +1,6 @@
 // Least form until the engine module lands: no sprite set is active, so graphics keep
-// their numbers and have one frame; animations are stored as the view expects.
+// their numbers and have one frame; animations are stored as the view expects; the 3D
+// views draw nothing.
 #include "game/render/engine.h"
 
 #include "game/core/settings.h"
@@ -14,24 +15,12 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-s32 span_variant = 0;
-} // namespace
+u8 engine_view = 0;
+PointerPick pointer_pick = {-1, -1, {0, 0}, {0, 0}};
 
-// The view of an empty world: the level and turn over a dark ground, so that a running
-// game can be seen and told apart from a stopped one.
-void frame_compose() {
-    if (!ztDisplay.work_screen) return;
-    u8* screen = ztDisplay.work_screen;
-    const s32 w = ztDisplay.work_width, h = ztDisplay.work_height;
-    for (s32 y = 0; y < h; ++y) std::fill(screen + y * w, screen + (y + 1) * w, static_cast<u8>(16 + 1 + (y * 3) / h));
-    ztDisplay.draw_colour = 48 + 14;
-    char line[64];
-    std::snprintf(line, sizeof line, "Level %u", static_cast<unsigned>(game.level_number));
-    ZtTextDraw(w / 2 - ZtTextStringWidth(line) / 2, h / 2 - 12, line);
-    std::snprintf(line, sizeof line, "Turn %u", static_cast<unsigned>(game.GameTurn));
-    ZtTextDraw(w / 2 - ZtTextStringWidth(line) / 2, h / 2 + 4, line);
-}
+void view3d_draw(const Camera* /*camera*/) {}
+void alternative_view_draw(const Camera* /*camera*/) {}
+
 s32 graphic_frame_count(s32 /*graphic*/) {
     return 1;
 }
@@ -46,13 +35,6 @@ s32 palette_file_load(s32 palette_number, u8 apply) {
     if (apply) ZtPaletteSet(game_palette);
     return 1;
 }
-void poly_select_span_variant(s32 variant) {
-    span_variant = variant;
-}
-s32 poly_span_variant() {
-    return span_variant;
-}
-
 void thing_set_animation(Thing* thing, s32 graphic, s32 speed, s32 size, s32 play_once, s32 start_frame,
                          u8 drawing_mode) {
     s32 count = graphic_frame_count(graphic);

@@ -3,17 +3,32 @@
 
 #include "base/types.h"
 
+struct Camera;
 struct Thing;
 
-// Draws the whole game frame into the work screen.
-void frame_compose();
+// The engine's view: 2 while the local player looks through a creature's eyes, 0 in the
+// dungeon views. Set only by view_kind_switch.
+extern u8 engine_view;
+
+// What the 3D view found under the pointer in the last frame: the pointer's position in
+// the view in pixels (negative: none), the map position on the fixed picking plane and on
+// the first solid surface hit.
+struct PointerPick {
+    s32 view_x, view_y;
+    u16 plane[2];
+    u16 surface[2];
+};
+extern PointerPick pointer_pick;
+
+// The 3D view of a camera into the view window, and the quarter-turn view of kind 5. The
+// map renderer is not built yet: both leave the window as it is.
+void view3d_draw(const Camera* camera);
+void alternative_view_draw(const Camera* camera);
+
 // Number of frames of a graphic.
 s32 graphic_frame_count(s32 graphic);
 // Loads DATA\pal%05d.dat (number clamped to 0..4) into the game palette; 1 on success.
 s32 palette_file_load(s32 palette_number, u8 apply);
-// 1 selects the span routines meant for processors of family 6 and above.
-void poly_select_span_variant(s32 variant);
-s32 poly_span_variant();
 // Sets a thing's animation (graphic, speed or -1, size or -1, play-once flag or -1,
 // start frame: -2 the last, -1 drawn from game_seed, else that frame; drawing mode).
 void thing_set_animation(Thing* thing, s32 graphic, s32 speed, s32 size, s32 play_once, s32 start_frame,

@@ -80,8 +80,8 @@ TEST_F(LevelStart, BuiltInLevelStartsWithItsPlayersAndCameras) {
     EXPECT_EQ(v(dungeon_camera.yaw), 256);
     EXPECT_EQ(v(dungeon_camera.pitch), -266);
     EXPECT_EQ(v(dungeon_camera.zoom), 10000);
-    EXPECT_EQ(v(p.cameras[CAMERA_SLOT_MAP].zoom), 65536);
-    EXPECT_EQ(v(p.cameras[CAMERA_SLOT_MAP].position.z), 32);
+    EXPECT_EQ(v(p.cameras[CAMERA_SLOT_QUARTER_TURN].zoom), 65536);
+    EXPECT_EQ(v(p.cameras[CAMERA_SLOT_QUARTER_TURN].position.z), 32);
     EXPECT_EQ(v(p.cameras[CAMERA_SLOT_CREATURE].position.z), 256);
     for (const Camera& c : p.cameras) EXPECT_EQ(v(c.view_value), 188);
     // Revealed ground: the heart's area, rock, gold and the ground beside the portal, but

@@ -106,8 +106,8 @@ TEST_F(Packets, TheTurnAppliesEachPresentPlayersPacketInOrderThenClearsAll) {
     game.players[2].player_flags |= PLF_LEFT_GAME;
     std::memset(game.packets[3].net_header, 0x55, 4);
     netsync_turn();
-    EXPECT_EQ(v(game.players[0].cameras[CAMERA_SLOT_MAP].position.x), 10 * 256);
-    EXPECT_EQ(v(game.players[1].cameras[CAMERA_SLOT_THIRD].position.y), 21 * 256);
+    EXPECT_EQ(v(game.players[0].cameras[CAMERA_SLOT_QUARTER_TURN].position.x), 10 * 256);
+    EXPECT_EQ(v(game.players[1].cameras[CAMERA_SLOT_PARCHMENT].position.y), 21 * 256);
     EXPECT_EQ(v(game.players[2].cameras[CAMERA_SLOT_DUNGEON].position.x), 0);
     const u8* bytes = reinterpret_cast<const u8*>(game.packets);
     for (u32 i = 0; i < PACKETS_BYTES; ++i) ASSERT_EQ(bytes[i], 0) << i;
@@ -211,7 +211,7 @@ TEST_F(Packets, APausedGameStillAppliesPacketsButStandsStill) {
         game_turn_update();
         EXPECT_EQ(v(game.GameTurn), turn);
     }
-    EXPECT_EQ(v(game.players[0].cameras[CAMERA_SLOT_MAP].position.x), 5 * 256);
+    EXPECT_EQ(v(game.players[0].cameras[CAMERA_SLOT_QUARTER_TURN].position.x), 5 * 256);
     packet_set_action(packet_of(0), 22, 0, 0);
     game_turn_update();
     EXPECT_FALSE(game.operation_flags & GOF_PAUSED);
@@ -278,7 +278,7 @@ TEST_F(Packets, CameraViewAndPlayerFieldActions) {
     }
     EXPECT_EQ(player_field_u16(p, PLAYER_OFFSET_MAP_ZOOM), 300);
     EXPECT_EQ(v(p->cameras[CAMERA_SLOT_DUNGEON].yaw), -256);
-    EXPECT_EQ(v(p->cameras[CAMERA_SLOT_MAP].yaw), -256);
+    EXPECT_EQ(v(p->cameras[CAMERA_SLOT_QUARTER_TURN].yaw), -256);
     EXPECT_EQ(v(p->cameras[CAMERA_SLOT_CREATURE].yaw), 0);
     EXPECT_EQ(player_field_u8(p, PLAYER_OFFSET_VIEW_DETAIL), 2);
     EXPECT_EQ(v(game.option_flags & GOPT_COMPUTER_PLAYERS), GOPT_COMPUTER_PLAYERS);
@@ -295,17 +295,17 @@ TEST_F(Packets, DungeonCameraHoldsTheZoomOfTheDungeonCamera) {
         EXPECT_EQ(v(p->cameras[CAMERA_SLOT_DUNGEON].zoom), std::clamp(zoom, 4100, 12000));
     }
     // A map camera keeps its zoom and turns by quarter turns.
-    player_set_current_camera(p, CAMERA_SLOT_MAP);
-    p->cameras[CAMERA_SLOT_MAP].kind = CAMERA_KIND_MAP;
-    p->cameras[CAMERA_SLOT_MAP].zoom = 65536;
-    p->cameras[CAMERA_SLOT_MAP].yaw = 1800;
+    player_set_current_camera(p, CAMERA_SLOT_QUARTER_TURN);
+    p->cameras[CAMERA_SLOT_QUARTER_TURN].kind = CAMERA_KIND_QUARTER_TURN;
+    p->cameras[CAMERA_SLOT_QUARTER_TURN].zoom = 65536;
+    p->cameras[CAMERA_SLOT_QUARTER_TURN].yaw = 1800;
     packet_of(1)->control_flags = PCF_ROTATE_B;
     packet_dungeon_camera(1);
-    EXPECT_EQ(v(p->cameras[CAMERA_SLOT_MAP].yaw), (1800 + 512) % 2048);
+    EXPECT_EQ(v(p->cameras[CAMERA_SLOT_QUARTER_TURN].yaw), (1800 + 512) % 2048);
     packet_of(1)->control_flags = PCF_ROTATE_A;
     packet_dungeon_camera(1);
-    EXPECT_EQ(v(p->cameras[CAMERA_SLOT_MAP].yaw), 1800);
-    EXPECT_EQ(v(p->cameras[CAMERA_SLOT_MAP].zoom), 65536);
+    EXPECT_EQ(v(p->cameras[CAMERA_SLOT_QUARTER_TURN].yaw), 1800);
+    EXPECT_EQ(v(p->cameras[CAMERA_SLOT_QUARTER_TURN].zoom), 65536);
 }
 
 TEST_F(Packets, ParchmentMapPlacesTheThirdCameraAndTracksClicks) {
@@ -314,8 +314,8 @@ TEST_F(Packets, ParchmentMapPlacesTheThirdCameraAndTracksClicks) {
     packet_of(1)->pos_x = 200;
     packet_of(1)->pos_y = 100;
     packet_process_player(p);
-    EXPECT_EQ(v(p->cameras[CAMERA_SLOT_THIRD].position.x), ((200 * 3 - 450) / 4) * 256 + 384);
-    EXPECT_EQ(v(p->cameras[CAMERA_SLOT_THIRD].position.y), ((100 * 3 - 168) / 4) * 256 + 384);
+    EXPECT_EQ(v(p->cameras[CAMERA_SLOT_PARCHMENT].position.x), ((200 * 3 - 450) / 4) * 256 + 384);
+    EXPECT_EQ(v(p->cameras[CAMERA_SLOT_PARCHMENT].position.y), ((100 * 3 - 168) / 4) * 256 + 384);
     // The counter rises while the left button is up; a release below 5 is a click.
     map_click_reset();
     auto turn = [&](u16 flags) {

@@ -140,8 +140,8 @@ inline void build(u32 seed) {
         }
         player.cameras[CAMERA_SLOT_DUNGEON].kind = CAMERA_KIND_DUNGEON;
         player.cameras[CAMERA_SLOT_CREATURE].kind = CAMERA_KIND_CREATURE;
-        player.cameras[CAMERA_SLOT_THIRD].kind = CAMERA_KIND_THIRD;
-        player.cameras[CAMERA_SLOT_MAP].kind = CAMERA_KIND_MAP;
+        player.cameras[CAMERA_SLOT_PARCHMENT].kind = CAMERA_KIND_PARCHMENT;
+        player.cameras[CAMERA_SLOT_QUARTER_TURN].kind = CAMERA_KIND_QUARTER_TURN;
     }
 
     // Creatures of both players, some beside gold, some diseased, one in the lava.
