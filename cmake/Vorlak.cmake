@@ -2,7 +2,9 @@
 #
 #   vorlak_library(<target> SOURCES ... [DEPS ...])   one static library per directory
 #   vorlak_program(<target> SOURCES ... [DEPS ...])   a program
-#   vorlak_test(<target> SOURCES ... [DEPS ...])      a GoogleTest program registered with CTest
+#   vorlak_test(<target> SOURCES ... [DEPS ...] [LABELS ...])
+#                                                     a GoogleTest program registered with CTest,
+#                                                     its tests labelled `unit` unless given labels
 #   vorlak_bench(<target> SOURCES ... [DEPS ...])     a Google Benchmark program
 #   vorlak_fuzz(<target> SOURCES ... [DEPS ...])      a libFuzzer harness (VORLAK_FUZZ builds only)
 #
@@ -34,11 +36,14 @@ function(vorlak_program name)
 endfunction()
 
 function(vorlak_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT A_LABELS)
+    set(A_LABELS unit)
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE vorlak_options ${A_DEPS} GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "VORLAK_VIDEO=headless;VORLAK_AUDIO=headless")
+    PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "VORLAK_VIDEO=headless;VORLAK_AUDIO=headless")
 endfunction()
 
 function(vorlak_bench name)
@@ -59,9 +64,7 @@ function(vorlak_fuzz name)
   target_link_libraries(${name} PRIVATE vorlak_options ${A_DEPS})
 endfunction()
 
-# Directory-wide forms: every .cpp of the directory goes into its one library, and
-# every *_test.cpp of a test directory becomes its own test program, named after the
-# directory and the file (tests/library/dos/memory_test.cpp -> library_dos_memory_test).
+# Directory-wide forms: every .cpp of the directory goes into its one library.
 function(vorlak_directory_library name)
   cmake_parse_arguments(A "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -75,29 +78,34 @@ function(vorlak_directory_library name)
   vorlak_library(${name} SOURCES ${sources} DEPS ${A_DEPS})
 endfunction()
 
-function(vorlak_directory_tests)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+# Every *_test.cpp of the test folder tests/<rel> goes into one test program named after
+# the folder (tests/library/dos -> library_dos_tests): one link per folder, not one per
+# file. The files share the program, so each keeps its helpers in an anonymous namespace
+# and names its test suites uniquely across the project. New files join by the glob.
+function(vorlak_folder_test_program rel)
+  cmake_parse_arguments(A "" "" "DEPS;LABELS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${rel}/*_test.cpp)
+  if(NOT tests)
+    return()
+  endif()
   string(REPLACE "/" "_" prefix "${rel}")
-  foreach(t ${tests})
-    get_filename_component(stem ${t} NAME_WE)
-    vorlak_test(${prefix}_${stem} SOURCES ${t} DEPS ${A_DEPS})
-  endforeach()
+  vorlak_test(${prefix}_tests SOURCES ${tests} DEPS ${A_DEPS} LABELS ${A_LABELS})
 endfunction()
 
-# A test folder without its own CMakeLists.txt takes the directory-wide form.
+# The same from the test folder's own CMakeLists.txt.
+function(vorlak_directory_tests)
+  cmake_parse_arguments(A "" "" "DEPS;LABELS" ${ARGN})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  vorlak_folder_test_program(${rel} DEPS ${A_DEPS} LABELS ${A_LABELS})
+endfunction()
+
+# A test folder without its own CMakeLists.txt takes the folder-wide form.
 function(vorlak_test_folder rel)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;LABELS" ${ARGN})
   set(dir ${PROJECT_SOURCE_DIR}/tests/${rel})
   if(EXISTS ${dir}/CMakeLists.txt)
     add_subdirectory(${dir})
   elseif(IS_DIRECTORY ${dir})
-    file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
-    string(REPLACE "/" "_" prefix "${rel}")
-    foreach(t ${tests})
-      get_filename_component(stem ${t} NAME_WE)
-      vorlak_test(${prefix}_${stem} SOURCES ${t} DEPS ${A_DEPS})
-    endforeach()
+    vorlak_folder_test_program(${rel} DEPS ${A_DEPS} LABELS ${A_LABELS})
   endif()
 endfunction()

@@ -1,113 +1,81 @@
 #include "platform/png.h"
 
+#include <png.h>
+
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace platform {
 namespace {
 
-const std::array<u32, 256>& crc_table() {
-    static const std::array<u32, 256> table = [] {
-        std::array<u32, 256> t{};
-        for (u32 n = 0; n < 256; ++n) {
-            u32 c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    return table;
+constexpr int kMaxSide = 16384;
+
+// What libpng's callbacks reach: the bytes written or read, and the message of the error
+// that ended the work. libpng reports errors by a long jump back to the setjmp of the
+// calling function, so everything that must outlive one is made before it.
+struct PngIo {
+    std::vector<u8>* out = nullptr;
+    const std::vector<u8>* in = nullptr;
+    size_t at = 0;
+    char message[160] = {};
+};
+
+[[noreturn]] void on_error(png_structp png, png_const_charp message) {
+    auto* io = static_cast<PngIo*>(png_get_error_ptr(png));
+    std::snprintf(io->message, sizeof io->message, "%s", message);
+    png_longjmp(png, 1);
 }
 
-void put32be(std::vector<u8>& out, u32 v) {
-    out.push_back(static_cast<u8>(v >> 24));
-    out.push_back(static_cast<u8>(v >> 16));
-    out.push_back(static_cast<u8>(v >> 8));
-    out.push_back(static_cast<u8>(v));
+void on_warning(png_structp, png_const_charp) {}
+
+void on_write(png_structp png, png_bytep data, size_t size) {
+    auto* io = static_cast<PngIo*>(png_get_io_ptr(png));
+    io->out->insert(io->out->end(), data, data + size);
 }
 
-void chunk(std::vector<u8>& out, const char type[4], const std::vector<u8>& data) {
-    put32be(out, static_cast<u32>(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    put32be(out, png_crc32(out.data() + start, out.size() - start));
+void on_flush(png_structp) {}
+
+void on_read(png_structp png, png_bytep data, size_t size) {
+    auto* io = static_cast<PngIo*>(png_get_io_ptr(png));
+    if (io->in->size() - io->at < size) png_error(png, "the file ends early");
+    std::memcpy(data, io->in->data() + io->at, size);
+    io->at += size;
 }
 
 } // namespace
 
-u32 png_crc32(const u8* data, size_t size, u32 crc) {
-    const auto& t = crc_table();
-    u32 c = crc ^ 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) c = t[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-u32 png_adler32(const u8* data, size_t size, u32 adler) {
-    u32 a = adler & 0xFFFF, b = adler >> 16;
-    while (size > 0) {
-        const size_t n = size < 5552 ? size : 5552; // no overflow before the modulo
-        for (size_t i = 0; i < n; ++i) {
-            a += data[i];
-            b += a;
-        }
-        a %= 65521;
-        b %= 65521;
-        data += n;
-        size -= n;
-    }
-    return (b << 16) | a;
-}
-
 std::vector<u8> png_encode_indexed(const u8* pixels, int width, int height, int pitch, const u8* palette_rgb,
                                    int colours) {
     std::vector<u8> out;
-    if (!pixels || !palette_rgb || width <= 0 || height <= 0 || width > 16384 || height > 16384 ||
+    if (!pixels || !palette_rgb || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
         pitch < width || colours < 1 || colours > 256)
         return out;
-    static constexpr u8 kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    out.assign(kSignature, kSignature + 8);
-
-    std::vector<u8> header;
-    put32be(header, static_cast<u32>(width));
-    put32be(header, static_cast<u32>(height));
-    header.push_back(8); // bit depth
-    header.push_back(3); // palette colour
-    header.push_back(0); // deflate
-    header.push_back(0); // adaptive filters (every line uses none)
-    header.push_back(0); // not interlaced
-    chunk(out, "IHDR", header);
-
-    chunk(out, "PLTE", std::vector<u8>(palette_rgb, palette_rgb + colours * 3));
-
-    // The filtered lines: a filter byte 0 before each.
-    std::vector<u8> raw;
-    raw.reserve(static_cast<size_t>(width + 1) * height);
-    for (int y = 0; y < height; ++y) {
-        raw.push_back(0);
-        const u8* line = pixels + static_cast<size_t>(y) * pitch;
-        raw.insert(raw.end(), line, line + width);
+    PngIo io;
+    io.out = &out;
+    std::array<png_color, 256> plte{};
+    for (int i = 0; i < colours; ++i)
+        plte[i] = {palette_rgb[i * 3], palette_rgb[i * 3 + 1], palette_rgb[i * 3 + 2]};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io, on_error, on_warning);
+    if (!png) return out;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        out.clear();
+        return out;
     }
-    std::vector<u8> z;
-    z.reserve(raw.size() + raw.size() / 65535 * 5 + 16);
-    z.push_back(0x78); // deflate, 32 KB window
-    z.push_back(0x01); // no preset dictionary, fastest; 0x7801 is a multiple of 31
-    size_t at = 0;
-    do {
-        const size_t n = raw.size() - at < 65535 ? raw.size() - at : 65535;
-        const bool last = at + n == raw.size();
-        z.push_back(last ? 1 : 0); // stored block
-        z.push_back(static_cast<u8>(n));
-        z.push_back(static_cast<u8>(n >> 8));
-        z.push_back(static_cast<u8>(~n));
-        z.push_back(static_cast<u8>(~n >> 8));
-        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-                 raw.begin() + static_cast<std::ptrdiff_t>(at + n));
-        at += n;
-    } while (at < raw.size());
-    put32be(z, png_adler32(raw.data(), raw.size()));
-    chunk(out, "IDAT", z);
-    chunk(out, "IEND", {});
+    png_set_write_fn(png, &io, on_write, on_flush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, plte.data(), colours);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE); // palette indices compress best unfiltered
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) png_write_row(png, pixels + static_cast<size_t>(y) * pitch);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
     return out;
 }
 
@@ -117,6 +85,53 @@ bool png_write_file(const std::string& path, const std::vector<u8>& bytes) {
     if (!f) return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
+}
+
+PngPicture png_decode_indexed(const std::vector<u8>& bytes) {
+    PngPicture picture;
+    PngIo io;
+    io.in = &bytes;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io, on_error, on_warning);
+    if (!png) return picture.error = "out of memory", picture;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        picture = PngPicture{};
+        picture.error = io.message[0] ? io.message : "out of memory";
+        return picture;
+    }
+    png_set_read_fn(png, &io, on_read);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, type = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &type, &interlace, nullptr, nullptr);
+    if (type != PNG_COLOR_TYPE_PALETTE || depth != 8 || interlace != PNG_INTERLACE_NONE)
+        png_error(png, "not an 8-bit palette picture");
+    png_colorp plte = nullptr;
+    int colours = 0;
+    if (!png_get_PLTE(png, info, &plte, &colours)) png_error(png, "no palette");
+    for (int i = 0; i < colours; ++i)
+        picture.palette.insert(picture.palette.end(), {plte[i].red, plte[i].green, plte[i].blue});
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    picture.pixels.resize(static_cast<size_t>(width) * height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        png_read_row(png, picture.pixels.data() + static_cast<size_t>(y) * width, nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return picture;
+}
+
+PngPicture png_read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        PngPicture picture;
+        picture.error = "cannot open " + path;
+        return picture;
+    }
+    const std::vector<u8> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    return png_decode_indexed(bytes);
 }
 
 } // namespace platform

@@ -23,6 +23,15 @@ int shown_height(int mode_width, int mode_height) {
 }
 } // namespace
 
+int sdl_window_scale(int wanted, bool set_by_user, int display_width, int display_height) {
+    if (set_by_user || display_width <= 0 || display_height <= 0) return wanted;
+    int scale = wanted;
+    while (scale > 1 &&
+           (kWindowUnitWidth * scale > display_width || kWindowUnitHeight * scale > display_height))
+        --scale;
+    return scale;
+}
+
 ScreenRect sdl_fit(int mode_width, int mode_height, int window_width, int window_height) {
     if (mode_width <= 0 || mode_height <= 0 || window_width <= 0 || window_height <= 0) return {0, 0, 0, 0};
     const int shown_h = shown_height(mode_width, mode_height);
@@ -166,7 +175,6 @@ struct Window {
     SDL_Texture* texture = nullptr;
     int texture_w = 0, texture_h = 0;
     int scale = 2;
-    bool sized_for_mode = false;
     int last_mode_w = 0, last_mode_h = 0;
     double speed = 1.0;
     double rest_x = 0, rest_y = 0; // motion below one mickey
@@ -180,16 +188,16 @@ void fit_window_to_mode(int mode_w, int mode_h) {
     win.last_mode_w = mode_w;
     win.last_mode_h = mode_h;
     if (SDL_GetWindowFlags(win.window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) return;
-    // The first picture sets the window's size; a later, larger mode grows it to one step.
+    // The window was made for the 640 x 480 screen; a larger mode grows it to one step of
+    // that mode, placed again on its display.
     const int unit_w = mode_w, unit_h = shown_height(mode_w, mode_h);
     int w = 0, h = 0;
     SDL_GetWindowSize(win.window, &w, &h);
-    if (!win.sized_for_mode) {
-        win.sized_for_mode = true;
-        SDL_SetWindowSize(win.window, unit_w * win.scale, unit_h * win.scale);
-    } else if (w < unit_w || h < unit_h) {
-        SDL_SetWindowSize(win.window, w < unit_w ? unit_w : w, h < unit_h ? unit_h : h);
-    }
+    if (w >= unit_w && h >= unit_h) return;
+    SDL_SetWindowSize(win.window, w < unit_w ? unit_w : w, h < unit_h ? unit_h : h);
+    const int display = SDL_GetWindowDisplayIndex(win.window);
+    const int at = SDL_WINDOWPOS_CENTERED_DISPLAY(display < 0 ? 0 : display);
+    SDL_SetWindowPosition(win.window, at, at);
 }
 
 } // namespace
@@ -200,14 +208,21 @@ bool sdl_open() {
         std::fprintf(stderr, "sdl2: %s\n", SDL_GetError());
         return false;
     }
-    long scale = setting_number("SCALE", 2);
-    win.scale = static_cast<int>(scale < 1 ? 1 : scale > 8 ? 8 : scale);
+    // The window opens centred on the first display, at its final size.
+    const long scale = setting_number("SCALE", 2);
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+    win.scale = sdl_window_scale(static_cast<int>(scale < 1   ? 1
+                                                  : scale > 8 ? 8
+                                                              : scale),
+                                 !setting_text("SCALE").empty(), usable.w, usable.h);
     const long speed = setting_number("MOUSE_SPEED", 100);
     win.speed = (speed < 1 ? 1 : speed > 1000 ? 1000 : speed) / 100.0;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (setting_number("FULLSCREEN", 0) != 0) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    win.window = SDL_CreateWindow("Vorlak", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * win.scale,
-                                  240 * win.scale, flags);
+    win.window =
+        SDL_CreateWindow("Vorlak", SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                         kWindowUnitWidth * win.scale, kWindowUnitHeight * win.scale, flags);
     if (!win.window) {
         std::fprintf(stderr, "sdl2: %s\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);

@@ -1,4 +1,4 @@
-// The sdl2 backend: a resizable window showing video memory through the DAC colours,
+// The sdl2 backend: a resizable window, centred on its display, showing video memory through the DAC colours,
 // scaled by whole steps (320 x 200 and 640 x 400 shown in the 4:3 shape, as a monitor
 // showed them), black bars round it. The host mouse moves the pointer, captured
 // (relative mode) while the window has focus; the keys of the keyboard reach the
@@ -19,6 +19,14 @@ void sdl_present();
 // The set-1 code (0x01..0x7F, 0xE0xx extended, 0xE11D pause) of an SDL scan code; 0 for
 // a key the PC keyboard does not have.
 u16 sdl_scancode_to_set1(int sdl_scancode);
+
+// The window is made for the game's 640 x 480 screen (320 x 200 fits it in two whole
+// steps) times the scale: VORLAK_SCALE, 2 by default. A scale the user did not set is
+// lowered to the largest whole step whose window fits the display's usable area (the
+// display's size unknown: kept); one the user set is kept.
+inline constexpr int kWindowUnitWidth = 640;
+inline constexpr int kWindowUnitHeight = 480;
+int sdl_window_scale(int wanted, bool set_by_user, int display_width, int display_height);
 
 // The picture's place in a window of the given size: whole steps of the mode's shown
 // shape where it fits, else shrunk keeping the shape; centred.

@@ -23,8 +23,8 @@
 #include "library/general/log.h"
 #include "library/general/text.h"
 #include "library/network/network.h"
-#include "platform/clock.h"
-#include "platform/settings.h"
+#include "platform/clock.h"    // exception: turn pacing counts the run-time ticks, which the library does not offer
+#include "platform/settings.h" // exception: VORLAK_TURNS, the headless run's turn limit, is a setting of the machine
 
 #include <cstring>
 
@@ -156,7 +156,7 @@ void system_pump() {
     for (;;) {
         if (!ZtWindowsControl() && !network) quit_game = 1;
         if (ZtIsActive() || quit_game || quit_level || network) break;
-        platform::clock_wait_millis(10);
+        busy_wait_milliseconds(10);
     }
     if (turns_left_headless && --turns_left_headless == 0) quit_game = 1;
 }

@@ -2,7 +2,7 @@
 #include "game/core/game.h"
 #include "game/core/setup.h"
 #include "library/dos/time.h"
-#include "platform/files.h"
+#include "platform/files.h" // exception: the program's own host path in DOS form, which only the machine knows
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include "game/core/setup.h"
 #include "game/core/tools.h"
 #include "library/dos/files.h"
-#include "platform/files.h"
+#include "platform/files.h" // exception: the library's files have no flush, and each turn must reach the disk
 
 #include <cstring>
 

@@ -30,6 +30,27 @@ TEST(SdlBackend, ThePictureIsScaledByWholeStepsInItsShownShape) {
     }
 }
 
+TEST(SdlBackend, TheWindowScaleFitsTheDisplayUnlessTheUserSetIt) {
+    struct Case {
+        const char* what;
+        int wanted;
+        bool set_by_user;
+        int display_w, display_h;
+        int want;
+    };
+    const Case cases[] = {
+        {"the default fits a large display", 2, false, 1920, 1080, 2},
+        {"the default is lowered on a 1024 x 768 display", 2, false, 1024, 768, 1},
+        {"exactly fitting is kept", 2, false, 1280, 960, 2},
+        {"lowered to the largest step that fits", 8, false, 2560, 1440, 3},
+        {"never below one step", 2, false, 320, 240, 1},
+        {"what the user set is kept", 3, true, 1024, 768, 3},
+        {"an unknown display keeps the scale", 2, false, 0, 0, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sdl_window_scale(c.wanted, c.set_by_user, c.display_w, c.display_h), c.want) << c.what;
+}
+
 #if VORLAK_HAVE_SDL2
 #include <SDL.h>
 

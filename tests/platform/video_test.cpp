@@ -9,8 +9,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 using namespace platform;
@@ -180,15 +178,18 @@ TEST_F(Video, HeadlessScreenshotsShowWhatWasPresented) {
     ASSERT_EQ(headless_frames_written(), before + 1);
     const std::string path = headless_last_screenshot();
     EXPECT_EQ(fs::path(path).filename().string().rfind("frame-", 0), 0u);
-    std::ifstream f(path, std::ios::binary);
-    const std::vector<u8> png((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    // Compare with what the encoder makes of the same picture.
+    // The frame read back through libpng is the picture and the palette shown.
+    const PngPicture frame = png_read_file(path);
+    ASSERT_EQ(frame.error, "");
+    EXPECT_EQ(frame.width, 320);
+    EXPECT_EQ(frame.height, 200);
     std::vector<u8> pixels(320 * 200, 0);
     pixels[320 * 10 + 3] = 5;
-    u8 palette[768] = {};
+    std::vector<u8> palette(768, 0);
     palette[15] = 255;
     palette[16] = 130; // 32 widened: 32 << 2 | 32 >> 4
-    EXPECT_EQ(png, png_encode_indexed(pixels.data(), 320, 200, 320, palette, 256));
+    EXPECT_EQ(frame.pixels, pixels);
+    EXPECT_EQ(frame.palette, palette);
     // At a pump point a frame is written only when the picture changed.
     backend_present(false);
     EXPECT_EQ(headless_frames_written(), before + 1);

@@ -32,9 +32,9 @@ size_t same_length(const uint8_t* previous, const uint8_t* current, size_t i, si
     return n;
 }
 
-template <class T> void append(std::vector<uint8_t>& out, const T& value) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&value);
-    out.insert(out.end(), p, p + sizeof value);
+// Copies a record's bytes to w and returns the place after them.
+template <class T> uint8_t* put_record(uint8_t* w, const T& value) {
+    return std::copy_n(reinterpret_cast<const uint8_t*>(&value), sizeof value, w);
 }
 
 } // namespace
@@ -134,12 +134,13 @@ std::vector<uint8_t> MovieWriter::bytes() const {
         at += sound_.size();
     }
     h.file_bytes = static_cast<uint32_t>(at);
-    std::vector<uint8_t> out;
-    out.reserve(at);
-    append(out, h);
-    for (const auto& e : table) append(out, e);
-    for (const auto& f : frames_) out.insert(out.end(), f.begin(), f.end());
-    out.insert(out.end(), sound_.begin(), sound_.end());
+    // The file is sized once and filled in place: growing it record by record makes g++ 12
+    // at -O3 lose track of the capacity and report an overflow that cannot happen.
+    std::vector<uint8_t> out(at);
+    uint8_t* w = put_record(out.data(), h);
+    for (const auto& e : table) w = put_record(w, e);
+    for (const auto& f : frames_) w = std::copy(f.begin(), f.end(), w);
+    std::copy(sound_.begin(), sound_.end(), w);
     return out;
 }
 
