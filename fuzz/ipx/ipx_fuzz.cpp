@@ -1,7 +1,10 @@
 // Arbitrary bytes as IPX datagrams and provider messages: the datagram check, the relay's
 // handling of registrations and forwarding (sending nothing), a driver node's delivery into
-// posted listen blocks, the provider's decoding place and the service-name check.
+// posted listen blocks, the provider's decoding place and the service-name check, and the
+// handlers of a hosting provider (system messages, join requests, queries, data delivery)
+// for packets from its own node, a player's node and a stranger's.
 #include "library/network/ipx_service_provider.h"
+#include "platform/clock.h"
 #include "platform/ipx.h"
 #include "platform/ipx_relay.h"
 
@@ -35,7 +38,14 @@ struct World {
         std::memcpy(routine + 4, &r.es, 2);
         platform::real_set_vector(0x60, seg, 0);
         Call(platform::kIpxOpenSocket, platform::ipx_swap16(0x4000));
+        // A provider hosting a session; the waits of its broadcasts run on the virtual clock.
+        platform::clock_use_virtual(true);
+        host = new IPXServiceProvider;
+        host->Init(kApp, 0, &nil_msg_callbacks, 0);
+        host->Start("fuzz", "host", 4, nullptr);
+        host->AllowNewPlayers(1);
     }
+    IPXServiceProvider* host = nullptr;
     void Call(u16 function, u32 dx = 0, u16 es = 0, u16 si = 0) {
         platform::RealModeCall r{};
         r.ebx = function;
@@ -91,6 +101,19 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
             }
         }
         platform::ipx_node_inject(world->node, d.data(), n);
+
+        // The provider's handlers, the sender chosen by the first byte: its own node, the
+        // node of the player with id 1 (when there is one) or a stranger.
+        IPXAddress from = world->host->own_address();
+        if ((data[0] & 3) == 1 && world->host->record(1)) from = world->host->record(1)->address;
+        if ((data[0] & 3) == 2) from.node[5] = static_cast<u8>(from.node[5] ^ 0x5A);
+        world->host->HandlePacket(data + 1, n - 1, from);
+        // Messages the handlers queued are read as the library would, then dropped.
+        u8 message[kIPXMessageMax];
+        for (int k = 0; k < 40; ++k) {
+            u32 sender = 0, got = sizeof message;
+            if (!world->host->ReadMessage(&sender, message, &got) && world->host->DropMessage() != 0) break;
+        }
     }
     return 0;
 }

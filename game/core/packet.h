@@ -145,6 +145,10 @@ s32 net_session_present_count();
 void resync_game_record();
 // How many received records this program has refused (since it started).
 u32 resync_records_refused();
+// Resynchronisations this machine took part in, and the pieces of the record it sent or
+// received in them (counted where they happen, for the test tools).
+u32 resync_count();
+u32 resync_pieces_moved();
 // The host of a resynchronisation: the lowest-numbered present player, 5 when none.
 s32 resync_host_player();
 // Called after every call of the game into the network library that can wait (the

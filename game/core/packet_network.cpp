@@ -46,6 +46,8 @@ NetCallReturnHook call_return_hook = nullptr;
 // The record's layout has no place for the count of human players yet.
 u8 human_players = 0;
 u32 records_refused = 0;
+u32 resyncs = 0;
+u32 pieces_moved = 0;
 
 void call_returned() {
     if (call_return_hook) call_return_hook();
@@ -225,6 +227,14 @@ u32 resync_records_refused() {
     return records_refused;
 }
 
+u32 resync_count() {
+    return resyncs;
+}
+
+u32 resync_pieces_moved() {
+    return pieces_moved;
+}
+
 s32 resync_host_player() {
     for (u32 n = 0; n < PLAYERS_COUNT; ++n)
         if (player_is_present(player_get(n))) return static_cast<s32>(n);
@@ -263,6 +273,7 @@ void resync_game_record() {
     std::memcpy(settings, game.local_settings, sizeof settings);
     const s32 host = resync_host_player();
     ZtErrorLog("MY_PLAYER=%d  Host=%d", static_cast<int>(my_player_number), static_cast<int>(host));
+    ++resyncs;
 
     constexpr u32 pieces = (sizeof(Game) + RESYNC_PIECE_SIZE - 1) / RESYNC_PIECE_SIZE;
     std::unique_ptr<u8[]> image(new u8[sizeof(Game)]);
@@ -280,6 +291,7 @@ void resync_game_record() {
                 sizeof(Game) - offset < RESYNC_PIECE_SIZE ? sizeof(Game) - offset : RESYNC_PIECE_SIZE;
             for (u32 t = 0; t < targets; ++t) {
                 const int rc = ZtNetwork_Send(slots[t], image.get() + offset, length);
+                ++pieces_moved;
                 call_returned();
                 if (rc != 0)
                     report_error(MODULE, 347,
@@ -303,6 +315,7 @@ void resync_game_record() {
             const u32 length =
                 sizeof(Game) - offset < RESYNC_PIECE_SIZE ? sizeof(Game) - offset : RESYNC_PIECE_SIZE;
             const int rc = ZtNetwork_Receive(host_slot, image.get() + offset, length);
+            ++pieces_moved;
             call_returned();
             if (rc != static_cast<int>(length)) {
                 report_error(MODULE, 381,

@@ -12,11 +12,6 @@ ZkNetwork& ctx() {
     return *ZtNetwork_Context();
 }
 
-u32 wait_limit_for(u32 timeout, u32 timeouts) {
-    const u64 limit = static_cast<u64>(timeout) * (timeouts + 1);
-    return limit > kNetMaxWaitLimit ? kNetMaxWaitLimit : static_cast<u32>(limit);
-}
-
 bool exchange_ready(const ZkNetwork& n) {
     return n.net_provider && n.exchange_buffer && n.block_size >= 4 && n.localPlayerIndex < n.most_players;
 }
@@ -29,6 +24,32 @@ int send_own_block(ZkNetwork& n, u8* own) {
 // The sequence before the current one (after 0 comes 14).
 u8 previous_sequence(u8 s) {
     return static_cast<u8>(s == 0 ? 14 : s - 1);
+}
+
+// Whether the composite buffer holds a composite that was broadcast or received: its header
+// names its own size.
+bool composite_kept(const ZkNetwork& n) {
+    const u32 total = n.most_players * n.block_size;
+    if (!n.compositeBuffer || n.block_size < 4 || n.composite_size < total) return false;
+    u32 length = 0;
+    u8 type = 0xFF;
+    ServiceProvider::DecodeMessageStub(n.compositeBuffer, &length, &type, nullptr);
+    return type == kMsgUserData && length == total - 4;
+}
+
+// A player that was given up or left disappears from the caller's list now, on the host
+// after it told every other player, so that each machine's list changes with the composite
+// of this exchange.
+void announce_leavers(ZkNetwork& n) {
+    for (u32 k = 0; k < n.most_players; ++k) {
+        if (!n.leaving[k]) continue;
+        n.leaving[k] = 0;
+        if (n.localPlayerInfoPtr) n.localPlayerInfoPtr[k].active = 0;
+        ServiceProvider::EncodeDeletePlayerMessage(n.deletePlayerBuffer, n.net_players[k].id);
+        for (u32 i = 0; i < n.most_players; ++i)
+            if (n.net_players[i].active && n.net_players[i].id != n.local_id)
+                n.net_provider->Send(n.net_players[i].id, n.deletePlayerBuffer);
+    }
 }
 
 } // namespace
@@ -49,8 +70,8 @@ int ZtNetwork_StartExchange(void* own_block) {
     std::memmove(n.exchange_buffer + n.localPlayerIndex * n.block_size, own, n.block_size);
     n.net_players[n.localPlayerIndex].received = 1;
     n.start_time = now();
-    n.wait_limit = n.exchange_timeout > kNetMaxWaitLimit ? kNetMaxWaitLimit : n.exchange_timeout;
-    n.host_heard = 0;
+    n.wait_limit = backoff_wait(n, 0);
+    for (u32 i = 0; i < n.most_players; ++i) n.heard_at[i] = n.start_time;
     if (n.local_id == n.host_id) return 0;
     if (send_own_block(n, own) != 0) {
         net_log("  WARNING network: ZtNetwork_StartExchange() failure on SP::Send()\n");
@@ -68,37 +89,35 @@ int HostDataCollection() {
         for (u32 i = 0; i < n.most_players; ++i)
             if (n.net_players[i].active && !n.net_players[i].received) all = false;
         if (all) {
-            if (timeouts == 0) measure_exchange(n, now() - n.start_time, 4, kNetStartTimeout);
+            if (timeouts == 0) measure_exchange(n, now() - n.start_time);
             return 0;
         }
         if (now() - n.start_time > n.wait_limit) {
             net_log("Timed out waiting for client\n");
             ++timeouts;
-            if (timeouts > 100) {
-                u32 missing[kNetMaxPlayers];
-                u32 count = 0;
-                for (u32 i = 0; i < n.most_players; ++i)
-                    if (n.net_players[i].active && !n.net_players[i].received)
-                        missing[count++] = n.net_players[i].id;
-                for (u32 k = 0; k < count; ++k) {
-                    ServiceProvider::EncodeDeletePlayerMessage(n.deletePlayerBuffer, missing[k]);
-                    u32 to[kNetMaxPlayers];
-                    u32 m = 0;
-                    for (u32 i = 0; i < n.most_players; ++i)
-                        if (n.net_players[i].active && n.net_players[i].id != missing[k])
-                            to[m++] = n.net_players[i].id;
-                    for (u32 j = 0; j < m; ++j) n.net_provider->Send(to[j], n.deletePlayerBuffer);
+            u32 missing[kNetMaxPlayers];
+            u32 count = 0;
+            for (u32 i = 0; i < n.most_players; ++i)
+                if (n.net_players[i].active && !n.net_players[i].received) missing[count++] = i;
+            ServiceProvider::EncodeRequestExchangeDataMessage(n.requestExchangeDataBuffer, n.local_id,
+                                                              n.sequence);
+            for (u32 k = 0; k < count; ++k) {
+                const u32 slot = missing[k];
+                const u32 id = n.net_players[slot].id;
+                if (silent_too_long(n, id)) {
+                    give_up_player(n, id);
+                } else if (n.awaiting_sequenced[slot] && composite_kept(n)) {
+                    // Its first block came in the last exchange: it still waits for that
+                    // composite, and a request now would put its first block in twice.
+                    ++n.resend_requests;
+                    n.net_provider->Send(id, n.compositeBuffer);
+                } else {
+                    ++n.resend_requests;
+                    n.net_provider->Send(id, n.requestExchangeDataBuffer);
                 }
-            } else {
-                ServiceProvider::EncodeRequestExchangeDataMessage(n.requestExchangeDataBuffer, n.local_id,
-                                                                  n.sequence);
-                for (u32 i = 0; i < n.most_players; ++i)
-                    if (n.net_players[i].active && !n.net_players[i].received)
-                        n.net_provider->Send(n.net_players[i].id, n.requestExchangeDataBuffer);
             }
             n.start_time = now();
-            n.wait_limit = wait_limit_for(n.exchange_timeout, timeouts);
-            n.exchange_timeout += 100;
+            n.wait_limit = backoff_wait(n, timeouts);
         }
         n.net_provider->Receive(kRecvAll);
     }
@@ -108,6 +127,7 @@ int HostDataBroadcast() {
     ZkNetwork& n = ctx();
     if (!n.net_provider || !n.exchange_buffer || n.block_size < 4) return -1;
     const u32 total = n.most_players * n.block_size;
+    announce_leavers(n);
     ServiceProvider::EncodeMessageStub(n.exchange_buffer, total - 4, kMsgUserData, n.sequence);
     if (n.compositeBuffer && n.composite_size >= total)
         std::memcpy(n.compositeBuffer, n.exchange_buffer, total);
@@ -147,9 +167,13 @@ int ZtNetwork_CompleteExchange(void* own_block) {
             const u32 old_host = n.host_id;
             n.net_provider->Receive(kRecvAll);
             if (n.host_id != old_host || gave_up) {
-                // A new host gets a fresh count of time-outs.
+                // A new host: every silence is counted from now (the players waited for the
+                // old host, not for each other).
                 gave_up = false;
                 timeouts = 0;
+                n.start_time = now();
+                for (u32 i = 0; i < n.most_players; ++i) n.heard_at[i] = n.start_time;
+                n.wait_limit = backoff_wait(n, 0);
                 if (n.local_id == n.host_id) {
                     result = HostDataCollection();
                     if (result != 0) {
@@ -168,31 +192,28 @@ int ZtNetwork_CompleteExchange(void* own_block) {
                 else
                     net_log("  WARNING network: ZtNetwork_CompleteExchange() failure on SP::Send()\n");
             } else if (n.received) {
-                if (timeouts == 0) measure_exchange(n, now() - n.start_time, 4, kNetStartTimeout);
+                if (timeouts == 0) measure_exchange(n, now() - n.start_time);
+                // Kept, so that this machine can answer for it if it becomes the host.
+                if (n.compositeBuffer && n.composite_size >= n.most_players * n.block_size)
+                    std::memcpy(n.compositeBuffer, n.exchange_buffer, n.most_players * n.block_size);
                 result = 0;
                 break;
             }
             if (now() - n.start_time <= n.wait_limit) continue;
             net_log("Timed out waiting for host\n");
-            // A host that answered our last request (with its previous composite: it is still
-            // collecting) is not lost.
-            if (n.host_heard && timeouts > 0)
-                n.host_heard = 0;
-            else
-                ++timeouts;
-            if (timeouts > 100) {
-                ServiceProvider::EncodeDeletePlayerMessage(n.deletePlayerBuffer, n.host_id);
-                n.net_provider->Send(n.local_id, n.deletePlayerBuffer);
+            ++timeouts;
+            if (silent_too_long(n, n.host_id)) {
+                give_up_player(n, n.host_id);
                 gave_up = true;
             } else {
                 net_log("RESENDING TO HOST MY PLAYER %u, SEQUENCE REQUESTING %u\n", n.local_id, n.sequence);
+                ++n.resend_requests;
                 ServiceProvider::EncodeRequestCompositeExchangeDataMessage(
                     n.requestCompositeExchangeDataBuffer, n.local_id, n.sequence);
                 n.net_provider->Send(n.host_id, n.requestCompositeExchangeDataBuffer);
             }
             n.start_time = now();
-            n.wait_limit = wait_limit_for(n.exchange_timeout, timeouts);
-            n.exchange_timeout += 100;
+            n.wait_limit = backoff_wait(n, timeouts);
         }
     }
     n.block_under_way = nullptr;
@@ -219,6 +240,7 @@ u8* UserDataMsgCallback(u32 sender, u32 size, u32 sequence, u32) {
     if (!n.exchange_buffer || n.block_size < 4) return nullptr;
     const u32 total = n.most_players * n.block_size;
     const int slot = slot_of(n, sender);
+    if (slot >= 0 && sender != n.local_id) n.heard_at[slot] = now();
     if (n.local_id == n.host_id) {
         if (size != n.block_size) {
             net_log("  WARNING network: UserDataMsgCallback() invalid length: %u\n", size);
@@ -238,6 +260,7 @@ u8* UserDataMsgCallback(u32 sender, u32 size, u32 sequence, u32) {
                 sequence, n.sequence);
             return nullptr;
         }
+        n.awaiting_sequenced[slot] = sequence == kNetSequenceNone ? 1 : 0;
         n.net_players[slot].received = 1;
         return n.exchange_buffer + static_cast<u32>(slot) * n.block_size;
     }
@@ -248,10 +271,8 @@ u8* UserDataMsgCallback(u32 sender, u32 size, u32 sequence, u32) {
         }
         // A composite always carries the host's sequence (never "none").
         if (sequence == kNetSequenceNone) return nullptr;
-        if (n.sequence != kNetSequenceNone && sequence == previous_sequence(n.sequence)) {
-            n.host_heard = 1; // the answer to a request while the host still collects
-            return nullptr;
-        }
+        // The answer to a request while the host still collects: it is alive.
+        if (n.sequence != kNetSequenceNone && sequence == previous_sequence(n.sequence)) return nullptr;
         if (n.sequence == kNetSequenceNone) {
             n.sequence = static_cast<u8>(sequence);
         } else if (sequence != n.sequence) {
@@ -288,9 +309,11 @@ void RequestExchangeDataMsgCallback(u32 id, u32 sequence, u32) {
         return;
     }
     if (slot_of(n, id) < 0 || id == n.local_id) return;
-    // A machine that has not learned the sequence yet sent its block already; taking the
-    // sequence of a request would put that block into a later exchange.
-    if (n.sequence == kNetSequenceNone) return;
+    heard_from(n, id);
+    // A machine that has not learned the sequence yet takes the host's: its first block was
+    // lost (the host asks so only then).
+    if (n.sequence == kNetSequenceNone && id == n.host_id && sequence != kNetSequenceNone)
+        n.sequence = static_cast<u8>(sequence);
     if (sequence != n.sequence) {
         net_log("  WARNING network: RequestExchangeDataMsgCallback() unexpected sequence number, got %u, "
                 "expected %u\n",
@@ -304,15 +327,12 @@ void RequestExchangeDataMsgCallback(u32 id, u32 sequence, u32) {
 void RequestCompositeExchangeDataMsgCallback(u32 id, u32 sequence, u32) {
     ZkNetwork& n = ctx();
     if (!n.net_provider || !n.compositeBuffer || n.block_size < 4) return;
-    if (slot_of(n, id) < 0 || id == n.local_id) return;
-    const u32 total = n.most_players * n.block_size;
-    if (n.composite_size < total) return;
-    // Only a composite that was broadcast is sent: its header names its own size.
-    u32 length = 0;
-    u8 type = 0xFF;
-    u8 sent_sequence = 0;
-    ServiceProvider::DecodeMessageStub(n.compositeBuffer, &length, &type, &sent_sequence);
-    if (type != kMsgUserData || length != total - 4) return;
+    const int slot = slot_of(n, id);
+    if (slot < 0 || id == n.local_id) return;
+    heard_from(n, id);
+    // A player that asks for a composite by its sequence has one: it took its first composite.
+    if (sequence != kNetSequenceNone) n.awaiting_sequenced[slot] = 0;
+    if (!composite_kept(n)) return;
     if (sequence != n.sequence && sequence != previous_sequence(n.sequence))
         net_log("  WARNING network: RequestCompositeExchangeDataMsgCallback() unexpected sequence number, "
                 "got %u, "

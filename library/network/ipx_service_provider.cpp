@@ -412,6 +412,14 @@ void IPXServiceProvider::HandleSystem(const IPXMessage& m, const IPXAddress& fro
 
     const IPXPlayerRecord& r = m.records[0];
     if (r.id >= table_capacity_) return;
+    // Players are added by the host only; a player is removed by itself or by the host.
+    const bool allowed = m.kind == kIPXSystemAdd
+                             ? role_ == kRoleClient && SpeaksFor(m.sender, from) && m.sender == HostId()
+                             : RemovalAllowed(m.sender, from, r.id);
+    if (!allowed) {
+        net_log("  WARNING network: IPXServiceProvider system message from %u refused\n", m.sender);
+        return;
+    }
     IPXPlayerRecord& slot = table_[r.id];
     if (m.kind == kIPXSystemAdd) {
         const bool known = record_in_use(slot) && same_node(slot.address, r.address) &&
@@ -542,19 +550,17 @@ void IPXServiceProvider::HandleCommon(const IPXMessage& m, const IPXAddress& fro
 void IPXServiceProvider::DeliverData(const IPXMessage& m, const IPXAddress& from) {
     if (!table_ || m.sender >= table_capacity_) return;
     const IPXPlayerRecord& r = table_[m.sender];
-    const bool known = record_in_use(r);
-    if (known && !same_node(r.address, from)) return; // not from the player it names
+    // Data is taken only from a player of the session, from the node of the player it names.
+    if (!SpeaksFor(m.sender, from)) return;
     if (m.kind == kIPXDataGuaranteed) {
         const bool fresh = m.send_sequence == receive_sequence_[m.sender];
-        if (known) {
-            IPXDataAck ack;
-            std::memset(&ack, 0, sizeof ack);
-            std::memcpy(ack.tag, "QZDA", 4);
-            ack.sender = m_localPlayerId;
-            ack.sequence = m.sequence;
-            Send(r.address, &ack, sizeof ack);
-            driver_.RunQueue();
-        }
+        IPXDataAck ack;
+        std::memset(&ack, 0, sizeof ack);
+        std::memcpy(ack.tag, "QZDA", 4);
+        ack.sender = m_localPlayerId;
+        ack.sequence = m.sequence;
+        Send(r.address, &ack, sizeof ack);
+        driver_.RunQueue();
         if (!fresh) return;
         ++receive_sequence_[m.sender];
     }
@@ -562,7 +568,7 @@ void IPXServiceProvider::DeliverData(const IPXMessage& m, const IPXAddress& from
     if (type == kMsgDeletePlayer && m.message_length >= 8) {
         u32 id = 0;
         DecodeIdMessage(m.message, &id);
-        if (id < table_capacity_) {
+        if (id < table_capacity_ && RemovalAllowed(m.sender, from, id)) {
             const bool was = record_in_use(table_[id]);
             table_[id] = IPXPlayerRecord{};
             ResetSequences(id);
@@ -576,6 +582,30 @@ void IPXServiceProvider::DeliverData(const IPXMessage& m, const IPXAddress& from
         return;
     }
     Queue(m.sender, m.message, m.message_length);
+}
+
+bool IPXServiceProvider::SpeaksFor(u32 id, const IPXAddress& from) const {
+    return table_ && id < table_capacity_ && record_in_use(table_[id]) && same_node(table_[id].address, from);
+}
+
+u32 IPXServiceProvider::HostId() const {
+    if (role_ == kRoleHost) return m_localPlayerId;
+    if (table_ && joined_.host_id < table_capacity_ && record_in_use(table_[joined_.host_id]))
+        return joined_.host_id;
+    // The host has left: the player with the lowest id takes over.
+    for (u32 i = 0; table_ && i < table_capacity_; ++i)
+        if (record_in_use(table_[i])) return i;
+    return m_localPlayerId;
+}
+
+bool IPXServiceProvider::RemovalAllowed(u32 sender, const IPXAddress& from, u32 id) const {
+    if (!SpeaksFor(sender, from)) return false;
+    if (id == sender || sender == HostId()) return true;
+    // A host that has gone silent is given up by the player that takes its place.
+    if (id != HostId()) return false;
+    for (u32 i = 0; i < table_capacity_; ++i)
+        if (record_in_use(table_[i]) && i != id) return i == sender;
+    return false;
 }
 
 void IPXServiceProvider::BroadcastSystem(IPXSystemMessage* message) {
@@ -1087,6 +1117,12 @@ void IPXServiceProvider::Service() {
         driver_.ServiceAdvertising(kIPXServerType, service_name_, own_.socket);
     driver_.RunQueue();
     driver_.Relinquish();
+}
+
+void IPXServiceProvider::HandlePacket(const u8* data, u32 size, const IPXAddress& from) {
+    IPXMessage m;
+    if (m_connectToSession && data && IPXDecodeMessage(data, size, app_, &m))
+        HandleCommon(m, from, kModeService);
 }
 
 int IPXServiceProvider::Take(u32* sender, u8* buffer, u32* size, bool remove) {

@@ -234,6 +234,9 @@ class IPXServiceProvider : public ServiceProvider {
 
     // The receive pass.
     void Service();
+    // Hands one packet to the handlers of the receive pass as if it had come from `from`
+    // (the fuzz harness and tests).
+    void HandlePacket(const u8* data, u32 size, const IPXAddress& from);
 
     // Read access for tests.
     u32 role() const { return role_; }
@@ -258,6 +261,12 @@ class IPXServiceProvider : public ServiceProvider {
     void DeliverData(const IPXMessage& m, const IPXAddress& from);
     void BroadcastSystem(IPXSystemMessage* message);
     void DropSilentPlayers();
+    // Whether a packet naming this player id came from that player's node.
+    bool SpeaksFor(u32 id, const IPXAddress& from) const;
+    // The player that adds and removes players: this machine as host, else the host joined
+    // (the lowest id once it has left).
+    u32 HostId() const;
+    bool RemovalAllowed(u32 sender, const IPXAddress& from, u32 id) const;
     int SendMessageToPlayer(u32 receiver, const u8* message, u32 guaranteed);
     int ReadPlayerList(const IPXAddress& host);
     int Take(u32* sender, u8* buffer, u32* size, bool remove);

@@ -252,11 +252,18 @@ int LoopbackHub::Post(u32 from_machine, u32 to_id, const u8* message, u32 size, 
         }
         u64 extra = 0;
         if (Random() % 1000 < faults_.reorder) extra = static_cast<u64>(faults_.delay_max_ms + 20) * 1000;
+        // A guaranteed send returns once it is acknowledged (as the transports do): nothing
+        // sent after it overtakes it.
+        const u64 after = faults_.raw_guaranteed ? 0 : last_guaranteed_[from_machine][to];
+        auto due = [&] {
+            const u64 d = now + delay() + extra;
+            return d < after ? after : d;
+        };
         if (Random() % 1000 < faults_.duplicate) {
             ++duplicated_;
-            Push(now + delay() + extra, to, msg);
+            Push(due(), to, msg);
         }
-        Push(now + delay() + extra, to, std::move(msg));
+        Push(due(), to, std::move(msg));
     } else {
         u64 extra = 0;
         for (int tries = 0; tries < 20 && Random() % 1000 < faults_.guaranteed_loss; ++tries)

@@ -3,9 +3,10 @@
 #include "library/network/serial_sp.h"
 
 #include "library/dos/memory.h"
-#include "library/dos/time.h"
+#include "platform/clock.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using namespace net_internal;
@@ -35,9 +36,28 @@ MsgCallbackTable default_callbacks() {
     };
 }
 
+// The default context is never destroyed by the run-time: a program that ends without
+// ZtNetwork_Stop has its network stopped by stop_at_exit, which runs before the platform's
+// state (the ports and drivers that the provider's release still uses) is torn down.
 ZkNetwork& default_context() {
-    static ZkNetwork context;
-    return context;
+    static ZkNetwork* context = new ZkNetwork;
+    return *context;
+}
+
+void stop_at_exit() {
+    ZkNetwork& n = default_context();
+    if (!n.net_provider) return;
+    ZtNetworkScope scope(&n);
+    ZtNetwork_Stop();
+}
+
+// Registered after the first provider of each service is ready, so that it runs before the
+// destructors of everything that provider's set-up brought into being.
+void stop_at_exit_once(u32 service_index) {
+    static u32 registered = 0;
+    if (ZtNetwork_Context() != &default_context() || (registered & (1u << service_index))) return;
+    registered |= 1u << service_index;
+    std::atexit(stop_at_exit);
 }
 thread_local ZkNetwork* current_context = nullptr;
 NetProviderFactory default_factory = nullptr;
@@ -86,8 +106,10 @@ void ZtNetwork_SetProviderFactory(NetProviderFactory factory, void* user) {
 
 namespace net_internal {
 
+// The waits of the library run on the machine's millisecond clock, not the 10 ms steps of
+// ZtTimerClock: a time-out of 20 ms means 20 ms.
 u32 now() {
-    return ZtTimerClock();
+    return platform::clock_millis();
 }
 
 int slot_of(const ZkNetwork& n, u32 id) {
@@ -109,13 +131,51 @@ void sequence_advance(ZkNetwork& n) {
     n.sequence = static_cast<u8>(n.sequence >= 14 ? 0 : n.sequence + 1);
 }
 
-void measure_exchange(ZkNetwork& n, u32 round_trip, u32 factor, u32 floor) {
+void measure_exchange(ZkNetwork& n, u32 round_trip) {
+    if (round_trip > kNetSilenceLimit) round_trip = kNetSilenceLimit;
     if (n.stat_count == 0 || round_trip > n.stat_longest) n.stat_longest = round_trip;
-    if (++n.stat_count >= 50) {
-        const u32 t = factor * n.stat_longest;
-        n.exchange_timeout = t < floor ? floor : t;
-        n.stat_count = 0;
+    ++n.stat_count;
+    // Mean and mean deviation, smoothed by 1/8 and 1/4.
+    if (n.rtt_mean8 == 0) {
+        n.rtt_mean8 = round_trip * 8 + 1;
+        n.rtt_spread4 = round_trip * 2;
+    } else {
+        const u32 mean = n.rtt_mean8 / 8;
+        const u32 deviation = round_trip > mean ? round_trip - mean : mean - round_trip;
+        n.rtt_spread4 = n.rtt_spread4 - n.rtt_spread4 / 4 + deviation;
+        n.rtt_mean8 = n.rtt_mean8 - n.rtt_mean8 / 8 + round_trip;
+        if (n.rtt_mean8 == 0) n.rtt_mean8 = 1;
     }
+    const u32 t = n.rtt_mean8 / 8 + n.rtt_spread4 + 10;
+    n.exchange_timeout = t < kNetMinTimeout ? kNetMinTimeout : t > kNetMaxWaitLimit ? kNetMaxWaitLimit : t;
+}
+
+u32 backoff_wait(const ZkNetwork& n, u32 timeouts) {
+    // A loss is repaired at the pace of the round trip; only a run of time-outs (a player
+    // that has stopped answering) makes the waits grow.
+    u64 wait = n.exchange_timeout;
+    for (u32 k = 2; k < timeouts && wait < kNetMaxWaitLimit; ++k) wait *= 2;
+    return wait > kNetMaxWaitLimit ? kNetMaxWaitLimit : static_cast<u32>(wait);
+}
+
+void heard_from(ZkNetwork& n, u32 id) {
+    const int slot = slot_of(n, id);
+    if (slot >= 0) n.heard_at[slot] = now();
+}
+
+bool silent_too_long(const ZkNetwork& n, u32 id) {
+    const int slot = slot_of(n, id);
+    return slot >= 0 && now() - n.heard_at[slot] > kNetSilenceLimit;
+}
+
+void give_up_player(ZkNetwork& n, u32 id) {
+    if (!n.net_provider) return;
+    net_log("  WARNING network: player %u silent for %u ms, given up\n", id, kNetSilenceLimit);
+    ++n.players_given_up;
+    ServiceProvider::EncodeDeletePlayerMessage(n.deletePlayerBuffer, id);
+    n.giving_up = 1;
+    n.net_provider->Send(n.local_id, n.deletePlayerBuffer);
+    n.giving_up = 0;
 }
 
 } // namespace net_internal
@@ -135,6 +195,9 @@ int net_slot_add(ZkNetwork& n, const NetPlayerEntry& e) {
             s.active = 1;
             s.received = 0;
             n.took_unsequenced[i] = 0;
+            n.awaiting_sequenced[i] = 0;
+            n.leaving[i] = 0;
+            n.heard_at[i] = now();
             net_copy_text(s.name, e.name, kNetNameSize);
             if (n.localPlayerInfoPtr) {
                 n.localPlayerInfoPtr[i].active = 1;
@@ -178,7 +241,7 @@ int GetPlayerInfo(ZkNetwork& n) {
         if (n.net_players[i].active) {
             n.localPlayerInfoPtr[i].active = 1;
             net_copy_text(n.localPlayerInfoPtr[i].name, n.net_players[i].name, kNetNameSize);
-        } else {
+        } else if (!n.leaving[i]) {
             n.localPlayerInfoPtr[i].active = 0;
         }
     }
@@ -195,10 +258,17 @@ void AddMsgCallback(u32 id, const char* name, u32) {
 void DeleteMsgCallback(u32 id, u32) {
     ZkNetwork& n = ctx();
     if (!n.localPlayerInfoPtr) net_log("  WARNING network: DeleteMsgCallback() NULL localPlayerInfoPtr\n");
+    // The caller's list changes at once with two players, and on a client when the host
+    // tells it (the host does so just before the composite of the exchange in which it
+    // removes the player). Otherwise the player waits in `leaving` for that moment.
+    const u32 sender = n.net_provider ? n.net_provider->current_sender() : n.local_id;
+    const bool from_host = !n.giving_up && sender != n.local_id && (sender == n.host_id || id == n.host_id);
+    const bool now_in_list = n.two_player || (n.local_id != n.host_id && from_host);
     for (u32 i = 0; i < n.most_players; ++i) {
-        if (!n.net_players[i].active || n.net_players[i].id != id) continue;
+        if (n.net_players[i].id != id || (!n.net_players[i].active && !n.leaving[i])) continue;
         n.net_players[i].active = 0;
-        if (n.localPlayerInfoPtr) n.localPlayerInfoPtr[i].active = 0;
+        n.leaving[i] = now_in_list ? 0 : 1;
+        if (now_in_list && n.localPlayerInfoPtr) n.localPlayerInfoPtr[i].active = 0;
     }
     // A host that leaves when its provider had not marked it as host: the host role passes
     // to the lowest remaining id all the same, so the exchange does not wait on it forever.
@@ -299,6 +369,7 @@ int GenericInit(ZkNetwork& n, u32 index, NetAppId identifier, void* settings) {
         net_log("  WARNING network: ZtNetwork_Init() failure on %s()\n", names[index]);
         return -1;
     }
+    stop_at_exit_once(index);
     return 0;
 }
 
@@ -371,6 +442,10 @@ int ZtNetwork_Init(u32 service_index, NetAppId identifier, u32 most_players, voi
     n.block_under_way = nullptr;
     n.stat_count = 0;
     n.stat_longest = 0;
+    n.rtt_mean8 = 0;
+    n.rtt_spread4 = 0;
+    std::memset(n.leaving, 0, sizeof n.leaving);
+    std::memset(n.awaiting_sequenced, 0, sizeof n.awaiting_sequenced);
     n.sequence = 0;
     n.two_player = 0;
     n.waiting_for_player_map = 0;
@@ -423,6 +498,43 @@ int ZtNetwork_InitByType(u32 service_type, NetAppId identifier, u32 most_players
     }
     return ZtNetwork_Init(index, identifier, most_players, exchange_buffer, block_size, player_list,
                           settings);
+}
+
+namespace {
+
+// The serial or modem settings in the other packed layout go into the context's settings
+// record (the providers copy it whole when they are made); its command texts are none, so
+// that the handler's defaults are used.
+int init_with_packed_settings(u32 service_type, NetAppId identifier, u32 most_players, void* exchange_buffer,
+                              u32 block_size, NetPlayerInfo* player_list,
+                              const NetPackedSerialSettings* packed) {
+    ZkNetwork& n = ctx();
+    if (!packed) {
+        net_log("  WARNING network: ZtNetwork_Init() no settings for serviceType %u\n", service_type);
+        return -1;
+    }
+    n.packed_settings = SerialSettings{};
+    std::memcpy(&n.packed_settings.com_port, &packed->com_port, 4);
+    std::memcpy(&n.packed_settings.baud_rate, &packed->baud_rate, 4);
+    std::memcpy(&n.packed_settings.irq, &packed->irq, 4);
+    return ZtNetwork_InitByType(service_type, identifier, most_players, exchange_buffer, block_size,
+                                player_list, &n.packed_settings);
+}
+
+} // namespace
+
+int ZtNetwork_InitByTypeSerial(u32 service_type, NetAppId identifier, u32 most_players, void* exchange_buffer,
+                               u32 block_size, NetPlayerInfo* player_list,
+                               const NetPackedSerialSettings* packed) {
+    return init_with_packed_settings(service_type, identifier, most_players, exchange_buffer, block_size,
+                                     player_list, packed);
+}
+
+int ZtNetwork_InitByTypeModem(u32 service_type, NetAppId identifier, u32 most_players, void* exchange_buffer,
+                              u32 block_size, NetPlayerInfo* player_list,
+                              const NetPackedSerialSettings* packed) {
+    return init_with_packed_settings(service_type, identifier, most_players, exchange_buffer, block_size,
+                                     player_list, packed);
 }
 
 int ZtNetwork_Unused(u32) {
@@ -536,6 +648,10 @@ int ZtNetwork_Stop() {
     n.two_player = 0;
     n.stat_count = 0;
     n.stat_longest = 0;
+    n.rtt_mean8 = 0;
+    n.rtt_spread4 = 0;
+    std::memset(n.leaving, 0, sizeof n.leaving);
+    std::memset(n.awaiting_sequenced, 0, sizeof n.awaiting_sequenced);
     n.exchange_timeout = kNetStartTimeout;
     n.block_under_way = nullptr;
     n.received = 0;

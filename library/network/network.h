@@ -45,12 +45,28 @@ struct SerialSettings {
     const char* answer_command;
 };
 
+// The same settings in the other packed layout: one leading byte that carries nothing, then
+// the values.
+VORLAK_PACKED_BEGIN
+struct NetPackedSerialSettings {
+    u8 unused;
+    u32 com_port;
+    u32 baud_rate;
+    s32 irq;
+};
+VORLAK_PACKED_END
+static_assert(sizeof(NetPackedSerialSettings) == 13);
+
 // The largest exchange: most players x block size (the copy of the last block broadcast).
 constexpr u32 kNetMaxExchange = 1024;
 constexpr u32 kNetStartTimeout = 250;
-// No single wait of an exchange is longer than this, so that a lost host or player is given
-// up within minutes rather than hours.
-constexpr u32 kNetMaxWaitLimit = 2000;
+// The time-out of an exchange follows the measured round trip (its mean and spread), never
+// below this; from the third time-out of one exchange on, each doubles the next wait, up to
+// the longest.
+constexpr u32 kNetMinTimeout = 20;
+constexpr u32 kNetMaxWaitLimit = 1000;
+// A player not heard from for this long while it is waited for is given up.
+constexpr u32 kNetSilenceLimit = 10000;
 constexpr u32 kNetJoinTimeout = 10000;
 
 // Makes the provider of a service (0 serial, 1 modem, 2 IPX) in the library memory
@@ -84,14 +100,27 @@ struct ZkNetwork {
     u8 sequence = 0;
 
     u32 exchange_timeout = kNetStartTimeout;
-    u32 stat_count = 0;
-    u32 stat_longest = 0;
+    u32 stat_count = 0;   // exchanges measured
+    u32 stat_longest = 0; // the longest round trip measured
+    u32 rtt_mean8 = 0;    // smoothed round trip, eighths of a millisecond (0: none yet)
+    u32 rtt_spread4 = 0;  // its mean deviation, quarters of a millisecond
+    // When each slot's player was last heard from during the exchange under way.
+    u32 heard_at[kNetMaxPlayers] = {};
+    // Slots given up or left whose entry in the caller's list still shows the player: the
+    // list changes on every machine with the same exchange, the one whose composite the host
+    // sends after telling everybody (clients), or sends (host).
+    u8 leaving[kNetMaxPlayers] = {};
+    // The slot's first block (without a sequence) was taken; its next block has one.
+    u8 awaiting_sequenced[kNetMaxPlayers] = {};
+    u32 giving_up = 0; // a removal sent to the own id by the library itself
+    // Counters for the test tools.
+    u32 resend_requests = 0; // requests for a block or composite sent
+    u32 players_given_up = 0;
     u32 start_time = 0;
     u32 wait_limit = 0;
     u8* block_under_way = nullptr;
     u32 received = 0; // composite received (clients), peer's block received (two-player)
     u32 waiting_for_player_map = 0;
-    u32 host_heard = 0; // the host answered a request during this exchange
 
     // Two-player mode.
     u32 two_player = 0;
@@ -105,6 +134,7 @@ struct ZkNetwork {
     u32 last_answer_set = 0;
 
     MsgCallbackTable net_msg_callbacks;
+    SerialSettings packed_settings{}; // filled from the packed layout
 
     u8 deletePlayerBuffer[8] = {};
     u8 requestExchangeDataBuffer[8] = {};
@@ -177,6 +207,13 @@ void net_version_banner(NetVersionRecord* record);
 // The entry points by service type (1 and 6 IPX, 2 and 5 modem, 3 and 4 serial).
 int ZtNetwork_InitByType(u32 service_type, NetAppId identifier, u32 most_players, void* exchange_buffer,
                          u32 block_size, NetPlayerInfo* player_list, void* settings);
+// The same, the serial or modem settings first copied out of the packed layout.
+int ZtNetwork_InitByTypeSerial(u32 service_type, NetAppId identifier, u32 most_players, void* exchange_buffer,
+                               u32 block_size, NetPlayerInfo* player_list,
+                               const NetPackedSerialSettings* packed);
+int ZtNetwork_InitByTypeModem(u32 service_type, NetAppId identifier, u32 most_players, void* exchange_buffer,
+                              u32 block_size, NetPlayerInfo* player_list,
+                              const NetPackedSerialSettings* packed);
 int ZtNetwork_Unused(u32 value);
 
 int net_slot_find(u32 id, u32* slot);
@@ -195,7 +232,16 @@ int NetDecodePlayerMap(const u8* data, u32 length, u32 most_players, NetPlayerSl
 // Internal to the library's files.
 namespace net_internal {
 void sequence_advance(ZkNetwork& n);
-void measure_exchange(ZkNetwork& n, u32 round_trip, u32 factor, u32 floor);
+// One round trip of an exchange without time-out: the time-out follows it.
+void measure_exchange(ZkNetwork& n, u32 round_trip);
+// The wait after the given number of time-outs of one exchange.
+u32 backoff_wait(const ZkNetwork& n, u32 timeouts);
+// A message from this id was received: it is alive.
+void heard_from(ZkNetwork& n, u32 id);
+// Whether the id's player has been silent for the silence limit.
+bool silent_too_long(const ZkNetwork& n, u32 id);
+// Gives a player up on this machine (a removal sent to the own id).
+void give_up_player(ZkNetwork& n, u32 id);
 u8* UserDataMsgCallback(u32 sender, u32 size, u32 sequence, u32 user);
 void RequestExchangeDataMsgCallback(u32 id, u32 sequence, u32 user);
 void RequestCompositeExchangeDataMsgCallback(u32 id, u32 sequence, u32 user);

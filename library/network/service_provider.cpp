@@ -414,6 +414,12 @@ int ServiceProvider::Receive(u32 mask) {
             if (type == kMsgUserData || type == kMsgUnidirectional) break;
             continue;
         }
+        if (!SenderMaySpeak(m, sender)) {
+            net_log("  WARNING network: ServiceProvider::Receive() message of type %u from %u refused\n",
+                    m.type, sender);
+            continue;
+        }
+        current_sender_ = sender;
         switch (m.type) {
             case kMsgUserData: {
                 u8* destination = nullptr;
@@ -467,8 +473,31 @@ int ServiceProvider::Receive(u32 mask) {
     return result;
 }
 
+bool ServiceProvider::SenderMaySpeak(const NetDecodedMessage& m, u32 sender) const {
+    if (sender == m_localPlayerId) return true;
+    const NetPlayerEntry* host = nullptr;
+    for (u32 i = 0; i < player_count_; ++i)
+        if (players_[i].is_host) host = &players_[i];
+    switch (m.type) {
+        case kMsgAddPlayer: return m.id == sender || (host && host->id == sender);
+        case kMsgDeletePlayer: {
+            if (m.id == sender || !host || host->id == sender) return true;
+            if (m.id != host->id) return false;
+            // The host itself is given up by the player that takes its place.
+            const NetPlayerEntry* next = nullptr;
+            for (u32 i = 0; i < player_count_; ++i)
+                if (!players_[i].is_host && (!next || players_[i].id < next->id)) next = &players_[i];
+            return next && next->id == sender;
+        }
+        case kMsgRequestExchangeData:
+        case kMsgRequestCompositeExchangeData: return m.id == sender;
+        default: return true;
+    }
+}
+
 void ServiceProvider::DeliverLocally(const NetDecodedMessage& m, const u8* message) {
     const u32 size = m.length + 4;
+    current_sender_ = m_localPlayerId;
     switch (m.type) {
         case kMsgUserData: {
             u8* destination = nullptr;

@@ -252,6 +252,12 @@ class ServiceProvider {
     const NetPlayerEntry& player(u32 i) const { return players_[i]; }
     const NetPlayerEntry* FindPlayer(u32 id) const;
     u32 connected() const { return m_connectToSession; }
+    // The sender of the message being handed to a callback (the own id for local delivery).
+    u32 current_sender() const { return current_sender_; }
+    // Whether a message from this sender may be taken: a player speaks only for itself,
+    // the players of the session are added and removed only by the host (a host that has
+    // gone silent by the player who takes over from it).
+    bool SenderMaySpeak(const NetDecodedMessage& m, u32 sender) const;
     u32 initialised() const { return initialised_; }
     u32 setup_count() const { return setup_count_; }
     const char* session_name() const { return session_name_; }
@@ -268,6 +274,7 @@ class ServiceProvider {
     const MsgCallbackTable* callbacks_ = &nil_msg_callbacks;
     u32 initialised_ = 0;
     u32 user_ = 0;
+    u32 current_sender_ = 0;
 
   private:
     void DeliverLocally(const NetDecodedMessage& m, const u8* message);

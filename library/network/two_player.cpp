@@ -61,7 +61,8 @@ int StartTwoPlayerExchange(void* own_block) {
         return -1;
     }
     n.last_send_time = now();
-    n.wait_limit = n.exchange_timeout;
+    n.wait_limit = backoff_wait(n, 0);
+    n.heard_at[n.peer_slot] = n.last_send_time;
     std::memcpy(n.older_message, n.lastMessage, n.block_size);
     std::memcpy(n.lastMessage, own, n.block_size);
     return 0;
@@ -76,27 +77,23 @@ int CompleteTwoPlayerExchange(void*) {
         n.net_provider->Receive(kRecvAll);
         if (n.received) {
             result = 0;
-            if (timeouts == 0)
-                measure_exchange(n, abs_difference(now(), n.last_send_time), 3, n.two_player_timeout);
+            if (timeouts == 0) measure_exchange(n, abs_difference(now(), n.last_send_time));
             break;
         }
         if (abs_difference(now(), n.last_send_time) > n.wait_limit) {
             net_log("Timed out (%u) waiting for seq %u - %u ms\n", timeouts, n.sequence, n.wait_limit);
             net_log("Retries = %u\n", timeouts);
             ++timeouts;
-            if (timeouts > 100) {
-                ServiceProvider::EncodeDeletePlayerMessage(n.deletePlayerBuffer, n.peer_id);
-                n.net_provider->Send(n.local_id, n.deletePlayerBuffer);
+            if (silent_too_long(n, n.peer_id)) {
+                give_up_player(n, n.peer_id);
                 net_log("Sent delete player message\n");
                 return -1;
             }
             net_log("IAM Requesting resend of packet (%u)\n", n.sequence);
+            ++n.resend_requests;
             request_resend(n);
             n.last_send_time = now();
-            u64 limit = n.exchange_timeout;
-            if (timeouts == 3) limit = 2ull * n.exchange_timeout;
-            if (timeouts > 3) limit = 4ull * n.exchange_timeout * (timeouts - 3);
-            n.wait_limit = limit > kNetMaxWaitLimit ? kNetMaxWaitLimit : static_cast<u32>(limit);
+            n.wait_limit = backoff_wait(n, timeouts);
         }
         if (!peer_active(n)) {
             result = 0;
@@ -117,6 +114,7 @@ u8* TwoPlayerCallback(u32 sender, u32 size, u32 sequence, u32) {
         return nullptr;
     }
     if (sender != n.peer_id) return nullptr;
+    n.heard_at[n.peer_slot] = now();
     const bool hosting = n.local_id == n.host_id;
     if (hosting) {
         if (sequence == n.sequence || (sequence == kNetSequenceNone && block_sequence_fits(n, 1, sequence))) {
@@ -148,6 +146,7 @@ void TwoPlayerReqExDataMsgCallback(u32 id, u32 wanted, u32) {
     ZkNetwork& n = ctx();
     net_log("Received Resend Request for seq no %u my seq %u\n", wanted, n.sequence);
     if (id != n.peer_id || n.block_size < 4) return;
+    if (n.peer_slot < kNetMaxPlayers) n.heard_at[n.peer_slot] = now();
     const u8* chosen = nullptr;
     u8 s = 0;
     if (n.sequence == kNetSequenceNone) {

@@ -136,11 +136,25 @@ int play(u32 index, u32 most, u32 turns) {
     u32 slot = 0;
     if (enter(index, most, players, most, &slot) != 1) return 2;
 
+    // IPXNETTEST_DIE=INDEX,TURN: that player dies (SIGKILL) before its exchange of that turn;
+    // the others give it up and play on, and print when it left their lists.
+    u32 die_index = most, die_turn = 0, left_turn = 0;
+    if (const char* die = std::getenv("IPXNETTEST_DIE")) std::sscanf(die, "%u,%u", &die_index, &die_turn);
     u32 checksum = 2166136261u, mismatches = 0, failures = 0;
+    u32 died_at = 0, left_after_ms = 0;
     for (u32 turn = 0; turn < turns; ++turn) {
         script(own, index, turn);
+        if (die_index < most && turn == die_turn) {
+            if (index == die_index) raise(SIGKILL);
+            died_at = platform::clock_millis();
+        }
         if (ZtNetwork_Exchange(own) != 0) ++failures;
+        if (die_index < most && die_index != index && !left_turn && !players[die_index].active) {
+            left_turn = turn;
+            left_after_ms = platform::clock_millis() - died_at;
+        }
         for (u32 s = 0; s < most; ++s) {
+            if (!players[s].active) continue;
             const u8* b = exchange + s * kBlock;
             u32 got_turn;
             std::memcpy(&got_turn, b + 8, 4);
@@ -153,8 +167,10 @@ int play(u32 index, u32 most, u32 turns) {
             checksum = fnv(checksum, b + 4, kBlock - 4);
         }
     }
-    std::printf("CHECKSUM %08x TURNS %u MISMATCHES %u FAILURES %u SLOT %u\n", checksum, turns, mismatches,
-                failures, slot);
+    std::printf("CHECKSUM %08x TURNS %u MISMATCHES %u FAILURES %u LEFT_TURN %u RESEND_REQUESTS %u SLOT %u "
+                "GAVE_UP_AFTER_MS %u\n",
+                checksum, turns, mismatches, failures, left_turn, ZtNetwork_Context()->resend_requests, slot,
+                left_after_ms);
     std::fflush(stdout);
 
     leave(players, most, slot);
@@ -276,12 +292,17 @@ int play_level(u32 index, u32 most, u32 turns) {
     netsync_level_start();
     const u32 player = my_player_number;
 
-    u32 out_of_step = 0, left = 0;
+    // Resynchronisations clear the out-of-sync flag before the turn returns: they are
+    // counted where they happen, in the game's resynchronisation.
+    const u32 resyncs_before = resync_count(), pieces_before = resync_pieces_moved();
+    u32 left = 0;
     for (u32 t = 1; t <= turns; ++t) {
         script_packet(t * 3 + index * 1009, local_packet());
         game_turn_update();
-        if (game.game_flags & (GNF_OUT_OF_SYNC | GNF_SEED_OUT_OF_SYNC)) ++out_of_step;
     }
+    const u32 out_of_step = resync_count() - resyncs_before;
+    const u32 pieces = resync_pieces_moved() - pieces_before;
+    const u32 requests = ZtNetwork_Context()->resend_requests;
     for (u32 p = 0; p < most; ++p)
         if (player_get(p)->player_flags & PLF_LEFT_GAME) ++left;
     // The whole record, less what is each machine's own: its 85 bytes of packets (between
@@ -301,9 +322,10 @@ int play_level(u32 index, u32 most, u32 turns) {
     checksum = fnv(checksum, zeros, PACKETS_BYTES);
     checksum = fnv(checksum, record + packets_at + PACKETS_BYTES, sizeof game - packets_at - PACKETS_BYTES);
     checksum = fnv(checksum, &next_checksum, 1);
-    std::printf("CHECKSUM %08x TURNS %u GAMETURN %u OUT_OF_SYNC %u LEFT %u REPORTS %u SLOT %u PLAYER %u\n",
-                checksum, turns, static_cast<u32>(game.GameTurn), out_of_step, left, report_error_count(),
-                slot, player);
+    std::printf("CHECKSUM %08x TURNS %u GAMETURN %u RESYNCS %u RESEND_REQUESTS %u PIECES_RESENT %u LEFT %u "
+                "REPORTS %u SLOT %u PLAYER %u\n",
+                checksum, turns, static_cast<u32>(game.GameTurn), out_of_step, requests, pieces, left,
+                report_error_count(), slot, player);
     std::fflush(stdout);
     leave(players, NET_SESSION_SLOTS, slot);
     return out_of_step == 0 && left == 0 && player == slot ? 0 : 1; // players are numbered in slot order
@@ -311,7 +333,7 @@ int play_level(u32 index, u32 most, u32 turns) {
 
 // Starts the relay and the processes (`mode` is what each of them plays) and compares
 // what they print.
-int run(const char* mode, u32 most, u32 turns) {
+int run(const char* mode, u32 most, u32 turns, int dying = -1) {
     platform::IpxRelay relay;
     if (!relay.Open("127.0.0.1", 0)) {
         std::fprintf(stderr, "ipxnettest: no relay\n");
@@ -378,13 +400,24 @@ int run(const char* mode, u32 most, u32 turns) {
         ssize_t n;
         while ((n = read(c.out, buffer, sizeof buffer)) > 0) c.text.append(buffer, static_cast<size_t>(n));
         close(c.out);
+        if (static_cast<int>(i) == dying) {
+            const bool killed = WIFSIGNALED(c.status) && WTERMSIG(c.status) == SIGKILL;
+            std::printf("player %u: %s\n", i, killed ? "died as planned" : "FAILED to die");
+            if (!killed) result = 1;
+            continue;
+        }
         const bool ok = WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0;
         const size_t at = c.text.find("CHECKSUM ");
-        const std::string sum = at == std::string::npos ? "" : c.text.substr(at + 9, 8);
+        // What every machine must agree on: the checksum, the turns and the turn the dead
+        // player left its list (everything before the resend count).
+        const size_t agreed_end = c.text.find(" RESEND_REQUESTS", at);
+        const std::string sum = at == std::string::npos || agreed_end == std::string::npos
+                                    ? ""
+                                    : c.text.substr(at, agreed_end - at);
         std::printf("player %u: %s%s", i, ok ? "" : "FAILED ",
                     c.text.empty() ? "no result\n" : c.text.c_str());
         if (!ok || sum.empty()) result = 1;
-        if (i == 0)
+        if (first.empty())
             first = sum;
         else if (sum != first)
             result = 1;
@@ -405,6 +438,15 @@ int main(int argc, char** argv) {
         const u32 turns = static_cast<u32>(std::atoi(argv[3]));
         if (most < 2 || most > kMaxPlayers || turns == 0 || turns > 100000) return 2;
         return run("play", most, turns);
+    }
+    if (argc == 5 && std::strcmp(argv[1], "kill") == 0) {
+        const u32 most = static_cast<u32>(std::atoi(argv[2]));
+        const u32 turns = static_cast<u32>(std::atoi(argv[3]));
+        const u32 who = static_cast<u32>(std::atoi(argv[4]));
+        if (most < 3 || most > kMaxPlayers || who >= most || turns < 100 || turns > 100000) return 2;
+        const std::string die = std::to_string(who) + "," + std::to_string(turns / 3);
+        setenv("IPXNETTEST_DIE", die.c_str(), 1);
+        return run("play", most, turns, static_cast<int>(who));
     }
     if (argc == 5 && std::strcmp(argv[1], "play") == 0) {
         const u32 index = static_cast<u32>(std::atoi(argv[2]));
@@ -438,6 +480,7 @@ int main(int argc, char** argv) {
         return play_level(index, most, turns);
     }
     std::fprintf(stderr, "usage: ipxnettest run PLAYERS TURNS | play INDEX PLAYERS TURNS\n"
+                         "       ipxnettest kill PLAYERS TURNS WHO\n"
                          "       ipxnettest level PLAYERS TURNS | level-play INDEX PLAYERS TURNS\n");
     return 2;
 }

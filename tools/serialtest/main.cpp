@@ -259,8 +259,11 @@ int level_side(bool host, bool modem, u32 turns, const char* port_file, const ch
     const u32 sum = fold(2166136261u, record.data(), static_cast<u32>(record.size()));
     write_bytes(fs::path(dir) / "record.bin", record);
     // What both machines must agree on comes before the bar.
-    std::printf("record %08x game-turn %u errors %u | out-of-sync %u turns %u slot %u player %u\n", sum,
-                static_cast<u32>(game.GameTurn), report_error_count(), out_of_sync_seen, turns, slot, player);
+    std::printf("record %08x game-turn %u errors %u resyncs %u pieces-resent %u | out-of-sync %u "
+                "resend-requests %u turns %u slot %u player %u\n",
+                sum, static_cast<u32>(game.GameTurn), report_error_count(), resync_count(),
+                resync_pieces_moved(), out_of_sync_seen, ZtNetwork_Context()->resend_requests, turns, slot,
+                player);
     if (report_error_count() != 0) std::printf("  last error reported: %s\n", report_error_last());
     std::fflush(stdout);
     // Both machines have made their last exchange; give the other a moment to make its own
@@ -422,6 +425,24 @@ int main(int argc, char** argv) {
         const u32 turns = argc >= 4 ? static_cast<u32>(std::strtoul(argv[3], nullptr, 10)) : 200;
         return pair(modem, turns, true, std::strcmp(argv[1], "drift") == 0);
     }
+    if (argc >= 3 && std::strcmp(argv[1], "alone") == 0) {
+        // A host that nobody joins ends the program without stopping the network: the exit
+        // must stop it before the serial port is gone.
+        char dir_template[] = "/tmp/serialtest.XXXXXX";
+        const char* dir = mkdtemp(dir_template);
+        if (!dir) return 2;
+        const std::string port_file = std::string(dir) + "/port";
+        NetPlayerInfo players[2] = {};
+        u8 exchange[2 * kBlock] = {};
+        u32 slot = 99;
+        const int rc = connect(true, std::strcmp(argv[2], "modem") == 0, port_file.c_str(), exchange, kBlock,
+                               players, &slot);
+        std::remove(port_file.c_str());
+        std::remove(dir);
+        std::printf("serialtest: alone, %s; leaving with the network running\n",
+                    rc == 0 ? "somebody joined" : "nobody joined");
+        return rc == 2 ? 0 : 1;
+    }
     if (argc >= 6 && std::strcmp(argv[1], "side") == 0) {
         const bool host = std::strcmp(argv[2], "host") == 0;
         const bool modem = std::strcmp(argv[3], "modem") == 0;
@@ -431,6 +452,7 @@ int main(int argc, char** argv) {
         return side(host, modem, turns, argv[5]);
     }
     std::fprintf(stderr, "usage: serialtest pair|level|drift cable|modem [TURNS]\n"
+                         "       serialtest alone cable|modem\n"
                          "       serialtest side host|join cable|modem TURNS PORTFILE [level DIR]\n");
     return 2;
 }

@@ -605,3 +605,91 @@ TEST_F(IPXSession, TheNetworkLibraryMakesTheProviderForTheIpxService) {
 }
 
 } // namespace
+
+namespace {
+
+// A node registered at the relay but in no session forges the host's and a player's voice:
+// the removal of a player, a fake player added, data naming a player of the session.
+// Nobody takes them.
+TEST_F(IPXSession, AStrangerSpeaksForNobody) {
+    Make(3);
+    Pair p(*this);
+    volatile bool forged = false, host_checked = false, done = false;
+    std::vector<std::vector<u8>> host_got, client_got;
+    machines->Run({
+        [&] {
+            p.Host();
+            while (!p.joined) m[0]->sp.Service();
+            Drain(*m[0]); // the add notice
+            while (!forged) m[0]->sp.Service();
+            const u32 start = platform::clock_ticks();
+            while (platform::clock_ticks() - start < 200) m[0]->sp.Service();
+            Drain(*m[0], &host_got);
+            EXPECT_EQ(m[0]->sp.records_in_use(), 2u);
+            host_checked = true;
+            while (!done) m[0]->sp.Service();
+            m[0]->sp.Release();
+        },
+        [&] {
+            p.Client(1, "bob");
+            p.joined = true;
+            while (!forged) m[1]->sp.Service();
+            const u32 start = platform::clock_ticks();
+            while (platform::clock_ticks() - start < 200) m[1]->sp.Service();
+            Drain(*m[1], &client_got);
+            EXPECT_EQ(m[1]->sp.records_in_use(), 2u);
+            EXPECT_EQ(m[1]->sp.FindPlayer(5), nullptr);
+            while (!host_checked) m[1]->sp.Service();
+            done = true;
+            m[1]->sp.Release();
+        },
+        [&] {
+            Machine& x = *m[2];
+            ASSERT_EQ(x.sp.Init(kApp, 0, nullptr, 0), 0);
+            while (!p.joined || !m[0]->sp.record(1) || m[1]->sp.records_in_use() < 2)
+                x.sp.driver().Relinquish();
+            const IPXAddress host = m[0]->sp.own_address();
+            const IPXAddress bob = m[0]->sp.record(1)->address;
+            const IPXAddress me = x.sp.own_address();
+            auto system = [&](const char* tag, u32 sender, IPXPlayerRecord r) {
+                IPXSystemMessage s{};
+                std::memcpy(s.tag, tag, 4);
+                s.sender = sender;
+                s.sequence = 77;
+                s.app = kApp;
+                s.record = r;
+                return s;
+            };
+            IPXPlayerRecord bob_record = *m[0]->sp.record(1);
+            IPXPlayerRecord fake{};
+            fake.id = 5;
+            std::strcpy(fake.name, "fake");
+            fake.address = me;
+            const IPXSystemMessage cut = system("QZSD", 0, bob_record);
+            const IPXSystemMessage add = system("QZSA", 0, fake);
+            IPXDataPacket data{};
+            std::memcpy(data.tag, "QZDG", 4);
+            data.sender = 1;
+            data.sequence = 9;
+            ServiceProvider::EncodeDeletePlayerMessage(data.message, 0);
+            for (const IPXAddress* to : {&host, &bob}) {
+                x.sp.driver().QueueSend(me.socket, to, &cut, sizeof cut);
+                x.sp.driver().QueueSend(me.socket, to, &add, sizeof add);
+                x.sp.driver().QueueSend(me.socket, to, &data, sizeof data);
+            }
+            x.sp.driver().RunQueue();
+            for (int k = 0; k < 20; ++k) x.sp.driver().Relinquish();
+            forged = true;
+            while (!done) x.sp.driver().Relinquish();
+            x.sp.Release();
+        },
+    });
+    for (const auto* got : {&host_got, &client_got})
+        for (const auto& msg : *got) {
+            ASSERT_GE(msg.size(), 4u);
+            EXPECT_NE(msg[3], kMsgDeletePlayer);
+            EXPECT_NE(msg[3], kMsgAddPlayer);
+        }
+}
+
+} // namespace

@@ -177,6 +177,49 @@ TEST_F(Loopback, InitChoosesTheServiceAndSizesTheCompositeBuffer) {
     EXPECT_EQ(services, (std::vector<std::string>{"Serial", "Modem", "IPX"}));
 }
 
+// The entry points by service type that take the serial or modem settings in the packed
+// layout copy them into the settings record that the provider is made from.
+TEST_F(Loopback, PackedSettingsAreCopiedForTheSerialAndModemServiceTypes) {
+    Make(1);
+    ZtNetworkScope scope(&m[0]->net);
+    ZkNetwork& n = m[0]->net;
+    struct Case {
+        const char* what;
+        u32 service_type;
+        bool modem; // the entry point
+        int result;
+        u32 kind, timeout;
+    };
+    const Case cases[] = {
+        {"serial type 3", 3, false, 0, 1, 150}, {"serial type 4", 4, false, 0, 1, 150},
+        {"modem type 2", 2, true, 0, 2, 250},   {"modem type 5", 5, true, 0, 2, 250},
+        {"type 7", 7, false, -1, 0, 0},         {"type 0", 0, true, -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        u8 packed[sizeof(NetPackedSerialSettings)] = {0xEE};
+        const u32 port = 2, rate = 9600;
+        const s32 irq = 5;
+        std::memcpy(packed + 1, &port, 4);
+        std::memcpy(packed + 5, &rate, 4);
+        std::memcpy(packed + 9, &irq, 4);
+        const auto* record = reinterpret_cast<const NetPackedSerialSettings*>(packed);
+        const int r = c.modem ? ZtNetwork_InitByTypeModem(c.service_type, kApp, 2, m[0]->buffer, 12,
+                                                          m[0]->players, record)
+                              : ZtNetwork_InitByTypeSerial(c.service_type, kApp, 2, m[0]->buffer, 12,
+                                                           m[0]->players, record);
+        EXPECT_EQ(r, c.result) << c.what;
+        if (c.result != 0) continue;
+        EXPECT_EQ(n.packed_settings.com_port, port) << c.what;
+        EXPECT_EQ(n.packed_settings.baud_rate, rate) << c.what;
+        EXPECT_EQ(n.packed_settings.irq, irq) << c.what;
+        EXPECT_EQ(n.packed_settings.kind, c.kind) << c.what;
+        EXPECT_EQ(n.two_player, 1u) << c.what;
+        EXPECT_EQ(n.exchange_timeout, c.timeout) << c.what;
+        EXPECT_EQ(ZtNetwork_Stop(), 0) << c.what;
+    }
+    EXPECT_EQ(ZtNetwork_InitByTypeSerial(4, kApp, 2, m[0]->buffer, 12, m[0]->players, nullptr), -1);
+}
+
 TEST_F(Loopback, ContextsAreSeparate) {
     Make(2);
     {
@@ -352,76 +395,164 @@ INSTANTIATE_TEST_SUITE_P(Machines, LossyExchange,
                          ::testing::Values(ExchangeCase{2, 1}, ExchangeCase{3, 2}, ExchangeCase{4, 3},
                                            ExchangeCase{4, 4}));
 
-TEST_F(Loopback, ANewHostTakesOverWhenTheHostDies) {
-    Make(3);
-    constexpr u32 kDeath = 20;
-    constexpr u32 kTurns = 60;
+// Each of the first ten blocks of a joiner lost in turn: the host's requests are answered
+// (the joiner takes the host's sequence from a request when its first block was lost) and
+// both machines play every turn with every block.
+struct EarlyBlockLoss : Loopback, ::testing::WithParamInterface<u32> {};
+
+TEST_P(EarlyBlockLoss, NeverSplitsTheGame) {
+    const u32 lost = GetParam();
+    Make(2);
+    u32 blocks = 0;
+    hub.SetFilter([&](u32 from, u32, const u8* msg, u32 size) {
+        return from == 1 && size == kBlock && msg[3] == kMsgUserData && blocks++ == lost;
+    });
+    constexpr u32 kTurns = 30;
     std::vector<std::function<void()>> bodies;
-    for (u32 i = 0; i < 3; ++i)
+    for (u32 i = 0; i < 2; ++i)
         bodies.push_back([&, i] {
             ZtNetworkScope scope(&m[i]->net);
-            ASSERT_TRUE(Enter(i, 3, 2));
+            ASSERT_TRUE(Enter(i, 2, 2));
+            for (u32 t = 0; t < kTurns; ++t) Turn(i, t);
+            Linger(2);
+        });
+    hub.Run(bodies);
+    EXPECT_GT(blocks, lost);
+    EXPECT_LT(platform::clock_millis(), 10000u); // no player was given up
+    for (u32 i = 0; i < 2; ++i) {
+        EXPECT_EQ(m[i]->turns_done, kTurns) << i;
+        EXPECT_EQ(m[i]->failures, 0u) << i;
+        EXPECT_EQ(m[i]->wrong_blocks, 0u) << i;
+        EXPECT_EQ(active_players(*m[i]), 2u) << i;
+        EXPECT_EQ(m[i]->net.players_given_up, 0u) << i;
+        EXPECT_EQ(m[i]->net.sequence, kTurns % 15) << i;
+    }
+}
+
+// Each of the first ten blocks of a joiner lost in turn: the host's requests are answered
+// (the joiner takes the host's sequence from a request when its first block was lost) and
+// both machines play every turn with every block.
+INSTANTIATE_TEST_SUITE_P(FirstTenBlocks, EarlyBlockLoss, ::testing::Range(0u, 10u));
+
+// A machine of four dies (the host or a client): the others give it up after ten seconds
+// of silence, and every one of them sees it leave after the same exchange.
+struct DeathCase {
+    const char* what;
+    u32 dying;
+    u32 new_host;
+};
+struct LostPeer : Loopback, ::testing::WithParamInterface<DeathCase> {};
+
+TEST_P(LostPeer, IsGivenUpInSecondsInTheSameTurnEverywhere) {
+    const DeathCase c = GetParam();
+    Make(4);
+    constexpr u32 kDeath = 20;
+    constexpr u32 kTurns = 60;
+    u64 died_at = 0;
+    u32 left_turn[4] = {};
+    u64 left_at[4] = {};
+    std::vector<std::function<void()>> bodies;
+    for (u32 i = 0; i < 4; ++i)
+        bodies.push_back([&, i] {
+            ZtNetworkScope scope(&m[i]->net);
+            ASSERT_TRUE(Enter(i, 4, 2));
             if (i == 0) {
                 LoopbackFaults f;
                 f.loss = 50;
                 f.delay_max_ms = 20;
                 f.reorder = 30;
+                f.guaranteed_loss = 50;
                 hub.SetFaults(f);
             }
             for (u32 t = 0; t < kTurns; ++t) {
-                if (i == 0 && t == kDeath) {
-                    hub.Kill(0);
+                if (i == c.dying && t == kDeath) {
+                    died_at = platform::clock_micros();
+                    hub.Kill(i);
                     return;
                 }
                 Turn(i, t);
+                if (!left_turn[i] && !m[i]->players[c.dying].active) {
+                    left_turn[i] = t;
+                    left_at[i] = platform::clock_micros();
+                }
             }
-            Linger(2);
+            Linger(3);
         });
     hub.Run(bodies);
-    for (u32 i = 1; i < 3; ++i) {
-        EXPECT_EQ(m[i]->turns_done, kTurns);
+    ASSERT_NE(died_at, 0u);
+    u32 first = 4;
+    for (u32 i = 0; i < 4; ++i) {
+        if (i == c.dying) continue;
+        if (first == 4) first = i;
+        EXPECT_EQ(m[i]->turns_done, kTurns) << i;
         EXPECT_EQ(m[i]->failures, 0u) << i;
         EXPECT_EQ(m[i]->wrong_blocks, 0u) << i;
-        EXPECT_EQ(m[i]->players[0].active, 0u);
-        EXPECT_EQ(m[i]->net.host_id, 1u);
+        EXPECT_EQ(m[i]->players[c.dying].active, 0u) << i;
+        EXPECT_EQ(m[i]->net.host_id, c.new_host) << i;
+        EXPECT_EQ(active_players(*m[i]), 3u) << i;
+        EXPECT_EQ(left_turn[i], left_turn[first]) << i;
+        const u64 took_ms = (left_at[i] - died_at) / 1000;
+        EXPECT_GE(took_ms, kNetSilenceLimit) << i;
+        EXPECT_LE(took_ms, kNetSilenceLimit + 3000) << i;
     }
 }
 
-TEST_F(Loopback, TheHostDropsAClientThatDies) {
-    Make(3);
-    constexpr u32 kDeath = 15;
+INSTANTIATE_TEST_SUITE_P(FourMachines, LostPeer,
+                         ::testing::Values(DeathCase{"client", 2, 0}, DeathCase{"host", 0, 1}),
+                         [](const auto& p) { return std::string(p.param.what); });
+
+// A player of the session sends well-formed messages that speak for others: removing a
+// player, cutting out the host, adding a fake one, redirecting a resend, replacing the table.
+// Nobody takes them, and the game goes on with every player.
+TEST_F(Loopback, NobodySpeaksForAnother) {
+    Make(4);
     constexpr u32 kTurns = 40;
     std::vector<std::function<void()>> bodies;
-    for (u32 i = 0; i < 3; ++i)
+    for (u32 i = 0; i < 4; ++i)
         bodies.push_back([&, i] {
             ZtNetworkScope scope(&m[i]->net);
-            ASSERT_TRUE(Enter(i, 3, 2));
-            if (i == 0) {
-                LoopbackFaults f;
-                f.loss = 30;
-                f.delay_max_ms = 20;
-                hub.SetFaults(f);
-            }
+            ASSERT_TRUE(Enter(i, 4, 2));
             for (u32 t = 0; t < kTurns; ++t) {
-                if (i == 2 && t == kDeath) {
-                    hub.Kill(2);
-                    return;
+                if (i == 3 && t == 10) {
+                    ServiceProvider* sp = m[3]->net.net_provider;
+                    u8 msg[kNetMaxMessage];
+                    for (u32 to = 0; to < 3; ++to) {
+                        ServiceProvider::EncodeDeletePlayerMessage(msg, to == 1 ? 2 : 1);
+                        sp->Send(to, msg);
+                        ServiceProvider::EncodeDeletePlayerMessage(msg, 0);
+                        sp->Send(to, msg);
+                        ServiceProvider::EncodeAddPlayerMessage(msg, 9, "fake");
+                        sp->Send(to, msg);
+                        ServiceProvider::EncodeRequestExchangeDataMessage(msg, to == 1 ? 2 : 1, 0);
+                        sp->Send(to, msg);
+                        ServiceProvider::EncodeRequestCompositeExchangeDataMessage(msg, to == 1 ? 2 : 1, 0);
+                        sp->Send(to, msg);
+                        NetPlayerSlot table[4] = {};
+                        table[0] = {3, 1, 0, "P3"};
+                        ServiceProvider::EncodeMessageStub(msg, 1 + sizeof table, kMsgSystemUser, 0);
+                        msg[4] = SU_PLAYER_MAP_MSG;
+                        std::memcpy(msg + 5, table, sizeof table);
+                        sp->Send(to, msg);
+                    }
                 }
                 Turn(i, t);
             }
-            Linger(2);
+            Linger(4);
         });
     hub.Run(bodies);
-    for (u32 i = 0; i < 2; ++i) {
-        EXPECT_EQ(m[i]->turns_done, kTurns);
+    for (u32 i = 0; i < 4; ++i) {
+        EXPECT_EQ(m[i]->turns_done, kTurns) << i;
         EXPECT_EQ(m[i]->failures, 0u) << i;
         EXPECT_EQ(m[i]->wrong_blocks, 0u) << i;
-        EXPECT_EQ(m[i]->players[2].active, 0u);
-        EXPECT_EQ(m[i]->net.host_id, 0u);
+        EXPECT_EQ(active_players(*m[i]), 4u) << i;
+        EXPECT_EQ(m[i]->net.host_id, 0u) << i;
+        EXPECT_EQ(m[i]->net.net_provider->player_count(), 4u) << i;
+        EXPECT_EQ(m[i]->net.net_provider->FindPlayer(9), nullptr) << i;
+        for (u32 s = 0; s < 4; ++s) EXPECT_EQ(m[i]->net.net_players[s].id, s) << i;
     }
 }
 
-TEST_F(Loopback, ASilentHostIsAskedWithGrowingWaitsThenGivenUp) {
+TEST_F(Loopback, ASilentHostIsAskedWithGrowingWaitsThenGivenUpAfterTenSeconds) {
     Make(2);
     u32 before = 0;
     hub.Run({[&] {
@@ -440,20 +571,25 @@ TEST_F(Loopback, ASilentHostIsAskedWithGrowingWaitsThenGivenUp) {
     const auto blocks = Sent(1, kMsgUserData);
     const auto requests = Sent(1, kMsgRequestCompositeExchangeData);
     ASSERT_FALSE(blocks.empty());
-    ASSERT_EQ(requests.size(), 100u);
-    const u32 expected[] = {250, 500, 1050, 1800, 2000, 2000, 2000};
+    ASSERT_GE(requests.size(), 6u);
+    const u32 expected[] = {250, 250, 250, 500, 1000, 1000};
     u64 last = blocks.front().micros;
-    for (u32 k = 0; k < 7; ++k) {
+    for (u32 k = 0; k < 6; ++k) {
         const u64 wait = (requests[k].micros - last) / 1000;
         EXPECT_GE(wait, expected[k]) << k;
         EXPECT_LE(wait, expected[k] + 20) << k;
         last = requests[k].micros;
     }
-    // Given up after the 101st time-out, the client hosts itself and completes the exchange.
+    // Asked until ten seconds of silence, then given up: the client hosts itself and
+    // completes the exchange. The time-out is not raised by the time-outs.
+    const u64 asked_for = (requests.back().micros - blocks.front().micros) / 1000;
+    EXPECT_LE(asked_for, kNetSilenceLimit);
+    EXPECT_GE(asked_for, kNetSilenceLimit - 1100);
     EXPECT_EQ(m[1]->failures, 0u);
     EXPECT_EQ(m[1]->net.host_id, 1u);
     EXPECT_EQ(m[1]->players[0].active, 0u);
-    EXPECT_EQ(m[1]->net.exchange_timeout, 250u + 101 * 100);
+    EXPECT_LE(m[1]->net.exchange_timeout, 250u);
+    EXPECT_EQ(m[1]->net.players_given_up, 1u);
 }
 
 TEST_F(Loopback, ALostCompositeIsAskedForOnceAndNotMeasured) {
@@ -497,13 +633,14 @@ TEST_F(Loopback, ALostCompositeIsAskedForOnceAndNotMeasured) {
     }
 }
 
+// The time-out follows the round trip: up with a slow link, back down when it is fast again.
 struct AdaptCase {
-    u32 latency_ms;
-    u32 low, high; // exchange_timeout after 50 exchanges
+    u32 latency_ms, later_latency_ms;
+    u32 low, high; // exchange_timeout at the end
 };
 struct Adaptation : Loopback, ::testing::WithParamInterface<AdaptCase> {};
 
-TEST_P(Adaptation, FiftyExchangesSetTheTimeout) {
+TEST_P(Adaptation, TheTimeoutFollowsTheRoundTrip) {
     const AdaptCase c = GetParam();
     Make(2);
     std::vector<std::function<void()>> bodies;
@@ -511,22 +648,28 @@ TEST_P(Adaptation, FiftyExchangesSetTheTimeout) {
         bodies.push_back([&, i] {
             ZtNetworkScope scope(&m[i]->net);
             ASSERT_TRUE(Enter(i, 2, 2));
+            LoopbackFaults f;
             if (i == 1) {
-                LoopbackFaults f;
                 f.latency_ms = c.latency_ms;
                 hub.SetFaults(f);
             }
             for (u32 t = 0; t < 50; ++t) Turn(i, t);
+            if (i == 1) {
+                f.latency_ms = c.later_latency_ms;
+                hub.SetFaults(f);
+            }
+            for (u32 t = 50; t < 100; ++t) Turn(i, t);
             Linger(2);
         });
     hub.Run(bodies);
     EXPECT_GE(m[1]->net.exchange_timeout, c.low);
     EXPECT_LE(m[1]->net.exchange_timeout, c.high);
-    EXPECT_EQ(m[1]->net.stat_count, 0u);
+    EXPECT_GE(m[1]->net.stat_count, 90u);
 }
 
 INSTANTIATE_TEST_SUITE_P(RoundTrips, Adaptation,
-                         ::testing::Values(AdaptCase{15, 250, 250}, AdaptCase{50, 400, 440}));
+                         ::testing::Values(AdaptCase{15, 15, 30, 90}, AdaptCase{50, 50, 100, 180},
+                                           AdaptCase{100, 10, 20, 80}));
 
 // ---------------------------------------------------------------------------------------
 // Two-player exchange (serial and modem)
@@ -562,7 +705,7 @@ TEST_F(Loopback, TwoPlayerExchangeSurvivesLossAndReordering) {
     EXPECT_EQ(m[1]->slot, 1u);
 }
 
-TEST_F(Loopback, TwoPlayerSilentPeerIsRemovedAfterTheLastTimeOut) {
+TEST_F(Loopback, TwoPlayerSilentPeerIsRemovedAfterTenSeconds) {
     Make(2);
     int second = -2;
     u32 second_took = 1;
@@ -587,21 +730,24 @@ TEST_F(Loopback, TwoPlayerSilentPeerIsRemovedAfterTheLastTimeOut) {
     const auto blocks = Sent(1, kMsgUserData);
     const auto requests = Sent(1, kMsgRequestExchangeData);
     ASSERT_EQ(blocks.size(), 1u);
-    ASSERT_EQ(requests.size(), 100u);
-    const u32 expected[] = {150, 150, 150, 300, 600, 1200, 1800, 2000, 2000};
+    ASSERT_GE(requests.size(), 7u);
+    const u32 expected[] = {150, 150, 150, 300, 600, 1000, 1000};
     u64 last = blocks.front().micros;
-    for (u32 k = 0; k < 9; ++k) {
+    for (u32 k = 0; k < 7; ++k) {
         const u64 wait = (requests[k].micros - last) / 1000;
         EXPECT_GE(wait, expected[k]) << k;
         EXPECT_LE(wait, expected[k] + 20) << k;
         last = requests[k].micros;
     }
+    const u64 asked_for = (requests.back().micros - blocks.front().micros) / 1000;
+    EXPECT_LE(asked_for, kNetSilenceLimit);
+    EXPECT_GE(asked_for, kNetSilenceLimit - 1100);
     EXPECT_EQ(m[1]->net.exchange_timeout, 150u); // not raised by the time-outs
 }
 
 struct TwoPlayerAdaptation : Loopback, ::testing::WithParamInterface<AdaptCase> {};
 
-TEST_P(TwoPlayerAdaptation, FiftyExchangesSetTheTimeout) {
+TEST_P(TwoPlayerAdaptation, TheTimeoutFollowsTheRoundTrip) {
     const AdaptCase c = GetParam();
     Make(2);
     std::vector<std::function<void()>> bodies;
@@ -609,14 +755,17 @@ TEST_P(TwoPlayerAdaptation, FiftyExchangesSetTheTimeout) {
         bodies.push_back([&, i] {
             ZtNetworkScope scope(&m[i]->net);
             ASSERT_TRUE(Enter(i, 2, 0, 2));
+            LoopbackFaults f;
             if (i == 1) {
-                LoopbackFaults f;
                 f.latency_ms = c.latency_ms; // each machine measures the time to the peer's block
                 hub.SetFaults(f);
             }
-            // The first batch of fifty includes the wait for the other machine to leave the
-            // lobby; the second is the steady round trip.
             for (u32 t = 0; t < 100; ++t) Turn(i, t);
+            if (i == 1) {
+                f.latency_ms = c.later_latency_ms;
+                hub.SetFaults(f);
+            }
+            for (u32 t = 100; t < 200; ++t) Turn(i, t);
             Linger(2);
         });
     hub.Run(bodies);
@@ -626,10 +775,9 @@ TEST_P(TwoPlayerAdaptation, FiftyExchangesSetTheTimeout) {
     }
 }
 
-// Three times the longest, at least the serial floor of 150 (the loopback adds up to 20 ms of
-// polling to a round trip).
 INSTANTIATE_TEST_SUITE_P(RoundTrips, TwoPlayerAdaptation,
-                         ::testing::Values(AdaptCase{30, 150, 150}, AdaptCase{100, 300, 360}));
+                         ::testing::Values(AdaptCase{30, 30, 20, 160}, AdaptCase{100, 100, 110, 250},
+                                           AdaptCase{100, 10, 20, 80}));
 
 TEST_F(Loopback, TwoPlayerRequestForTheOlderCopyGetsBoth) {
     Make(2);
