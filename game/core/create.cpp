@@ -196,7 +196,7 @@ Thing* thing_new_creature(const MapPosition* pos, s32 model, s32 owner) {
     }
     cctrl->creation_position = thing->position;
     cctrl->creation_position.z = static_cast<u16>(get_floor_height_at(&thing->position));
-    cctrl->field_466 = 255;
+    cctrl->last_damager_owner = -1;
     if (stats.flies) thing->movement_flags |= TMV_FLYING;
 
     creature_set_level(thing, 0);
@@ -261,8 +261,8 @@ Thing* thing_new_object(const MapPosition* pos, s32 model, s32 owner, s32 parent
     }
 
     switch (model) {
-        case 3: thing->gold_amount = static_cast<u32>(s32{create_constants.gold_pot_amount}); break;
-        case 6: thing->gold_amount = static_cast<u32>(s32{create_constants.gold_per_hoard}); break;
+        case 3: thing->gold_amount = static_cast<u32>(s32{create_constants.gold_chest_amount}); break;
+        case 6: thing->gold_amount = static_cast<u32>(s32{create_constants.gold_pot_amount}); break;
         case 43: thing->gold_amount = static_cast<u32>(s32{create_constants.gold_pile_amount}); break;
         case DUNGEON_HEART_MODEL:
             thing->class_data[1] = 1;
@@ -426,7 +426,7 @@ Thing* thing_new_dead_creature(MapPosition* pos, s32 model, u8 mode, s32 owner, 
     thing->air_decay = 51;
     thing->bounce_factor = 0;
     thing->movement_flags |= TMV_CONSTRUCTED;
-    if (creature_kind_data[model].corpse_draw_mode_3) set_two_bit_draw_mode(thing, 3);
+    if (creature_kind_data[model].always_translucent) set_two_bit_draw_mode(thing, 3);
     add_to_class_list(thing);
     mapwho_place_thing(thing);
     if (mode == DEAD_CREATURE_LYING) {

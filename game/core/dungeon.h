@@ -34,6 +34,12 @@ struct ResearchItem {
     s32 amount;
 };
 
+// A level-script timer (5 bytes).
+struct ScriptTimer {
+    u32 start_turn;
+    u8 running;
+};
+
 struct ImpJob {
     u16 subtile; // subtile x + 256 y
     u16 job_kind;
@@ -78,23 +84,32 @@ struct Dungeon {
     u32 scavenge_turn_stamp;                       // 2192
     u8 scavengers_this_turn[CREATURE_KINDS_COUNT]; // 2196
     u8 kind_in_temple_count[CREATURE_KINDS_COUNT]; // 2228: counted at the temple
-    u8 field_2260[68];
+    u8 sacrificed_count[CREATURE_KINDS_COUNT];     // 2260: sacrifices per kind not yet used by a rule
+    u8 sacrificed_levels[CREATURE_KINDS_COUNT];    // 2292: sum of level + 1 of those
+    u8 field_2324[4];
     u8 worker_count;   // 2328
     u8 creature_count; // 2329
-    u8 field_2330[33];
+    u8 creature_kind_count[CREATURE_KINDS_COUNT]; // 2330: counted creatures and workers by kind
+    u8 room_count;                                // 2362: rooms of all kinds but 1 and 7
     u16 door_count;   // 2363
     u16 claimed_area; // 2365
-    u8 field_2367[6];
-    u32 field_2373; // statistics
+    u16 creatures_left; // 2367: TOTAL_CREATURES_LEFT
+    u8 field_2369[4];
+    s32 doors_destroyed; // 2373: DOORS_DESTROYED
     u16 room_area;  // 2377
-    u8 field_2379[64];
-    u16 field_2443; // statistics
-    u16 field_2445; // statistics
-    u8 field_2447[188];
-    u32 script_value_2635; // 2635
-    u32 script_value_2639; // 2639
-    u8 field_2643[124];
-    u16 creature_counts_2767[7];             // 2767: creature counts and statistics
+    u16 scavenged_by_kind[CREATURE_KINDS_COUNT];    // 2379: creatures gained by scavenging
+    u16 scavenged_gained;                           // 2443: CREATURES_SCAVENGED_GAINED
+    u16 scavenged_lost;                             // 2445: CREATURES_SCAVENGED_LOST
+    s32 scavenge_points[CREATURE_KINDS_COUNT];      // 2447: 256ths, by kind
+    u16 scavenge_victim[CREATURE_KINDS_COUNT];      // 2575: current victim by kind
+    s32 creature_level_limit[CREATURE_KINDS_COUNT]; // 2639: highest level by kind (SET_CREATURE_MAX_LEVEL)
+    u16 creatures_annoyed;                          // 2767: CREATURES_ANNOYED
+    u16 battles_lost;                               // 2769: BATTLES_LOST
+    u16 battles_won;                                // 2771: BATTLES_WON
+    u16 room_slabs_destroyed;                       // 2773: ROOMS_DESTROYED
+    u16 spells_stolen;                              // 2775: SPELLS_STOLEN
+    u16 times_broken_into;                          // 2777: TIMES_BROKEN_INTO
+    u16 gold_pots_stolen;                           // 2779: GOLD_POTS_STOLEN
     u32 generation_turn;                     // 2781
     s32 generation_interval;                 // 2785
     u32 last_research_turn;                  // 2789
@@ -108,25 +123,48 @@ struct Dungeon {
     u16 hate[5];                             // 2817: per player
     DigStackEntry dig_stack[DIG_STACK_SIZE]; // 2827
     s32 dig_stack_live;                      // 3727
-    u8 field_3731[13];
-    u32 camera_shake_turns;                         // 3744
+    u8 dungeon_player;                       // 3731: its own player number
+    u8 field_3732[12];
+    u32 camera_shake_turns;                         // 3744: the view shakes (view_shake_turns)
     s32 camera_recoil;                              // 3748
     u32 total_creature_score;                       // 3752
     ResearchItem research_list[RESEARCH_ITEMS_MAX]; // 3756
     s32 research_current;                           // 3960
     u8 research_count;                              // 3964
     u8 rating_counter;                              // 3965
-    u8 field_3966[98];                              // room and power availability
+    u8 room_available[ROOM_KINDS_COUNT];            // 3966: the player may build the kind
+    u8 room_allowed[ROOM_KINDS_COUNT];              // 3983: the kind may be researched here
+    u8 creature_available[CREATURE_KINDS_COUNT];    // 4000: the kind may come
+    u8 creature_allowed[CREATURE_KINDS_COUNT];      // 4032: the kind may be researched here
     u8 power_available[POWERS_COUNT];               // 4064
     u8 field_4085[17];
     u8 field_4102[38]; // trap and door availability and counts
-    u8 field_4140[49]; // level-script state
-    u8 field_4189[14];
+    ScriptTimer script_timers[8];    // 4140
+    u8 script_flags[8];              // 4180
+    s32 max_creatures;               // 4188: MAX_CREATURES
+    u8 heart_fall_stage;             // 4192: 0 none, 1..4
+    s32 heart_fall_counter;          // 4193: turns in the current stage
+    MapPosition heart_fall_position; // 4197
     ImpJob imp_jobs[IMP_JOBS_MAX]; // 4203
-    u8 field_4459[4];
+    u32 imp_jobs_turn;             // 4459: last rebuild of the job list
     s32 imp_job_count;  // 4463
-    u8 field_4467[176]; // event and GUI state
-    u32 gold_spent;     // 4643
+    u8 open_event;      // 4467: event whose message is open
+    u8 battle_button_slots[3]; // 4468: battles on the battle buttons
+    s32 training_points_total; // 4471
+    u8 field_4475[2];
+    s32 research_points_total;                             // 4477: 256ths (TOTAL_RESEARCH)
+    s32 manufacture_points_total;                          // 4481
+    s32 manufacture_points;                                // 4485: 256ths toward the chosen item
+    u8 manufacture_kind;                                   // 4489: 0 none, 8 trap, 9 door
+    u8 manufacture_model;                                  // 4490
+    u32 last_manufacture_turn;                             // 4491
+    s32 research_points;                                   // 4495: 256ths toward the current item
+    s32 research_done_count;                               // 4499
+    s32 creatures_attracted;                               // 4503: arrivals through its portals
+    s32 creatures_attracted_by_kind[CREATURE_KINDS_COUNT]; // 4507
+    s32 last_attracted_kind;                               // 4635
+    u8 field_4639[4];
+    s32 gold_mined; // 4643: TOTAL_GOLD_MINED
     u8 field_4647[16];
     u32 level_start_clock;      // 4663: ms
     u32 statistics_clock;       // 4667: ms
@@ -146,6 +184,7 @@ VORLAK_PACKED_END
 static_assert(sizeof(DigStackEntry) == 3);
 static_assert(sizeof(ResearchItem) == 6);
 static_assert(sizeof(ImpJob) == 4);
+static_assert(sizeof(ScriptTimer) == 5);
 
 static_assert(sizeof(Dungeon) == 5384);
 static_assert(offsetof(Dungeon, heart_position) == 2);
@@ -169,18 +208,31 @@ static_assert(offsetof(Dungeon, call_to_arms_x) == 2177);
 static_assert(offsetof(Dungeon, call_to_arms_active) == 2180);
 static_assert(offsetof(Dungeon, hold_audience_active) == 2188);
 static_assert(offsetof(Dungeon, kind_in_temple_count) == 2228);
-static_assert(offsetof(Dungeon, field_2260) == 2260);
+static_assert(offsetof(Dungeon, sacrificed_count) == 2260);
+static_assert(offsetof(Dungeon, sacrificed_levels) == 2292);
 static_assert(offsetof(Dungeon, worker_count) == 2328);
 static_assert(offsetof(Dungeon, creature_count) == 2329);
+static_assert(offsetof(Dungeon, creature_kind_count) == 2330);
+static_assert(offsetof(Dungeon, room_count) == 2362);
 static_assert(offsetof(Dungeon, door_count) == 2363);
 static_assert(offsetof(Dungeon, claimed_area) == 2365);
-static_assert(offsetof(Dungeon, field_2373) == 2373);
+static_assert(offsetof(Dungeon, creatures_left) == 2367);
+static_assert(offsetof(Dungeon, doors_destroyed) == 2373);
 static_assert(offsetof(Dungeon, room_area) == 2377);
-static_assert(offsetof(Dungeon, field_2443) == 2443);
-static_assert(offsetof(Dungeon, field_2445) == 2445);
-static_assert(offsetof(Dungeon, script_value_2635) == 2635);
-static_assert(offsetof(Dungeon, script_value_2639) == 2639);
-static_assert(offsetof(Dungeon, creature_counts_2767) == 2767);
+static_assert(offsetof(Dungeon, scavenged_by_kind) == 2379);
+static_assert(offsetof(Dungeon, scavenged_gained) == 2443);
+static_assert(offsetof(Dungeon, scavenged_lost) == 2445);
+static_assert(offsetof(Dungeon, scavenge_points) == 2447);
+static_assert(offsetof(Dungeon, scavenge_victim) == 2575);
+static_assert(offsetof(Dungeon, creature_level_limit) == 2639);
+static_assert(offsetof(Dungeon, creatures_annoyed) == 2767);
+static_assert(offsetof(Dungeon, battles_lost) == 2769);
+static_assert(offsetof(Dungeon, battles_won) == 2771);
+static_assert(offsetof(Dungeon, room_slabs_destroyed) == 2773);
+static_assert(offsetof(Dungeon, spells_stolen) == 2775);
+static_assert(offsetof(Dungeon, times_broken_into) == 2777);
+static_assert(offsetof(Dungeon, gold_pots_stolen) == 2779);
+static_assert(offsetof(Dungeon, generation_turn) == 2781);
 static_assert(offsetof(Dungeon, generation_interval) == 2785);
 static_assert(offsetof(Dungeon, attraction_score_net) == 2793);
 static_assert(offsetof(Dungeon, attraction_score) == 2797);
@@ -192,20 +244,40 @@ static_assert(offsetof(Dungeon, reserve_money) == 2813);
 static_assert(offsetof(Dungeon, hate) == 2817);
 static_assert(offsetof(Dungeon, dig_stack) == 2827);
 static_assert(offsetof(Dungeon, dig_stack_live) == 3727);
+static_assert(offsetof(Dungeon, dungeon_player) == 3731);
 static_assert(offsetof(Dungeon, camera_shake_turns) == 3744);
 static_assert(offsetof(Dungeon, camera_recoil) == 3748);
 static_assert(offsetof(Dungeon, total_creature_score) == 3752);
 static_assert(offsetof(Dungeon, research_list) == 3756);
 static_assert(offsetof(Dungeon, research_current) == 3960);
 static_assert(offsetof(Dungeon, research_count) == 3964);
-static_assert(offsetof(Dungeon, field_3966) == 3966);
+static_assert(offsetof(Dungeon, room_available) == 3966);
+static_assert(offsetof(Dungeon, room_allowed) == 3983);
+static_assert(offsetof(Dungeon, creature_available) == 4000);
+static_assert(offsetof(Dungeon, creature_allowed) == 4032);
 static_assert(offsetof(Dungeon, power_available) == 4064);
 static_assert(offsetof(Dungeon, field_4102) == 4102);
-static_assert(offsetof(Dungeon, field_4140) == 4140);
+static_assert(offsetof(Dungeon, script_timers) == 4140);
+static_assert(offsetof(Dungeon, script_flags) == 4180);
+static_assert(offsetof(Dungeon, max_creatures) == 4188);
+static_assert(offsetof(Dungeon, heart_fall_stage) == 4192);
+static_assert(offsetof(Dungeon, heart_fall_counter) == 4193);
+static_assert(offsetof(Dungeon, heart_fall_position) == 4197);
 static_assert(offsetof(Dungeon, imp_jobs) == 4203);
+static_assert(offsetof(Dungeon, imp_jobs_turn) == 4459);
 static_assert(offsetof(Dungeon, imp_job_count) == 4463);
-static_assert(offsetof(Dungeon, field_4467) == 4467);
-static_assert(offsetof(Dungeon, gold_spent) == 4643);
+static_assert(offsetof(Dungeon, open_event) == 4467);
+static_assert(offsetof(Dungeon, battle_button_slots) == 4468);
+static_assert(offsetof(Dungeon, training_points_total) == 4471);
+static_assert(offsetof(Dungeon, research_points_total) == 4477);
+static_assert(offsetof(Dungeon, manufacture_points_total) == 4481);
+static_assert(offsetof(Dungeon, manufacture_kind) == 4489);
+static_assert(offsetof(Dungeon, last_manufacture_turn) == 4491);
+static_assert(offsetof(Dungeon, research_points) == 4495);
+static_assert(offsetof(Dungeon, creatures_attracted) == 4503);
+static_assert(offsetof(Dungeon, creatures_attracted_by_kind) == 4507);
+static_assert(offsetof(Dungeon, last_attracted_kind) == 4635);
+static_assert(offsetof(Dungeon, gold_mined) == 4643);
 static_assert(offsetof(Dungeon, level_start_clock) == 4663);
 static_assert(offsetof(Dungeon, statistics_clock) == 4667);
 static_assert(offsetof(Dungeon, level_statistics) == 4671);

@@ -137,6 +137,7 @@ void world_reset(bool keep_players) {
     std::memset(game.columns, 0, sizeof game.columns);
     std::memset(game.players, 0, sizeof game.players);
     std::memset(game.dungeons, 0, sizeof game.dungeons);
+    game.neutral_creature_list = 0;
     if (keep_players) {
         for (u32 p = 0; p < PLAYERS_COUNT; ++p) {
             game.players[p].player_number = kept[p].number;
@@ -345,19 +346,22 @@ void trap_arm_all() {
     }
 }
 
+void creature_init_state_by_room(Thing* creature) {
+    if (creature->owner != game.neutral_player_number) {
+        Room* room = get_room_thing_is_in(creature);
+        if (room && (room->kind == RoK_PRISON || room->kind == RoK_TORTURE || room->kind == RoK_GUARDPOST) &&
+            creature_send_to_room(creature, room) != 0)
+            return;
+    }
+    creature_set_start_state(creature);
+}
+
 void creature_first_states_by_room() {
     s32 n = game.thing_class_lists[TngList_Creatures].first;
     for (u32 guard = 0; n > 0 && n < THINGS_COUNT && guard < THINGS_COUNT; ++guard) {
         Thing* creature = thing_get(static_cast<u32>(n));
         const s32 next = creature->next_of_class;
-        bool working = false;
-        if (creature->owner != game.neutral_player_number) {
-            Room* room = get_room_thing_is_in(creature);
-            if (room &&
-                (room->kind == RoK_PRISON || room->kind == RoK_TORTURE || room->kind == RoK_GUARDPOST))
-                working = creature_send_to_room(creature, room) != 0;
-        }
-        if (!working) creature_set_start_state(creature);
+        creature_init_state_by_room(creature);
         n = next;
     }
 }

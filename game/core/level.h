@@ -8,6 +8,7 @@
 #include "base/types.h"
 
 struct Player;
+struct Thing;
 
 void level_start_init();
 void world_reset_for_level();
@@ -22,6 +23,10 @@ void player_light_create(s32 player_number);
 void player_reveal_map(s32 player_number);
 void level_start_after_load();
 void trap_arm_all();
+// The first state of a level-placed creature: a prison, torture or guard-post room's own
+// state for a creature of a dungeon standing in one, else its start state.
+void creature_init_state_by_room(Thing* creature);
+// creature_init_state_by_room for every creature.
 void creature_first_states_by_room();
 void player_wander_points_init_all();
 void anim_texture_pointers_init();

@@ -152,7 +152,7 @@ Thing* gold_pile_drop(s32 amount, const MapPosition* pos) {
 }
 
 s32 gold_hoard_step() {
-    return create_constants.gold_per_hoard * 9 / 5;
+    return create_constants.gold_pot_amount * 9 / 5;
 }
 
 Thing* gold_hoard_create(Room* room, const MapPosition* pos, s32 amount) {
@@ -165,7 +165,7 @@ Thing* gold_hoard_create(Room* room, const MapPosition* pos, s32 amount) {
     if (amount > capacity) amount = capacity;
     Thing* hoard = thing_new_object(pos, gold_hoard_models[hoard_size(amount, step)], room->owner, -1);
     if (thing_is_invalid(hoard)) return nullptr;
-    const s32 most = 9 * create_constants.gold_per_hoard;
+    const s32 most = 9 * create_constants.gold_pot_amount;
     const s32 gold = amount < most ? amount : most;
     hoard->gold_amount = static_cast<u32>(gold);
     room->stored_amount = room->stored_amount + gold;

@@ -39,7 +39,7 @@ Thing* gold_hoard_find_at(s32 x, s32 y);
 bool gold_pile_is_full_at(s32 x, s32 y);
 void gold_pile_add(Thing* pile, s32 amount);
 Thing* gold_pile_drop(s32 amount, const MapPosition* pos);
-// The gold of one hoard size step (gold_per_hoard x 9 / 5).
+// The gold of one hoard size step (gold_pot_amount x 9 / 5).
 s32 gold_hoard_step();
 Thing* gold_hoard_create(Room* room, const MapPosition* pos, s32 amount);
 s32 gold_hoard_take(Thing* hoard, Room* room, s32 amount);

@@ -471,7 +471,7 @@ namespace {
 Thing* possessed_creature(Player* player) {
     Thing* t = thing_get(player->controlled_thing);
     if (thing_is_invalid(t) || t->thing_class != TCls_Creature || t->health < 0) return nullptr;
-    if (creature_turn_state(t)->immobile_flags != 0 || t->active_state == 67) return nullptr;
+    if (creature_control_get(t->control_number)->immobile_flags != 0 || t->active_state == 67) return nullptr;
     return t;
 }
 
@@ -485,24 +485,24 @@ void packet_possession_movement(s32 number) {
     CreatureControl* k = creature_control_get(t->control_number);
     const s32 b = std::min<s32>(k->move_speed, 256), d = b / 4;
     const u16 flags = packet->control_flags;
-    CreatureTurnState* m = creature_turn_state(t);
+    CreatureControl* m = creature_control_get(t->control_number);
     if (flags & PCF_FORWARD) {
-        m->forward_speed = static_cast<s16>(std::min<s32>(m->forward_speed + d, b));
-        m->speed_set_bits |= CCTRL_FORWARD_SET;
+        m->speed_this_turn = static_cast<s16>(std::min<s32>(m->speed_this_turn + d, b));
+        m->control_flags |= CCF_FORWARD_SET;
     }
     if (flags & PCF_BACKWARD) {
-        m->forward_speed = static_cast<s16>(std::max<s32>(m->forward_speed - d, -b));
-        m->speed_set_bits |= CCTRL_FORWARD_SET;
+        m->speed_this_turn = static_cast<s16>(std::max<s32>(m->speed_this_turn - d, -b));
+        m->control_flags |= CCF_FORWARD_SET;
     }
     if (flags & PCF_SIDE_A) {
         m->sideways_speed = static_cast<s16>(std::min<s32>(m->sideways_speed + d, b));
-        m->speed_set_bits |= CCTRL_SIDEWAYS_SET;
+        m->control_flags |= CCF_SIDEWAYS_SET;
     }
     if (flags & PCF_SIDE_B) {
         m->sideways_speed = static_cast<s16>(std::max<s32>(m->sideways_speed - d, -b));
-        m->speed_set_bits |= CCTRL_SIDEWAYS_SET;
+        m->control_flags |= CCF_SIDEWAYS_SET;
     }
-    const u8 selected = m->selected_instance;
+    const u8 selected = m->possessed_instance;
     if (flags & PCF_LEFT_RELEASED) {
         if (k->instance_id == 0 && creature_has_instance(t, selected) &&
             creature_instance_is_ready(t, selected))
@@ -536,7 +536,7 @@ void packet_possession_actions(s32 number) {
     }
     if (packet->action != 39) return;
     const u16 instance = packet->param1;
-    CreatureTurnState* m = creature_turn_state(t);
+    CreatureControl* m = creature_control_get(t->control_number);
     const CreatureControl* k = creature_control_get(t->control_number);
     if (instance < CREATURE_INSTANCES_COUNT && creature_instances[instance].instant && k->instance_id == 0 &&
         creature_has_instance(t, instance) && creature_instance_is_ready(t, instance)) {
@@ -545,7 +545,7 @@ void packet_possession_actions(s32 number) {
         if (is_local(number)) set_instance_list_page(instance);
         return;
     }
-    m->selected_instance = static_cast<u8>(instance);
+    m->possessed_instance = static_cast<u8>(instance);
 }
 
 u16 find_instance_target(Thing* q, s32 type) {

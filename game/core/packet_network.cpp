@@ -30,11 +30,6 @@ namespace {
 constexpr const char* MODULE = "packet";
 constexpr u32 PLAYER_NAME_SIZE = 20;
 
-// The packet-file state that is each machine's own: from packet_save_requested to
-// replay_over_network.
-constexpr size_t PACKET_FILE_STATE_OFFSET = offsetof(Game, packet_save_requested);
-constexpr size_t PACKET_FILE_STATE_SIZE = offsetof(Game, replay_over_network) + 1 - PACKET_FILE_STATE_OFFSET;
-static_assert(PACKET_FILE_STATE_SIZE == 200);
 static_assert(sizeof(Game) == 32 * RESYNC_PIECE_SIZE + 5);
 static_assert(PACKET_BLOCK_SIZE == sizeof(Packet));
 static_assert(NET_SESSION_SLOTS <= kNetMaxPlayers);
@@ -302,9 +297,6 @@ void resync_game_record() {
         }
     } else if (host < static_cast<s32>(PLAYERS_COUNT)) {
         const u32 host_slot = player_get(static_cast<u32>(host))->packet_slot;
-        u8 file_state[PACKET_FILE_STATE_SIZE];
-        std::memcpy(file_state, reinterpret_cast<const u8*>(&game) + PACKET_FILE_STATE_OFFSET,
-                    sizeof file_state);
         // The record is received aside and replaces this machine's only when it came whole
         // and may be used: a transfer cut short leaves the machine as it was (still out of
         // step, so the next turn's comparison asks for the record again).
@@ -327,9 +319,9 @@ void resync_game_record() {
         }
         const char* reason = "it did not arrive whole";
         if (whole && received_record_usable(image.get(), &reason)) {
+            // The host's record, but what is this machine's own stays this machine's.
+            game_record_copy_local(reinterpret_cast<const u8*>(&game), image.get());
             std::memcpy(&game, image.get(), sizeof(Game));
-            std::memcpy(reinterpret_cast<u8*>(&game) + PACKET_FILE_STATE_OFFSET, file_state,
-                        sizeof file_state);
             Player* me = player_get(my_player_number);
             me->view_x = static_cast<u16>(view[0]);
             me->view_y = static_cast<u16>(view[1]);

@@ -95,10 +95,12 @@ struct Player {
     u8 view_kind;                 // 55
     u32 current_camera;           // 56: CAMERA_SLOT_* + 1 of the current camera, 0 none
     Camera cameras[CAMERA_SLOTS]; // 60
-    u8 field_228[6];
+    u16 call_to_arms_banner;      // 228: the player's call-to-arms banner object
+    u32 instance_target_turn;     // 230: creation turn of instance_target
     u8 wander_points_1[424]; // 234
     u8 wander_points_2[424]; // 658
-    u16 hand_state[3];       // 1082
+    u16 hand_object;         // 1082: the player's hand object
+    u16 hand_state[2];       // 1084
     u32 hand_state_word;     // 1088
     u16 view_width;          // 1092: game units
     u16 view_height;         // 1094
@@ -109,11 +111,15 @@ struct Player {
     u8 work_state;           // 1107
     u8 field_1108[2];
     u8 saved_work_state; // 1110: 1 after set-up
-    u8 field_1111[8];
+    u8 key_state[2];     // 1111
+    u16 instance_target; // 1113: thing a player instance works on
+    u16 zoom_target_x;   // 1115: map units
+    u16 zoom_target_y;   // 1117
     u8 field_1119[5]; // GUI and lobby bytes
     u8 field_1124[63];
     u8 placement_state[4]; // 1187
-    u8 field_1191[9];
+    u8 saved_view_kind;    // 1191: view kind to return to after possession (2 dungeon, 5 map)
+    u8 field_1192[8];
     u8 player_instance_id;          // 1200
     s32 player_instance_turns_left; // 1201
     u8 dungeon_camera_kind;         // 1205: 5 or 2
@@ -146,6 +152,13 @@ static_assert(offsetof(Camera, sideways_driven) == 36);
 static_assert(offsetof(Camera, forward_speed) == 37);
 static_assert(offsetof(Camera, forward_driven) == 41);
 
+static_assert(offsetof(Player, call_to_arms_banner) == 228);
+static_assert(offsetof(Player, instance_target_turn) == 230);
+static_assert(offsetof(Player, hand_object) == 1082);
+static_assert(offsetof(Player, instance_target) == 1113);
+static_assert(offsetof(Player, zoom_target_x) == 1115);
+static_assert(offsetof(Player, zoom_target_y) == 1117);
+static_assert(offsetof(Player, saved_view_kind) == 1191);
 static_assert(sizeof(Player) == 1263);
 static_assert(offsetof(Player, additional_flags) == 3);
 static_assert(offsetof(Player, view_flags) == 6);
@@ -168,7 +181,7 @@ static_assert(offsetof(Player, cameras) + 2 * sizeof(Camera) == 144);
 static_assert(offsetof(Player, cameras) + 3 * sizeof(Camera) == 186);
 static_assert(offsetof(Player, wander_points_1) == 234);
 static_assert(offsetof(Player, wander_points_2) == 658);
-static_assert(offsetof(Player, hand_state) == 1082);
+static_assert(offsetof(Player, hand_state) == 1084);
 static_assert(offsetof(Player, view_width) == 1092);
 static_assert(offsetof(Player, view_height) == 1094);
 static_assert(offsetof(Player, view_x) == 1096);

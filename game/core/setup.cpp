@@ -968,6 +968,8 @@ int game_startup() {
         set_exit_message("Please run INSTALL from the Vorlak CDRom.", 0);
         return 0;
     }
+    // Rules read the language from the record, which carries the host's value to its peers.
+    game.install_language = install_language;
     ZtIKeyboardOpen();
     if (!legal_and_intro()) return 0;
     text_file_load();

@@ -1,6 +1,7 @@
 // The game record, the sine table and the record pools.
 #include "game/core/structs.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "game/core/mapwho.h"
@@ -316,4 +317,33 @@ int dungeon_count_creature_at_temple(Thing* creature) {
     if (creature->owner >= 0 && creature->owner < DUNGEONS_COUNT && creature->model < CREATURE_KINDS_COUNT)
         game.dungeons[creature->owner].kind_in_temple_count[creature->model]++;
     return 1;
+}
+
+// ---- What one machine alone holds -----------------------------------------------------------
+
+const RecordLocalRange game_local_ranges[] = {
+    {offsetof(Game, shadow_caches), sizeof(Game::shadow_caches), 1, 0, "the light cache"},
+    {offsetof(Game, light_map), sizeof(Game::light_map), 1, 0, "the light map"},
+    {offsetof(Game, things) + offsetof(Thing, sound_emitter), sizeof(Thing::sound_emitter), THINGS_COUNT,
+     sizeof(Thing), "the things' sound emitters"},
+    {offsetof(Game, packet_save_requested),
+     offsetof(Game, replay_over_network) + sizeof(Game::replay_over_network) -
+         offsetof(Game, packet_save_requested),
+     1, 0, "the packet-file state"},
+    {offsetof(Game, packet_file_turn), sizeof(Game::packet_file_turn), 1, 0, "the packet-file turn"},
+    {offsetof(Game, local_seed), sizeof(Game::local_seed), 1, 0, "the local generator"},
+    {offsetof(Game, packets), sizeof(Game::packets), 1, 0, "the packets in flight"},
+    {offsetof(Game, local_settings), sizeof(Game::local_settings), 1, 0, "the local settings"},
+};
+const u32 game_local_ranges_count = sizeof game_local_ranges / sizeof game_local_ranges[0];
+
+void game_record_clear_local(u8* image) {
+    for (const RecordLocalRange& r : game_local_ranges)
+        for (u32 i = 0; i < r.count; ++i) std::memset(image + r.offset + i * r.stride, 0, r.size);
+}
+
+void game_record_copy_local(const u8* from, u8* to) {
+    for (const RecordLocalRange& r : game_local_ranges)
+        for (u32 i = 0; i < r.count; ++i)
+            std::memcpy(to + r.offset + i * r.stride, from + r.offset + i * r.stride, r.size);
 }

@@ -236,8 +236,8 @@ struct RoomStats {
 // The part of the game constants that thing creation reads: the gold of the three gold
 // object models (models 3, 6 and 43).
 struct CreateConstants {
-    s16 gold_pot_amount;  // GAME 2: object model 3
-    s16 gold_per_hoard;   // GAME 1: object model 6; treasure hoards are sized from it
+    s16 gold_chest_amount; // GAME 2: object model 3
+    s16 gold_pot_amount;   // GAME 1: object model 6; the hoard gold unit that treasure hoards are sized from
     s16 gold_pile_amount; // GAME 56: object model 43
 };
 
@@ -391,17 +391,17 @@ struct Game {
     s16 gold_per_gold_block;        // 0x14e8b0: GAME 0
     CreateConstants gold_constants; // 0x14e8b2: GAME 2, 1, 56
     s16 gold_pile_maximum;          // 0x14e8b8: GAME 3
-    u8 sleep_step_interval;         // 0x14e8ba: GAME 4
+    u8 sleep_heal_interval;         // 0x14e8ba: GAME 4
     s16 game_value_6;               // 0x14e8bb: GAME 6, kept
-    s16 chicken_leave_value;        // 0x14e8bd: GAME 8
-    s16 kill_hate;                  // 0x14e8bf: GAME 9
-    u8 room_capacity_per_slab;      // 0x14e8c1: GAME 12
-    u8 torture_death_by_chance;     // 0x14e8c2: GAME 21
-    u8 prison_chance;               // 0x14e8c3: GAME 50
+    s16 chicken_outside_life;       // 0x14e8bd: GAME 8
+    s16 hate_per_kill;              // 0x14e8bf: GAME 9
+    u8 room_slab_capacity;          // 0x14e8c1: GAME 12
+    u8 torture_ghost_chance;        // 0x14e8c2: GAME 21
+    u8 skeleton_chance;             // 0x14e8c3: GAME 50
     u8 disease_transfer_percent;    // 0x14e8c4: GAME 63
     u8 disease_damage_percent;      // 0x14e8c5: GAME 64
     u8 disease_damage_interval;     // 0x14e8c6: GAME 65
-    u8 graveyard_rot_per_step;      // 0x14e8c7: GAME 71
+    u8 bodies_per_vampire;          // 0x14e8c7: GAME 71
     u8 movement_value;              // 0x14e8c8: GAME 74
     s32 cave_in_damage;             // 0x14e8c9: GAME 13
     s32 cave_in_damage_interval;    // 0x14e8cd: GAME 14
@@ -410,32 +410,41 @@ struct Game {
     s32 room_slab_shot_damage;      // 0x14e8d9: GAME 30
     s32 armageddon_duration;        // 0x14e8dd: GAME 34
     s32 dungeon_counter_start;      // 0x14e8e1: GAME 47 (dungeon u32 at 4188)
-    s32 dig_own_value;              // 0x14e8e5: GAME 48
-    s32 dig_other_value;            // 0x14e8e9: GAME 49
+    s32 dig_damage_own;             // 0x14e8e5: GAME 48
+    s32 dig_damage_other;           // 0x14e8e9: GAME 49
     s32 training_pay_interval;      // 0x14e8ed: GAME 53
-    s32 dungeon_gui_value;          // 0x14e8f1: GAME 55
-    s32 heart_health;               // 0x14e8f5: GAME 58
+    u32 pay_day_interval;           // 0x14e8f1: GAME 55
+    s32 heart_max_health;           // 0x14e8f5: GAME 58
     s32 game_value_59;              // 0x14e8f9: GAME 59, kept
     s32 heart_regen_interval;       // 0x14e8fd: GAME 60
     s32 heart_regen_amount;         // 0x14e901: GAME 61
     s32 hero_timer_value;           // 0x14e905: GAME 62
-    s32 hold_audience_duration;     // 0x14e909: GAME 66
-    s32 armageddon_steps[2];        // 0x14e90d: GAME 67, 68
+    s32 hold_audience_time;         // 0x14e909: GAME 66
+    s32 armageddon_own_gap;         // 0x14e90d: GAME 67, turns between its owner's creatures it takes
+    s32 armageddon_enemy_gap;       // 0x14e911: GAME 68, the same for the other players'
     s32 scavenge_pay_interval;      // 0x14e915: GAME 69
-    s32 scavenge_time_limit;        // 0x14e919: GAME 70
+    s32 temple_scavenge_protection; // 0x14e919: GAME 70
     s16 game_values_31_32[2];       // 0x14e91d: GAME 31, 32, kept
     u16 fight_threshold;            // 0x14e921: GAME 52
-    s16 generate_speed_default;     // 0x14e923: GAME 43
-    s16 garden_chicken_value;       // 0x14e925: GAME 45
+    s16 generation_interval_default; // 0x14e923: GAME 43
+    u16 chicken_interval; // 0x14e925: GAME 45, chicken production of a garden (divided by its slabs)
     s16 dead_body_life;             // 0x14e927: GAME 72
     u8 field_14e929;
     s16 hate_of_others;        // 0x14e92a: GAME 5
-    s16 hate_of_own;           // 0x14e92c: GAME 7; 0 takes hate_of_others at start-up
-    s16 graveyard_body_health; // 0x14e92e: GAME 73
-    u8 field_14e930[8];
+    u16 generate_speed;        // 0x14e92c: SET_GENERATE_SPEED
+    s16 body_decay_turns;      // 0x14e92e: GAME 73
+    s16 hate_of_own;           // 0x14e930: GAME 7; 0 takes hate_of_others at start-up
+    u8 field_14e932[6];
     u16 field_14e938;         // cleared at level start (dungeon fabric)
     s16 game_values_35_42[8]; // 0x14e93a: GAME 35..42, kept
-    u8 field_14e94a[222];
+    // Values no row of the original table stored; each has a GAME row of its own.
+    u16 slap_duration;          // 0x14e94a: GAME 10, turns a slap lasts
+    u16 passenger_camera_raise; // 0x14e94c: GAME 11, map units
+    u8 teleport_min_distance;   // 0x14e94e: GAME 15, subtiles
+    u16 flee_time;              // 0x14e94f: GAME 16, turns a creature keeps fleeing
+    u16 gate_time;              // 0x14e951: GAME 17, turns a hero stays inside its gate
+    s32 install_language;       // 0x14e953: the host's install language (rules read this, not the setting)
+    u8 field_14e957[209];
     u16 start_constants_a[4]; // 0x14ea28: 256 each at start-up
     u8 field_14ea30[4];
     u16 start_constant_b; // 0x14ea34: 4 at start-up
@@ -447,7 +456,13 @@ struct Game {
     u8 game_mode;                                 // 0x14ea4a: 2 one human player, 5 several
     u8 nav_map_changed;                           // 0x14ea4b
     u8 creature_scores[CREATURE_KINDS_COUNT][10]; // 0x14ea4c
-    u16 health_values[7];                         // 0x14eb8c: HEALTH rows (3 and 4 not stored)
+    // The HEALTH rows (rows 3 and 4 are not stored).
+    u16 starve_damage;   // 0x14eb8c: HEALTH 0, health lost per hunger step
+    u16 starve_interval; // 0x14eb8e: HEALTH 1, turns between hunger steps
+    u16 food_health;     // 0x14eb90: HEALTH 2, health gained from a chicken
+    u8 field_14eb92[4];
+    u16 torture_damage;                           // 0x14eb96: HEALTH 5, per torture step (level-scaled)
+    u16 torture_damage_interval;                  // 0x14eb98: HEALTH 6, turns between torture steps
     u16 block_health[BLOCK_KINDS_COUNT];          // 0x14eb9a: BLOCK rows by block kind
     u8 field_14eba4[2];
     ScriptStores script;                          // 0x14eba6: the level-script stores
@@ -484,7 +499,7 @@ struct Game {
     u32 bonus_level_end_turn;          // 0x1517e2
     u8 transfer_creature_kind;         // 0x1517e6: 0 none
     u8 transfer_creature_level;        // 0x1517e7
-    u32 armageddon_delay;              // 0x1517e8
+    u32 armageddon_countdown;          // 0x1517e8
     u8 field_1517ec[8];                // armageddon state
     u8 field_1517f4[2];
     u8 local_settings[47]; // 0x1517f6
@@ -662,11 +677,19 @@ static_assert(offsetof(Game, gold_per_gold_block) == 0x14e8b0);
 static_assert(offsetof(Game, gold_constants) == 0x14e8b2);
 static_assert(offsetof(Game, movement_value) == 0x14e8c8);
 static_assert(offsetof(Game, cave_in_damage) == 0x14e8c9);
-static_assert(offsetof(Game, heart_health) == 0x14e8f5);
-static_assert(offsetof(Game, scavenge_time_limit) == 0x14e919);
+static_assert(offsetof(Game, heart_max_health) == 0x14e8f5);
+static_assert(offsetof(Game, temple_scavenge_protection) == 0x14e919);
 static_assert(offsetof(Game, dead_body_life) == 0x14e927);
 static_assert(offsetof(Game, hate_of_others) == 0x14e92a);
-static_assert(offsetof(Game, hate_of_own) == 0x14e92c);
+static_assert(offsetof(Game, generate_speed) == 0x14e92c);
+static_assert(offsetof(Game, hate_of_own) == 0x14e930);
+static_assert(offsetof(Game, slap_duration) == 0x14e94a);
+static_assert(offsetof(Game, passenger_camera_raise) == 0x14e94c);
+static_assert(offsetof(Game, teleport_min_distance) == 0x14e94e);
+static_assert(offsetof(Game, flee_time) == 0x14e94f);
+static_assert(offsetof(Game, gate_time) == 0x14e951);
+static_assert(offsetof(Game, install_language) == 0x14e953);
+static_assert(offsetof(Game, armageddon_enemy_gap) == 0x14e911);
 static_assert(offsetof(Game, field_14e938) == 0x14e938);
 static_assert(offsetof(Game, game_values_35_42) == 0x14e93a);
 static_assert(offsetof(Game, start_constants_a) == 0x14ea28);
@@ -676,7 +699,9 @@ static_assert(offsetof(Game, neutral_creature_list) == 0x14ea46);
 static_assert(offsetof(Game, game_mode) == 0x14ea4a);
 static_assert(offsetof(Game, nav_map_changed) == 0x14ea4b);
 static_assert(offsetof(Game, creature_scores) == 0x14ea4c);
-static_assert(offsetof(Game, health_values) == 0x14eb8c);
+static_assert(offsetof(Game, starve_damage) == 0x14eb8c);
+static_assert(offsetof(Game, torture_damage) == 0x14eb96);
+static_assert(offsetof(Game, torture_damage_interval) == 0x14eb98);
 static_assert(offsetof(Game, block_health) == 0x14eb9a);
 static_assert(offsetof(Game, field_14eba4) == 0x14eba4);
 static_assert(offsetof(Game, script) == 0x14eba6);
@@ -714,7 +739,7 @@ static_assert(offsetof(Game, full_moon) == 0x1517e1);
 static_assert(offsetof(Game, bonus_level_end_turn) == 0x1517e2);
 static_assert(offsetof(Game, transfer_creature_kind) == 0x1517e6);
 static_assert(offsetof(Game, transfer_creature_level) == 0x1517e7);
-static_assert(offsetof(Game, armageddon_delay) == 0x1517e8);
+static_assert(offsetof(Game, armageddon_countdown) == 0x1517e8);
 static_assert(offsetof(Game, field_1517ec) == 0x1517ec);
 static_assert(offsetof(Game, field_1517f4) == 0x1517f4);
 static_assert(offsetof(Game, local_settings) == 0x1517f6);
@@ -727,6 +752,26 @@ extern Game game;
 extern Thing* thing_pointers[THINGS_COUNT];
 extern CreatureControl* creature_control_pointers[CREATURE_CONTROLS_COUNT];
 extern Column* column_pointers[COLUMNS_COUNT];
+
+// ---- What one machine alone holds -----------------------------------------------------------
+// The byte ranges of the record that are each machine's own: the light map around its
+// camera and the light cache, its sound emitters, the generator of its own choices, the
+// packets in flight, its local settings and its packet-file state. No rule reads them;
+// every whole-record comparison (tests, tools, the resynchronisation) leaves exactly these
+// out. A range repeats count times, stride bytes apart.
+struct RecordLocalRange {
+    u32 offset;
+    u32 size;
+    u32 count;
+    u32 stride;
+    const char* name;
+};
+extern const RecordLocalRange game_local_ranges[];
+extern const u32 game_local_ranges_count;
+// Clears the local ranges of a record image (sizeof(Game) bytes).
+void game_record_clear_local(u8* image);
+// Copies the local ranges of one record image into another.
+void game_record_copy_local(const u8* from, u8* to);
 
 // Fills the live pointer tables and the record's pointer words (entry i = i, the end
 // word = the entry count).

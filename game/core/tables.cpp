@@ -215,30 +215,46 @@ void store_creature(int kind, int column, s32 value) {
     store(reinterpret_cast<u8*>(&game.creature_stats[kind]), c, value);
 }
 
+void store_health_value(int index, u16 v) {
+    switch (index) {
+        case 0: game.starve_damage = v; break;
+        case 1: game.starve_interval = v; break;
+        case 2: game.food_health = v; break;
+        case 5: game.torture_damage = v; break;
+        case 6: game.torture_damage_interval = v; break;
+        default: break; // 3, 4 and the rest are not stored
+    }
+}
+
 void store_game_value(int index, s32 v) {
     const s16 w = static_cast<s16>(v);
     const u8 b = static_cast<u8>(v);
     switch (index) {
         case 0: game.gold_per_gold_block = w; break;
-        case 1: game.gold_constants.gold_per_hoard = w; break;
-        case 2: game.gold_constants.gold_pot_amount = w; break;
+        case 1: game.gold_constants.gold_pot_amount = w; break;
+        case 2: game.gold_constants.gold_chest_amount = w; break;
         case 3: game.gold_pile_maximum = w; break;
-        case 4: game.sleep_step_interval = b; break;
+        case 4: game.sleep_heal_interval = b; break;
         case 5: game.hate_of_others = w; break;
         case 6: game.game_value_6 = w; break;
         case 7: game.hate_of_own = w; break;
-        case 8: game.chicken_leave_value = w; break;
-        case 9: game.kill_hate = w; break;
-        case 12: game.room_capacity_per_slab = b; break;
+        case 8: game.chicken_outside_life = w; break;
+        case 9: game.hate_per_kill = w; break;
+        case 10: game.slap_duration = static_cast<u16>(v); break;
+        case 11: game.passenger_camera_raise = static_cast<u16>(v); break;
+        case 12: game.room_slab_capacity = b; break;
         case 13: game.cave_in_damage = v; break;
         case 14: game.cave_in_damage_interval = v; break;
-        case 21: game.torture_death_by_chance = b; break;
+        case 15: game.teleport_min_distance = b; break;
+        case 16: game.flee_time = static_cast<u16>(v); break;
+        case 17: game.gate_time = static_cast<u16>(v); break;
+        case 21: game.torture_ghost_chance = b; break;
         case 28: game.slap_damage = v; break;
         case 29: game.boulder_hit_damage = v; break;
         case 30: game.room_slab_shot_damage = v; break;
         case 31: game.game_values_31_32[0] = w; break;
         case 32: game.game_values_31_32[1] = w; break;
-        case 33: game.armageddon_delay = static_cast<u32>(v); break;
+        case 33: game.armageddon_countdown = static_cast<u32>(v); break;
         case 34: game.armageddon_duration = v; break;
         case 35:
         case 36:
@@ -248,18 +264,18 @@ void store_game_value(int index, s32 v) {
         case 40:
         case 41:
         case 42: game.game_values_35_42[index - 35] = w; break;
-        case 43: game.generate_speed_default = w; break;
-        case 45: game.garden_chicken_value = w; break;
+        case 43: game.generation_interval_default = w; break;
+        case 45: game.chicken_interval = static_cast<u16>(v); break;
         case 47: game.dungeon_counter_start = v; break;
-        case 48: game.dig_own_value = v; break;
-        case 49: game.dig_other_value = v; break;
-        case 50: game.prison_chance = b; break;
+        case 48: game.dig_damage_own = v; break;
+        case 49: game.dig_damage_other = v; break;
+        case 50: game.skeleton_chance = b; break;
         case 52: game.fight_threshold = static_cast<u16>(v); break;
         case 53: game.training_pay_interval = v; break;
-        case 55: game.dungeon_gui_value = v; break;
+        case 55: game.pay_day_interval = static_cast<u32>(v); break;
         case 56: game.gold_constants.gold_pile_amount = w; break;
         case 58: {
-            game.heart_health = v;
+            game.heart_max_health = v;
             // The heart object model's start health.
             const u16 h = static_cast<u16>(v);
             u8* row = game.object_config + 5 * 29;
@@ -274,14 +290,14 @@ void store_game_value(int index, s32 v) {
         case 63: game.disease_transfer_percent = b; break;
         case 64: game.disease_damage_percent = b; break;
         case 65: game.disease_damage_interval = b; break;
-        case 66: game.hold_audience_duration = v; break;
-        case 67: game.armageddon_steps[0] = v; break;
-        case 68: game.armageddon_steps[1] = v; break;
+        case 66: game.hold_audience_time = v; break;
+        case 67: game.armageddon_own_gap = v; break;
+        case 68: game.armageddon_enemy_gap = v; break;
         case 69: game.scavenge_pay_interval = v; break;
-        case 70: game.scavenge_time_limit = v; break;
-        case 71: game.graveyard_rot_per_step = b; break;
+        case 70: game.temple_scavenge_protection = v; break;
+        case 71: game.bodies_per_vampire = b; break;
         case 72: game.dead_body_life = w; break;
-        case 73: game.graveyard_body_health = w; break;
+        case 73: game.body_decay_turns = w; break;
         case 74: game.movement_value = b; break;
         default: break; // read and not stored
     }
@@ -373,8 +389,7 @@ bool process_line(const SectionWord& s, const u8* line, const u8* end, bool appl
             break;
         }
         case SEC_HEALTH:
-            if (has(1) && row >= 0 && row <= 6 && row != 3 && row != 4)
-                game.health_values[row] = static_cast<u16>(values[1]);
+            if (has(1)) store_health_value(row, static_cast<u16>(values[1]));
             break;
         case SEC_GAME:
             if (has(1) && row >= 0 && row <= 74) store_game_value(row, values[1]);

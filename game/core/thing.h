@@ -189,88 +189,254 @@ struct CreatureSpellSlot {
 // CreatureControl::control_flags.
 enum : u8 {
     CCF_IN_USE = 0x01,
+    CCF_AWAY_FROM_HOME = 0x02, // held away from its owner's ground (prison, torture, dropped)
+    CCF_IN_ROOM_LIST = 0x20,   // in a room's worker list
+    CCF_FORWARD_SET = 0x40,    // speed_this_turn was set this turn
+    CCF_SIDEWAYS_SET = 0x80,   // sideways_speed was set this turn
 };
 
-// The record of a living creature (776 bytes). Bytes without a name here are the
-// creatures subsystem's own; they are kept as named byte ranges at their offsets.
+// CreatureControl::control_flags2.
+enum : u8 {
+    CCF2_VECTOR_SET = 0x01,  // a route step or the controlling player set the move vector this turn
+    CCF2_NOT_COUNTED = 0x02, // not counted in its dungeon's creature counts
+    CCF2_FOOTSTEPS = 0x20,   // plays footsteps this turn
+};
+
+// CreatureControl::state_flags.
+enum : u8 {
+    CSF_DISEASED = 0x01,
+    CSF_CHICKEN = 0x02,
+    CSF_ANGRY_JOB = 0x10,       // set by the angry job of state 111
+    CSF_ARRIVAL_SPARKLE = 0x20, // made by the level script; cleared by the spell visuals
+    CSF_LEVEL_UP = 0x40,        // a level-up is asked for
+    CSF_WAS_FLYING = 0x80,      // flew before a freeze
+};
+
+// CreatureControl::immobile_flags.
+enum : u8 {
+    CIF_HATCHERY = 0x01,
+    CIF_FROZEN = 0x02,
+    CIF_SPELL_10 = 0x04,
+};
+
+// The tunnelling planner's record of a tunneller (33 bytes).
+struct TunnelRecord {
+    u8 tunnel_state;           // 0: 1 heading for the target .. 7 stepping past a dug slab
+    u8 tunnel_side;            // 1: hand on the outline, 1 or 2
+    u8 turn_count;             // 2: consecutive quarter turns in one direction
+    u8 turn_direction;         // 3: 1 turns of -512, 2 turns of +512, 0 none
+    u8 push_turns;             // 4: turns spent on one sliding waypoint
+    s32 start_distance;        // 5: chessboard distance to the target when outline-following began
+    s32 step_distance;         // 9: chessboard distance to the waypoint when it was set
+    s32 heading;               // 13: 0..2047
+    u16 dig_subtile;           // 17: subtile (x + 256 y) whose slab is to be dug
+    u16 dig_subtile_confirmed; // 19: dig_subtile as handed to the dig instance
+    MapPosition waypoint;      // 21
+    MapPosition target;        // 27: the target the plan was made for
+};
+
+// FormationSlot::flags.
+enum : u8 {
+    FSF_TAKEN = 0x01,
+    FSF_VALID = 0x02,
+};
+
+// A formation place computed for a group leader (3 bytes).
+struct FormationSlot {
+    u8 x;     // subtile
+    u8 y;     // subtile
+    u8 flags; // FSF_*
+};
+
+// The record of a living creature (776 bytes). The game core's offsets are fixed; the
+// creature, fabric and movement modules' fields fill the bytes around them. Several
+// places serve different roles in different states or kinds of creature (the unions):
+// a state uses such a place only while it is the creature's state, and every state
+// change may leave it stale. The per-turn fields of the creature update live here too.
 struct CreatureControl {
     u8 index;                 // 0: own number
     u8 control_flags;         // 1: CCF_*
-    u8 control_flags2;        // 2
+    u8 control_flags2;        // 2: CCF2_*
     u8 combat_role;           // 3: 0x01 melee, 0x02 ranged, 0x04 waiting, 0x08 object, 0x10 door
-    u8 hero_objective;        // 4
-    u32 hero_idle_until;      // 5
-    s16 walk_speed;           // 9
-    u16 melee_attackers[4];   // 11
-    u16 ranged_attackers[4];  // 19
+    u8 hero_objective;        // 4: party objective of a hero (1 attack rooms .. 6 defend party)
+    u32 hero_idle_until;      // 5: GameTurn before which a hero only wanders
+    s16 walk_speed;           // 9: signed distance moved by the last move, map units
+    u16 melee_attackers[4];   // 11: things attacking it in melee
+    u16 ranged_attackers[4];  // 19: things attacking it at range
     u8 melee_attacker_count;  // 27
     u8 ranged_attacker_count; // 28
     u16 prev_creature;        // 29: owner's creature list
     u16 next_creature;        // 31
-    u16 slap_turns;           // 33
+    u16 slap_turns;           // 33: turns left of a slap's effect
     u8 exp_level;             // 35: 0..9
     u32 exp_points;           // 36
-    u8 field_40[46];
-    u32 anger_levels[4]; // 86: pay, hunger, lair or sleep, annoyance
-    u8 anger_flags;      // 102
-    u8 field_103;
-    u16 lair_room;  // 104
-    u16 lair_totem; // 106
-    u8 field_108[2];
-    u16 carried_thing;   // 110
-    u16 job_trap;        // 112
-    u16 job_thing;       // 114
-    u16 job_prisoner;    // 116
-    u16 group_next;      // 118
-    u16 group_prev;      // 120
-    u16 group_leader;    // 122
+    MapPosition move_target;  // 40: destination of the move states 14, 28, 71
+    u8 move_target_x;         // 46: subtile of the current walk target
+    u8 move_target_y;         // 47
+    u32 hunger_turns;         // 48: turns since it last ate
+    u32 last_temple_visit;    // 52: turn
+    u8 chickens_owed;         // 56: chickens its meal still lacks
+    u8 extra_chickens;        // 57: chickens eaten beyond its needs, at most 255
+    u8 paydays_owed;          // 58
+    u8 paydays_prepaid;       // 59
+    u32 untrained_turns;      // 60
+    u32 rest_turn;            // 64: turn of the last rest (state 125) of a roaming creature
+    u16 subtile_history[5];   // 68: tunnellers: the last five subtiles (x + 256 y) left, newest first
+    union {
+        u8 job_counter;       // anger jobs; raised by counted kills
+        u32 last_sound_turn;  // turn a timed state last played its sound
+        u16 leave_room;       // state 107: room it must leave
+        u32 sight_check_turn; // GameTurn of the cached sight check; start turn of per-state work
+        u8 state_data[6];     // per-state scratch area
+    };                        // 78: one place by role
+    u16 body_under_creature;  // 84: dead body it stepped on this turn
+    u32 anger_levels[4];      // 86: by anger kind: pay, hunger, lair or sleep, annoyance
+    u8 anger_flags;           // 102: angry flags by anger kind
+    u8 job_class;       // 103: 0 none, 1 digging, 2 claiming, 3 reinforcing, 4 training, 9 reinforcing nearby
+    u16 lair_room;      // 104
+    u16 lair_totem;     // 106: lair totem object
+    s16 sideways_speed; // 108: sideways speed set for this turn (CCF_SIDEWAYS_SET)
+    u16 carried_thing;  // 110
+    u16 job_trap;       // 112: trap a worker is to arm
+    u16 job_thing;      // 114: crate, body, spell book or special box to pick up
+    u16 job_prisoner;   // 116: unconscious enemy to carry to prison
+    u16 group_next;     // 118
+    u16 group_prev;     // 120
+    u16 group_leader;   // 122
     u16 guard_post_room; // 124
     u16 work_room;       // 126
-    union {              // 128
-        u16 target_room;
-        u16 state_counter;
-    };
-    u32 state_turn; // 130
-    u8 field_134[3];
-    s8 target_player; // 137: 255 (-1) for heroes at creation
-    u8 field_138[2];
-    u8 retarget_wanted; // 140: 1 for heroes at creation
-    u8 field_141[17];
-    u32 enemy_creation_turn; // 158
-    u16 enemy;               // 162
-    u8 field_164[2];
-    u8 fight_kind; // 166
-    u8 field_167[5];
-    u8 spell_flags; // 172: 0x02 speed
-    u8 field_173[14];
-    Vector3 move_vector; // 187
-    u8 field_193[3];
-    u16 move_speed; // 196
+    u16 target_room;     // 128: room it walks to; cleared by every outside state change
+    u32 state_turn;      // 130: turn kept by the current state
+    u16 waited_door;     // 134: door thing it waits at in state 108
+    u8 move_route_flags; // 136: route flags of the move order
+    union {
+        s8 target_player; // heroes: the player whose dungeon it heads for, -1 none
+        u16 wander_count; // states 53, 54: random walks left
+    };                    // 137: one place by role
+    union {
+        u8 broken_into;        // tunnellers: mask of players broken into
+        u8 gate_creation_turn; // heroes: low byte of the creation turn of the gate it hid in
+    };                         // 139: one place by role
+    u8 retarget_wanted;        // 140: 1 when a hero may choose a target player
+    u32 job_list_turn;         // 141: workers: rebuild turn of the job list of its cursor
+    u16 wander_x;              // 145: subtile the random walks centre on
+    union {
+        u16 reinforce_target; // workers: centre subtile (x + 256 y) of the slab it reinforces
+        u32 retarget_turn;    // heroes: GameTurn of the last choice of a target player
+        u16 wander_y;         // subtile the random walks centre on
+    };                        // 147: one place by role
+    union {
+        u16 dig_target;         // workers: centre subtile (x + 256 y) of the dig target
+        u8 tunnel_pass_players; // tunnellers: players whose flag-0x20 walls do not stop it
+    };                          // 151: one place by role
+    union {
+        u16 dig_task_index;    // workers: its task in the dungeon's dig stack
+        u32 target_check_turn; // heroes: GameTurn of the last 400-turn target check
+    };                         // 153: one place by role
+    u8 reinforce_step;         // 157: 0 when a reinforce target is chosen
+    u32 enemy_creation_turn;   // 158: detects a reused enemy number
+    u16 enemy;                 // 162: current enemy thing
+    u16 sight_check_target;    // 164: thing of the cached sight check
+    union {
+        u8 fight_kind;      // 1 waiting, 2 ranged, 3 melee
+        u16 torture_device; // torture states: the device object
+    };                      // 166: one place by role
+    u8 attack_mode;         // 168: last target check: 1 melee reach, 2 ranged only
+    union {
+        u8 sight_check_result; // result of the cached sight check
+        u8 torture_phase;      // 0 moving, 1 looking for a device, 2 on it
+    };                         // 169: one place by role
+    u8 fight_to_death;         // 170: 1 while it fights without fleeing
+    u8 melee_position_held;    // 171: 1 when no settled fighter of its role overlaps its spot
+    u8 spell_flags;            // 172: active spell flags (0x02 speed)
+    u8 state_flags;            // 173: CSF_*
+    u8 immobile_flags; // 174: while nonzero it neither moves nor runs its state: 0x01 hatchery, 0x02 frozen,
+                       // 0x04 spell kind 10
+    u32 hunt_search_turn;        // 175: turn of the last search for an enemy in state 115
+    s16 attack_visibility;       // 179: while above 0 an invisible creature is seen
+    u8 hit_reaction_turns;       // 181: turns of its hit reaction
+    u32 last_body_reaction_turn; // 182: turn state 124 last ended or started
+    u8 disease_owner;            // 186: the player that infected it
+    Vector3 move_vector;         // 187: map units this turn
+    u16 kills;                   // 193: creatures killed
+    u8 job_cursor;               // 195: next job-list entry the worker examines
+    u16 move_speed;              // 196: current speed
     u16 max_health; // 198
-    u8 field_200[10];
-    u8 instance_id;     // 210
-    u8 instance_repeat; // 211
-    u16 instance_turn;  // 212
-    u8 field_214[252];
-    u8 field_466; // 466: 255 at creation
-    u8 field_467;
-    CreatureSpellSlot spell_slots[5]; // 468
+    s16 speed_this_turn;              // 200: forward speed set for this turn, -256..256 (CCF_FORWARD_SET)
+    s32 footstep_frame;               // 202: animation position (frame x 256) before this turn's step
+    u32 disease_start_turn;           // 206: GameTurn the disease began
+    u8 instance_id;                   // 210: instance it runs, 0 none
+    u8 instance_repeat;               // 211: repeat asked during this turn
+    u16 instance_turn;                // 212: turns since the instance started
+    u16 instance_action_turn;         // 214: turn at which the routine runs
+    u16 instance_end_turn;            // 216
+    u16 instance_target;              // 218
+    u8 instance_target_x;             // 220: target subtile
+    u8 instance_target_y;             // 221
+    u32 instance_last_used[48];       // 222: GameTurn each instance last ended
+    u8 instances_available[48];       // 414: per instance kind: 1 when it may use it
+    s16 instance_anim_speed;          // 462
+    u16 blocking_door_subtile;        // 464: door that blocked its move this turn: x low byte, y high byte
+    s8 last_damager_owner;            // 466: owner of what took its health below zero, -1 none
+    u8 killed_by_shot;                // 467: kind of the shot that killed it
+    CreatureSpellSlot spell_slots[5]; // 468: spells active on it
     u8 kind_value_488;                // 488: per-kind value copied at creation
-    u8 field_489[46];
+    u8 possessed_instance;            // 489: instance of the possessing player's fire button
+    TunnelRecord tunnel;              // 490: the tunnelling planner's record
+    u32 armageddon_turn;              // 523: turn at which armageddon takes it
+    s16 view_roll;                    // 527: first-person view roll
+    s16 turn_speed;                   // 529: turning speed of the possessed creature
+    u8 teleport_x;                    // 531: teleport destination subtile
+    u8 teleport_y;                    // 532
+    u8 follow_fail_count;             // 533
+    u8 route_replan;                  // 534: a map change since the route was planned
     CreatureRoute route; // 535
-    u8 field_637[9];
+    u8 saved_state;      // 637: state saved by a slap
+    u8 saved_continue_state;       // 638
+    u8 slap_pause;                 // 639: turns left in state 66
+    u16 unconscious_timer;         // 640: turns left unconscious
+    u16 state_timer;               // 642: turn stamp (low 16 bits) or countdown of the current state
+    u16 wall_target;               // 644: subtile (x low, y high) of the wall it damages (state 117)
     u8 creation_random_a;          // 646: 17..29 drawn at creation
     u8 creation_random_b;          // 647: 0..6 drawn at creation
     MapPosition creation_position; // 648: z = floor height there
-    u8 field_654[51];
-    s16 shot_offset_sideways; // 705: copied from the kind's constants
-    s16 shot_offset_forward;  // 707
-    s16 shot_offset_height;   // 709
-    u8 field_711[44];
+    MapPosition flee_position;     // 654: where it flees to
+    u32 flee_start_turn;           // 660: GameTurn the current flight began
+    FormationSlot formation_slots[8]; // 664: formation places of a group leader
+    u16 next_room_worker;             // 688: room's worker list
+    u16 prev_room_worker;             // 690
+    s16 heal_display_turns;           // 692: turns left of the heal sparkle
+    u8 heal_display_kind;             // 694: 7 while the heal sparkle shows
+    u16 assigned_job;                 // 695: job flag of the room kind it was last dropped in
+    u16 armour_objects[3];            // 697: objects orbiting it for the armour spell
+    u8 footprints_left;               // 703
+    s8 view_bob;                      // 704: first-person view bob
+    s16 shot_offset_sideways;         // 705: start point of its shots, from its kind
+    s16 shot_offset_forward;          // 707
+    s16 shot_offset_height;           // 709
+    u16 disease_objects[3];           // 711: objects orbiting it for the disease spell
+    union {
+        u32 gold_trip_turn;   // workers: last attempt to take gold to a treasury
+        u32 lair_try_turn;    // state 17: last lair attempt
+    };                        // 717: one place by role
+    u32 explore_try_turn;     // 721: state 17 attempt turns
+    u32 primary_job_turn;     // 725
+    u32 job_mask_turn;        // 729
+    u32 sleep_try_turn;       // 733
+    u32 last_meal_try_turn;   // 737
+    u32 last_temple_try_turn; // 741
+    u32 last_lair_try_turn;   // 745
+    u32 assigned_job_turn;    // 749
+    u8 spell_flags2;          // 753: 0x04 cleared every turn
+    u8 spare_754;
     u16 battle_next;   // 755
     u16 battle_prev;   // 757
     u16 battle_number; // 759
-    u8 field_761[15];
+    u8 alarm_subtile[2]; // 761: x, y of the alarm it answers
+    u32 alarm_end_turn;  // 763
+    u32 lava_check_turn; // 767: last attempt to lead it out of lava
+    u8 frozen_turns;     // 771: turns its instance and state do not run; cleared by every state change
+    u32 follow_try_turn; // 772: last step toward the formation slot
 };
 
 // ActionPoint::flags.
@@ -352,9 +518,16 @@ static_assert(offsetof(Thing, prev_of_class) == 105);
 static_assert(sizeof(ThingList) == 8);
 static_assert(sizeof(CreatureSpellSlot) == 4);
 
+static_assert(sizeof(TunnelRecord) == 33);
+static_assert(sizeof(FormationSlot) == 3);
 static_assert(sizeof(CreatureControl) == 776);
+static_assert(offsetof(CreatureControl, index) == 0);
 static_assert(offsetof(CreatureControl, control_flags) == 1);
+static_assert(offsetof(CreatureControl, control_flags2) == 2);
 static_assert(offsetof(CreatureControl, combat_role) == 3);
+static_assert(offsetof(CreatureControl, hero_objective) == 4);
+static_assert(offsetof(CreatureControl, hero_idle_until) == 5);
+static_assert(offsetof(CreatureControl, walk_speed) == 9);
 static_assert(offsetof(CreatureControl, melee_attackers) == 11);
 static_assert(offsetof(CreatureControl, ranged_attackers) == 19);
 static_assert(offsetof(CreatureControl, melee_attacker_count) == 27);
@@ -364,40 +537,140 @@ static_assert(offsetof(CreatureControl, next_creature) == 31);
 static_assert(offsetof(CreatureControl, slap_turns) == 33);
 static_assert(offsetof(CreatureControl, exp_level) == 35);
 static_assert(offsetof(CreatureControl, exp_points) == 36);
+static_assert(offsetof(CreatureControl, move_target) == 40);
+static_assert(offsetof(CreatureControl, move_target_x) == 46);
+static_assert(offsetof(CreatureControl, move_target_y) == 47);
+static_assert(offsetof(CreatureControl, hunger_turns) == 48);
+static_assert(offsetof(CreatureControl, last_temple_visit) == 52);
+static_assert(offsetof(CreatureControl, chickens_owed) == 56);
+static_assert(offsetof(CreatureControl, extra_chickens) == 57);
+static_assert(offsetof(CreatureControl, paydays_owed) == 58);
+static_assert(offsetof(CreatureControl, paydays_prepaid) == 59);
+static_assert(offsetof(CreatureControl, untrained_turns) == 60);
+static_assert(offsetof(CreatureControl, rest_turn) == 64);
+static_assert(offsetof(CreatureControl, subtile_history) == 68);
+static_assert(offsetof(CreatureControl, job_counter) == 78);
+static_assert(offsetof(CreatureControl, body_under_creature) == 84);
 static_assert(offsetof(CreatureControl, anger_levels) == 86);
 static_assert(offsetof(CreatureControl, anger_flags) == 102);
+static_assert(offsetof(CreatureControl, job_class) == 103);
 static_assert(offsetof(CreatureControl, lair_room) == 104);
 static_assert(offsetof(CreatureControl, lair_totem) == 106);
+static_assert(offsetof(CreatureControl, sideways_speed) == 108);
 static_assert(offsetof(CreatureControl, carried_thing) == 110);
+static_assert(offsetof(CreatureControl, job_trap) == 112);
+static_assert(offsetof(CreatureControl, job_thing) == 114);
+static_assert(offsetof(CreatureControl, job_prisoner) == 116);
 static_assert(offsetof(CreatureControl, group_next) == 118);
 static_assert(offsetof(CreatureControl, group_prev) == 120);
 static_assert(offsetof(CreatureControl, group_leader) == 122);
 static_assert(offsetof(CreatureControl, guard_post_room) == 124);
 static_assert(offsetof(CreatureControl, work_room) == 126);
-static_assert(offsetof(CreatureControl, state_counter) == 128);
+static_assert(offsetof(CreatureControl, target_room) == 128);
 static_assert(offsetof(CreatureControl, state_turn) == 130);
+static_assert(offsetof(CreatureControl, waited_door) == 134);
+static_assert(offsetof(CreatureControl, move_route_flags) == 136);
 static_assert(offsetof(CreatureControl, target_player) == 137);
+static_assert(offsetof(CreatureControl, broken_into) == 139);
 static_assert(offsetof(CreatureControl, retarget_wanted) == 140);
+static_assert(offsetof(CreatureControl, job_list_turn) == 141);
+static_assert(offsetof(CreatureControl, wander_x) == 145);
+static_assert(offsetof(CreatureControl, reinforce_target) == 147);
+static_assert(offsetof(CreatureControl, dig_target) == 151);
+static_assert(offsetof(CreatureControl, dig_task_index) == 153);
+static_assert(offsetof(CreatureControl, reinforce_step) == 157);
 static_assert(offsetof(CreatureControl, enemy_creation_turn) == 158);
 static_assert(offsetof(CreatureControl, enemy) == 162);
+static_assert(offsetof(CreatureControl, sight_check_target) == 164);
 static_assert(offsetof(CreatureControl, fight_kind) == 166);
+static_assert(offsetof(CreatureControl, attack_mode) == 168);
+static_assert(offsetof(CreatureControl, sight_check_result) == 169);
+static_assert(offsetof(CreatureControl, fight_to_death) == 170);
+static_assert(offsetof(CreatureControl, melee_position_held) == 171);
 static_assert(offsetof(CreatureControl, spell_flags) == 172);
+static_assert(offsetof(CreatureControl, state_flags) == 173);
+static_assert(offsetof(CreatureControl, immobile_flags) == 174);
+static_assert(offsetof(CreatureControl, hunt_search_turn) == 175);
+static_assert(offsetof(CreatureControl, attack_visibility) == 179);
+static_assert(offsetof(CreatureControl, hit_reaction_turns) == 181);
+static_assert(offsetof(CreatureControl, last_body_reaction_turn) == 182);
+static_assert(offsetof(CreatureControl, disease_owner) == 186);
 static_assert(offsetof(CreatureControl, move_vector) == 187);
+static_assert(offsetof(CreatureControl, kills) == 193);
+static_assert(offsetof(CreatureControl, job_cursor) == 195);
 static_assert(offsetof(CreatureControl, move_speed) == 196);
 static_assert(offsetof(CreatureControl, max_health) == 198);
+static_assert(offsetof(CreatureControl, speed_this_turn) == 200);
+static_assert(offsetof(CreatureControl, footstep_frame) == 202);
+static_assert(offsetof(CreatureControl, disease_start_turn) == 206);
 static_assert(offsetof(CreatureControl, instance_id) == 210);
+static_assert(offsetof(CreatureControl, instance_repeat) == 211);
 static_assert(offsetof(CreatureControl, instance_turn) == 212);
-static_assert(offsetof(CreatureControl, field_466) == 466);
+static_assert(offsetof(CreatureControl, instance_action_turn) == 214);
+static_assert(offsetof(CreatureControl, instance_end_turn) == 216);
+static_assert(offsetof(CreatureControl, instance_target) == 218);
+static_assert(offsetof(CreatureControl, instance_target_x) == 220);
+static_assert(offsetof(CreatureControl, instance_target_y) == 221);
+static_assert(offsetof(CreatureControl, instance_last_used) == 222);
+static_assert(offsetof(CreatureControl, instances_available) == 414);
+static_assert(offsetof(CreatureControl, instance_anim_speed) == 462);
+static_assert(offsetof(CreatureControl, blocking_door_subtile) == 464);
+static_assert(offsetof(CreatureControl, last_damager_owner) == 466);
+static_assert(offsetof(CreatureControl, killed_by_shot) == 467);
 static_assert(offsetof(CreatureControl, spell_slots) == 468);
 static_assert(offsetof(CreatureControl, kind_value_488) == 488);
+static_assert(offsetof(CreatureControl, possessed_instance) == 489);
+static_assert(offsetof(CreatureControl, tunnel) == 490);
+static_assert(offsetof(CreatureControl, armageddon_turn) == 523);
+static_assert(offsetof(CreatureControl, view_roll) == 527);
+static_assert(offsetof(CreatureControl, turn_speed) == 529);
+static_assert(offsetof(CreatureControl, teleport_x) == 531);
+static_assert(offsetof(CreatureControl, teleport_y) == 532);
+static_assert(offsetof(CreatureControl, follow_fail_count) == 533);
+static_assert(offsetof(CreatureControl, route_replan) == 534);
 static_assert(offsetof(CreatureControl, route) == 535);
+static_assert(offsetof(CreatureControl, saved_state) == 637);
+static_assert(offsetof(CreatureControl, saved_continue_state) == 638);
+static_assert(offsetof(CreatureControl, slap_pause) == 639);
+static_assert(offsetof(CreatureControl, unconscious_timer) == 640);
+static_assert(offsetof(CreatureControl, state_timer) == 642);
+static_assert(offsetof(CreatureControl, wall_target) == 644);
 static_assert(offsetof(CreatureControl, creation_random_a) == 646);
 static_assert(offsetof(CreatureControl, creation_random_b) == 647);
 static_assert(offsetof(CreatureControl, creation_position) == 648);
+static_assert(offsetof(CreatureControl, flee_position) == 654);
+static_assert(offsetof(CreatureControl, flee_start_turn) == 660);
+static_assert(offsetof(CreatureControl, formation_slots) == 664);
+static_assert(offsetof(CreatureControl, next_room_worker) == 688);
+static_assert(offsetof(CreatureControl, prev_room_worker) == 690);
+static_assert(offsetof(CreatureControl, heal_display_turns) == 692);
+static_assert(offsetof(CreatureControl, heal_display_kind) == 694);
+static_assert(offsetof(CreatureControl, assigned_job) == 695);
+static_assert(offsetof(CreatureControl, armour_objects) == 697);
+static_assert(offsetof(CreatureControl, footprints_left) == 703);
+static_assert(offsetof(CreatureControl, view_bob) == 704);
 static_assert(offsetof(CreatureControl, shot_offset_sideways) == 705);
+static_assert(offsetof(CreatureControl, shot_offset_forward) == 707);
+static_assert(offsetof(CreatureControl, shot_offset_height) == 709);
+static_assert(offsetof(CreatureControl, disease_objects) == 711);
+static_assert(offsetof(CreatureControl, gold_trip_turn) == 717);
+static_assert(offsetof(CreatureControl, explore_try_turn) == 721);
+static_assert(offsetof(CreatureControl, primary_job_turn) == 725);
+static_assert(offsetof(CreatureControl, job_mask_turn) == 729);
+static_assert(offsetof(CreatureControl, sleep_try_turn) == 733);
+static_assert(offsetof(CreatureControl, last_meal_try_turn) == 737);
+static_assert(offsetof(CreatureControl, last_temple_try_turn) == 741);
+static_assert(offsetof(CreatureControl, last_lair_try_turn) == 745);
+static_assert(offsetof(CreatureControl, assigned_job_turn) == 749);
+static_assert(offsetof(CreatureControl, spell_flags2) == 753);
 static_assert(offsetof(CreatureControl, battle_next) == 755);
 static_assert(offsetof(CreatureControl, battle_prev) == 757);
 static_assert(offsetof(CreatureControl, battle_number) == 759);
+static_assert(offsetof(CreatureControl, alarm_subtile) == 761);
+static_assert(offsetof(CreatureControl, alarm_end_turn) == 763);
+static_assert(offsetof(CreatureControl, lava_check_turn) == 767);
+static_assert(offsetof(CreatureControl, frozen_turns) == 771);
+static_assert(offsetof(CreatureControl, follow_try_turn) == 772);
 
 static_assert(sizeof(ActionPoint) == 10);
 static_assert(offsetof(ActionPoint, x) == 1);

@@ -154,7 +154,7 @@ void footstep_sounds() {
             if (!camera || (t->in_use_flags & TF_IN_HAND) || (t->motion_flags & 0x02)) continue;
             if (creature_first_sample(t->model) == 0) continue;
             const bool walked =
-                creature_turn_state(t)->distance_moved != 0 && t->position.z <= t->floor_height;
+                creature_control_get(t->control_number)->walk_speed != 0 && t->position.z <= t->floor_height;
             if (!walked && !(t->movement_flags & TMV_FLYING)) continue;
             list.offer(t->index, get_chessboard_distance(&t->position, &camera->position));
         }
@@ -181,7 +181,7 @@ void footstep_sounds() {
 // Step 24: the armageddon timer.
 void armageddon_step() {
     if (game.armageddon_start_turn == 0) return;
-    const u32 e = game.armageddon_start_turn + game.armageddon_delay;
+    const u32 e = game.armageddon_start_turn + game.armageddon_countdown;
     if (e > game.GameTurn) {
         const Player* caster = player_get(game.armageddon_caster);
         const Dungeon* dungeon = dungeon_get(caster->player_number);
@@ -282,10 +282,10 @@ void first_person_camera_update(Player* player) {
         return;
     }
     if (t->thing_class == TCls_Creature) {
-        CreatureTurnState* s = creature_turn_state(t);
+        CreatureControl* s = creature_control_get(t->control_number);
         const s32 sign = creature_view_bob_sign(t);
         s->view_bob =
-            static_cast<s8>((s->forward_speed != 0 && t->position.z <= t->floor_height) ? sign * 16 : 0);
+            static_cast<s8>((s->speed_this_turn != 0 && t->position.z <= t->floor_height) ? sign * 16 : 0);
         const s32 dx = (angle_sine(t->facing) * -90) >> 16;
         const s32 dy = -((angle_cosine(t->facing) * -90) >> 8) >> 8;
         camera->position.x = static_cast<u16>(clamp_map(t->position.x + dx));

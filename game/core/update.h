@@ -55,53 +55,6 @@ u8 creature_stat_u8(u32 kind, u32 offset);
 u16 creature_stat_u16(u32 kind, u32 offset);
 s16 creature_stat_s16(u32 kind, u32 offset);
 
-// ---- The creature's per-turn fields (CreatureControl bytes 214..255) -----------------------
-
-// CreatureTurnState::speed_set_bits.
-enum : u8 {
-    CCTRL_FORWARD_SET = 0x01,
-    CCTRL_SIDEWAYS_SET = 0x02,
-};
-// CreatureControl::control_flags2 bit: the move vector was set for this turn.
-constexpr u8 CCTRL_VECTOR_SET = 0x01;
-
-VORLAK_PACKED_BEGIN
-
-struct CreatureTurnState {
-    s16 distance_moved;         // 214: signed distance moved this turn
-    s16 forward_speed;          // 216
-    s16 sideways_speed;         // 218
-    u8 speed_set_bits;          // 220: CCTRL_*_SET
-    u8 immobile_flags;          // 221: spell effects (kind 3 sets 0x02, kind 10 sets 0x04)
-    u8 disease_flag;            // 222
-    u32 disease_start_turn;     // 223
-    u8 disease_player;          // 227: the player that infected it
-    u8 hand_pause_turns;        // 228
-    u8 countdown;               // 229
-    u8 route_replan;            // 230
-    u16 blocking_door_subtile;  // 231: x + 256 y, 0 none
-    u8 footprints_left;         // 233
-    u16 last_dead_body;         // 234
-    u32 armageddon_jump_turn;   // 236
-    u32 lava_escape_turn;       // 240
-    u8 heal_display;            // 244
-    s8 view_bob;                // 245
-    s16 view_roll;              // 246
-    s16 turn_speed;             // 248
-    u8 selected_instance;       // 250
-    u32 previous_anim_position; // 251
-    u8 spell_flags_2;           // 255
-};
-
-VORLAK_PACKED_END
-
-static_assert(sizeof(CreatureTurnState) == 42);
-static_assert(offsetof(CreatureControl, field_214) == 214);
-
-CreatureTurnState* creature_turn_state(CreatureControl* cctrl);
-// The turn state of a creature thing (of the nil record for a thing without one).
-CreatureTurnState* creature_turn_state(const Thing* creature);
-
 // ---- Per-class thing updates (update_thing.cpp) -------------------------------------------
 
 using ThingUpdateRoutine = s32 (*)(Thing* thing);

@@ -60,9 +60,8 @@ namespace {
 
 constexpr u32 ARMAGEDDON_TARGET_OFFSET = 0; // in the record's armageddon state bytes
 constexpr u8 CUBE_WATER = 39;
-constexpr u8 STATE_DROPPED_ON_DOOR = 67;
-constexpr u8 STATE_ESCAPING = 143;
-constexpr u8 STATE_CONTINUE = 14;
+constexpr u8 STATE_DROPPED_ON_DOOR = CrSt_UNCONSCIOUS;
+constexpr u8 STATE_ESCAPING = CrSt_LEAVING_LAVA;
 constexpr u8 TMV_IN_LAVA = 0x02;
 constexpr u8 TMV_STOP_ON_LANDING = 0x08;
 constexpr u8 TMV_SNOW = 0x80;
@@ -155,13 +154,6 @@ bool special_palette(const Player* p) {
 
 // ---- Shared pieces ------------------------------------------------------------------------
 
-CreatureTurnState* creature_turn_state(CreatureControl* cctrl) {
-    return reinterpret_cast<CreatureTurnState*>(cctrl->field_214);
-}
-CreatureTurnState* creature_turn_state(const Thing* creature) {
-    return creature_turn_state(creature_control_get(creature->control_number));
-}
-
 u8 creature_stat_u8(u32 kind, u32 offset) {
     if (kind >= CREATURE_KINDS_COUNT || offset >= sizeof(CreatureStats)) return 0;
     return reinterpret_cast<const u8*>(&game.creature_stats[kind])[offset];
@@ -248,7 +240,7 @@ s32 update_thing(Thing* t) {
 
 void thing_update_animation(Thing* t) {
     if (t->thing_class == TCls_Creature)
-        creature_turn_state(t)->previous_anim_position = t->animation_position;
+        creature_control_get(t->control_number)->footstep_frame = static_cast<s32>(t->animation_position);
     const s32 speed = static_cast<s16>(t->animation_speed);
     const s32 span = static_cast<s32>(t->frame_count) * 256;
     if (speed != 0 && span != 0) {
@@ -291,16 +283,12 @@ void dungeon_creature_tallies_add(Thing* t) {
         t->active_state == STATE_DROPPED_ON_DOOR)
         return;
     if (t->model >= CREATURE_KINDS_COUNT) return;
-    static constexpr u8 column_of_category[15] = {0, 1, 0, 0, 0, 2, 0, 0, 1, 0, 0, 2, 2, 1, 1};
-    u32 category =
-        t->active_state < CREATURE_STATES_COUNT ? creature_states[t->active_state].job_category : 0;
-    if (category == 6 && t->continue_state < CREATURE_STATES_COUNT)
-        category = creature_states[t->continue_state].job_category;
-    if (category >= 15) return;
+    const u32 category = get_creature_state_info(t)->category;
+    if (category >= CREATURE_STATE_CATEGORIES) return;
     Dungeon* d = dungeon_get(static_cast<u32>(t->owner));
     ++d->creature_job_tallies[t->model][category];
     if (can_pick_up_thing(t->owner, t) && creature_control_get(t->control_number)->carried_thing == 0) {
-        const u32 column = column_of_category[category];
+        const u32 column = static_cast<u32>(state_category_groups[category]);
         ++d->creature_pickable_tallies[t->model][column];
         if (creature_is_angry(t)) ++d->creature_angry_tallies[t->model][column];
     }
@@ -308,28 +296,27 @@ void dungeon_creature_tallies_add(Thing* t) {
 
 void creature_disease_update(Thing* t) {
     CreatureControl* k = creature_control_get(t->control_number);
-    CreatureTurnState* s = creature_turn_state(k);
-    if (!s->disease_flag) return;
+    if (!(k->state_flags & CSF_DISEASED)) return;
     if (game_random(100) < game.disease_transfer_percent) {
         const s32 sx = subtile_x(t), sy = subtile_y(t);
         for (s32 dy = -1; dy <= 1; ++dy) {
             for (s32 dx = -1; dx <= 1; ++dx) {
                 for_things_on_subtile(sx + dx, sy + dy, [&](Thing* c) {
                     if (c->thing_class != TCls_Creature || c->model == CREATURE_MODEL_IMP) return true;
-                    if (c->owner == s->disease_player) return true;
-                    CreatureTurnState* cs = creature_turn_state(c);
-                    if (cs->disease_flag) return true;
+                    if (c->owner == k->disease_owner) return true;
+                    CreatureControl* cs = creature_control_get(c->control_number);
+                    if (cs->state_flags & CSF_DISEASED) return true;
                     spell_apply_to_thing(c, SPELL_DISEASE, k->exp_level);
-                    cs->disease_player = s->disease_player;
+                    cs->disease_owner = k->disease_owner;
                     return true;
                 });
             }
         }
     }
     const u32 interval = game.disease_damage_interval;
-    if (interval != 0 && (game.GameTurn - s->disease_start_turn) % interval == 0)
+    if (interval != 0 && (game.GameTurn - k->disease_start_turn) % interval == 0)
         apply_damage_to_thing(t, static_cast<s32>(k->max_health) * game.disease_damage_percent / 100,
-                              s->disease_player);
+                              k->disease_owner);
 }
 
 namespace {
@@ -390,7 +377,6 @@ void creature_pick_up_nearby(Thing* t) {
 
 s32 creature_state_step(Thing* t) {
     CreatureControl* k = creature_control_get(t->control_number);
-    CreatureTurnState* s = creature_turn_state(k);
     process_creature_needs(t);
     if (creature_can_start_combat_now(t)) {
         if (creature_check_combat_or_flee(t) == 0 && k->combat_role == 0 && t->model != CREATURE_MODEL_IMP) {
@@ -398,12 +384,13 @@ s32 creature_state_step(Thing* t) {
             if (heart && !thing_is_invalid(heart)) creature_start_object_combat(t, heart);
         }
     }
-    if (!(k->combat_role & 0x10) && s->blocking_door_subtile != 0 &&
-        !(k->control_flags2 & CCTRL_VECTOR_SET) && can_change_creature_state(t, 86)) {
-        Thing* door = find_door_at(s->blocking_door_subtile & 0xFF, s->blocking_door_subtile >> 8);
+    if (!(k->combat_role & 0x10) && k->blocking_door_subtile != 0 &&
+        !(k->control_flags & CCF_AWAY_FROM_HOME) &&
+        can_change_creature_state(t, t->active_state, CrSt_FIGHTING_DOOR)) {
+        Thing* door = find_door_at(k->blocking_door_subtile & 0xFF, k->blocking_door_subtile >> 8);
         if (door && !thing_is_invalid(door) && door->owner != t->owner) creature_start_door_combat(t, door);
     }
-    s->blocking_door_subtile = 0;
+    k->blocking_door_subtile = 0;
     if ((k->group_next || k->group_prev || k->group_leader) && !creature_is_group_leader(t))
         party_member_follow_leader(t);
     if (t->active_state == 0 || t->active_state >= CREATURE_STATES_COUNT) {
@@ -421,17 +408,17 @@ s32 creature_state_step(Thing* t) {
 namespace {
 
 // Step 7 of the creature update: the move vector of this turn.
-void creature_move_vector(Thing* t, CreatureControl* k, CreatureTurnState* s) {
+void creature_move_vector(Thing* t, CreatureControl* k) {
     Vector3& v = k->move_vector;
-    if (s->immobile_flags != 0) {
+    if (k->immobile_flags != 0) {
         k->move_vector = Vector3{0, 0, 0};
-        s->forward_speed = 0;
-        k->control_flags2 = static_cast<u8>(k->control_flags2 & ~CCTRL_VECTOR_SET);
+        k->speed_this_turn = 0;
+        k->control_flags2 = static_cast<u8>(k->control_flags2 & ~CCF2_VECTOR_SET);
         return;
     }
     bool set = false;
     const s32 f = t->facing, p = t->pitch;
-    const s32 fwd = s->forward_speed, side = s->sideways_speed;
+    const s32 fwd = k->speed_this_turn, side = k->sideways_speed;
     s32 x = v.x, y = v.y, z = v.z;
     if (player_controls(t)) {
         x = y = z = 0;
@@ -453,8 +440,8 @@ void creature_move_vector(Thing* t, CreatureControl* k, CreatureTurnState* s) {
             y += -(((side * angle_cosine(a)) >> 8) >> 8);
             set = true;
         }
-    } else if (k->control_flags2 & CCTRL_VECTOR_SET) {
-        k->control_flags2 = static_cast<u8>(k->control_flags2 & ~CCTRL_VECTOR_SET);
+    } else if (k->control_flags2 & CCF2_VECTOR_SET) {
+        k->control_flags2 = static_cast<u8>(k->control_flags2 & ~CCF2_VECTOR_SET);
         set = true;
     } else if (fwd != 0) {
         x = (fwd * angle_sine(static_cast<u32>(f))) >> 16;
@@ -476,7 +463,7 @@ void creature_move_vector(Thing* t, CreatureControl* k, CreatureTurnState* s) {
 }
 
 // Step 12 of the creature update: what the floor does to it.
-void creature_floor_effects(Thing* t, CreatureTurnState* s) {
+void creature_floor_effects(Thing* t, CreatureControl* s) {
     MapPosition floor_at = t->position;
     if (t->position.z != get_floor_height_at(&floor_at)) return;
     const s32 cube = top_cube(t);
@@ -511,7 +498,7 @@ void creature_floor_effects(Thing* t, CreatureTurnState* s) {
     });
     if (!body) return;
     s->footprints_left = 20;
-    s->last_dead_body = body->index;
+    s->body_under_creature = body->index;
     if (t->owner != game.hero_player_number) {
         const u32 offset =
             body->owner == t->owner ? CREATURE_STATS_ANNOY_OWN_BODY : CREATURE_STATS_ANNOY_OTHER_BODY;
@@ -523,7 +510,7 @@ void creature_floor_effects(Thing* t, CreatureTurnState* s) {
 
 s32 creature_update(Thing* t) {
     CreatureControl* k = creature_control_get(t->control_number);
-    CreatureTurnState* s = creature_turn_state(k);
+    CreatureControl* s = k;
     if (t->active_state == STATE_DROPPED_ON_DOOR && (element_at(subtile_x(t), subtile_y(t))->flags & 0x40)) {
         creature_kill(t, nullptr, -1, 1, 0, 1);
         return -1;
@@ -532,22 +519,21 @@ s32 creature_update(Thing* t) {
         creature_kill(t, nullptr, -1, 0, 0, 0);
         return -1;
     }
-    if (game.armageddon_start_turn != 0 && s->armageddon_jump_turn != 0 &&
-        s->armageddon_jump_turn <= game.GameTurn) {
-        s->armageddon_jump_turn = 0;
+    if (game.armageddon_start_turn != 0 && s->armageddon_turn != 0 && s->armageddon_turn <= game.GameTurn) {
+        s->armageddon_turn = 0;
         const u32 owner = t->owner >= 0 && t->owner < 6 ? static_cast<u32>(t->owner) : 5;
         create_effect(&t->position, armageddon_effect_kinds[owner], t->owner);
         const MapPosition target = armageddon_target();
         thing_set_position(t, &target);
     }
-    if (s->countdown != 0) --s->countdown;
+    if (s->hit_reaction_turns != 0) --s->hit_reaction_turns;
     if (s->route_replan == 0) s->route_replan = game.nav_map_changed;
-    if (s->hand_pause_turns == 0) creature_process_instance(t);
+    if (s->frozen_turns == 0) creature_process_instance(t);
     dungeon_creature_tallies_add(t);
     const bool controlled = player_controls(t);
     if (s->immobile_flags == 0) {
-        if (s->hand_pause_turns != 0) {
-            --s->hand_pause_turns;
+        if (s->frozen_turns != 0) {
+            --s->frozen_turns;
         } else if (creature_state_step(t)) {
             if (!controlled) return -1;
             report_error("update", 967, "A state return type for a human controlled creature?");
@@ -556,31 +542,35 @@ s32 creature_update(Thing* t) {
     if (!thing_exists(t)) return -1;
     if (controlled && t->owner >= 0 && t->owner < PLAYERS_COUNT) {
         Player* owner = player_get(static_cast<u32>(t->owner));
-        if (s->immobile_flags & 0x02) {
+        if (s->immobile_flags & CIF_FROZEN) {
             if (!special_palette(owner)) player_set_palette(owner, PLAYER_PALETTE_BLUE);
         } else if (special_palette(owner)) {
             player_set_palette(owner, PLAYER_PALETTE_MAIN);
         }
     }
-    creature_move_vector(t, k, s);
+    creature_move_vector(t, k);
     creature_move_by_velocity(t);
     if (controlled) {
-        if (!(s->speed_set_bits & CCTRL_FORWARD_SET))
-            s->forward_speed = static_cast<s16>(s->forward_speed / 2);
-        if (!(s->speed_set_bits & CCTRL_SIDEWAYS_SET))
+        if (!(s->control_flags & CCF_FORWARD_SET))
+            s->speed_this_turn = static_cast<s16>(s->speed_this_turn / 2);
+        if (!(s->control_flags & CCF_SIDEWAYS_SET))
             s->sideways_speed = static_cast<s16>(s->sideways_speed / 2);
     } else {
-        s->forward_speed = 0;
+        s->speed_this_turn = 0;
     }
     spell_visuals_update(t);
     t->movement_flags = static_cast<u8>(t->movement_flags & ~(TMV_IN_WATER | TMV_IN_LAVA | TMV_SNOW));
-    s->last_dead_body = 0;
+    s->body_under_creature = 0;
     creature_floor_effects(t, s);
     if (!controlled && (t->movement_flags & TMV_IN_LAVA) &&
         creature_stat_u8(t->model, CREATURE_STATS_LAVA_DAMAGE)) {
-        const u8 state = t->active_state == STATE_CONTINUE ? t->continue_state : t->active_state;
-        if (state != STATE_ESCAPING && s->lava_escape_turn + 64 < game.GameTurn) {
-            s->lava_escape_turn = game.GameTurn;
+        const u8 state =
+            creature_states[t->active_state < CREATURE_STATES_COUNT ? t->active_state : 0].category ==
+                    CrStC_MOVEMENT
+                ? t->continue_state
+                : t->active_state;
+        if (state != STATE_ESCAPING && s->lava_check_turn + 64 < game.GameTurn) {
+            s->lava_check_turn = game.GameTurn;
             if (cleanup_creature_state(t)) {
                 if (creature_move_to_nearby_floor(t))
                     t->continue_state = STATE_ESCAPING;
@@ -594,7 +584,7 @@ s32 creature_update(Thing* t) {
     const MapPosition here = t->position;
     thing_set_position(t, &here);
     update_creature_graphics(t);
-    if (s->heal_display != 0) spell_heal_visual_update(t);
+    if (s->heal_display_kind != 0) spell_heal_visual_update(t);
     const s16 countdown = static_cast<s16>(countdown_word(t));
     if (countdown > 0) set_countdown_word(t, static_cast<u16>(countdown - 1));
     if ((k->group_next || k->group_prev || k->group_leader) && creature_is_group_leader(t))
@@ -607,8 +597,8 @@ s32 creature_update(Thing* t) {
     if (creature_level_up(t) == -1) return -1;
     creature_cast_self_spell(t);
     k->move_vector = Vector3{0, 0, 0};
-    s->speed_set_bits = 0;
-    s->spell_flags_2 = static_cast<u8>(s->spell_flags_2 & ~0x04);
+    s->control_flags = static_cast<u8>(s->control_flags & ~(CCF_FORWARD_SET | CCF_SIDEWAYS_SET));
+    s->spell_flags2 = static_cast<u8>(s->spell_flags2 & ~0x04);
     spells_update_creature(t);
     return 1;
 }
@@ -864,7 +854,7 @@ s32 effect_element_update(Thing* e) {
 s32 dead_creature_update(Thing* b) {
     if (!(b->in_use_flags & TF_CARRIED)) {
         if (b->active_state == 1) {
-            const bool german = install_language == 3;
+            const bool german = game.install_language == 3;
             const bool bleeds = creature_stat_u8(b->model, CREATURE_STATS_BLEEDS) != 0 &&
                                 !(german && b->model >= 1 && b->model <= 13);
             if (bleeds) {
@@ -950,7 +940,11 @@ void cave_in_damage_subtile(Thing* v, s32 x, s32 y) {
                 }
                 return true;
             }
-            const u8 state = c->active_state == STATE_CONTINUE ? c->continue_state : c->active_state;
+            const u8 state =
+                creature_states[c->active_state < CREATURE_STATES_COUNT ? c->active_state : 0].category ==
+                        CrStC_MOVEMENT
+                    ? c->continue_state
+                    : c->active_state;
             if (!player_controls(c) && state != STATE_ESCAPING && c->continue_state != STATE_ESCAPING) {
                 if (cleanup_creature_state(c) && creature_escape_cave_in(c))
                     c->continue_state = STATE_ESCAPING;

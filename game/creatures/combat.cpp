@@ -7,8 +7,8 @@ int creature_can_start_combat_now(Thing* /*creature*/) {
 int creature_check_combat_or_flee(Thing* /*creature*/) {
     return 0;
 }
-Thing* creature_find_attackable_heart(Thing* /*creature*/) {
-    return nullptr;
+int creature_can_fight_from_here(Thing* /*creature*/, Thing* /*target*/) {
+    return 0;
 }
 void creature_start_door_combat(Thing* /*creature*/, Thing* /*door*/) {}
 void creature_start_object_combat(Thing* /*creature*/, Thing* /*object*/) {}

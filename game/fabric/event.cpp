@@ -19,6 +19,10 @@ void events_clear() {
 }
 
 void events_delete_of_player(s32 /*player*/) {}
+void events_delete_of_thing(const Thing* /*thing*/) {}
+s32 event_create_or_refresh_near(s32 /*x*/, s32 /*y*/, s32 /*kind*/, s32 /*owner*/, s32 /*target*/) {
+    return 0;
+}
 void events_update_lifetime() {}
 void events_update_positions() {}
 void zoom_to_event(Player* /*player*/, s32 /*event_number*/) {}

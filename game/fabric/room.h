@@ -103,5 +103,7 @@ Room* room_place_slab(s8 player, u8 room_kind, u16 stl_x, u16 stl_y);
 void room_update_capacity(Room* room, u8 only_marked);
 void room_update_efficiency(Room* room);
 void rooms_update();
+// Takes the creature out of the worker list of the room it works in.
+void room_remove_creature(Thing* creature);
 Room* get_room_at_position(const MapPosition* pos);
 Room* get_room_thing_is_in(const Thing* thing);

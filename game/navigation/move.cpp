@@ -22,6 +22,9 @@ s32 dead_creature_move_by_velocity(Thing* /*body*/) {
 s32 creature_move_to_subtile(Thing* /*creature*/, s32 /*stl_x*/, s32 /*stl_y*/, u8 /*move_flags*/) {
     return 0;
 }
+s32 creature_move_to_random_adjacent_slab(Thing* /*creature*/) {
+    return 0;
+}
 void thing_set_position(Thing* thing, const MapPosition* pos) {
     thing->position = *pos;
 }

@@ -305,22 +305,14 @@ int play_level(u32 index, u32 most, u32 turns) {
     const u32 requests = ZtNetwork_Context()->resend_requests;
     for (u32 p = 0; p < most; ++p)
         if (player_get(p)->player_flags & PLF_LEFT_GAME) ++left;
-    // The whole record, less what is each machine's own: its 85 bytes of packets (between
-    // two turns a machine's own slot holds its checksum byte for the next exchange and the
-    // others are clear, so the slots differ by their place alone; that byte is folded in
-    // instead) and the generator of its local choices (music, announcements), which the
-    // level start seeds from the wall clock.
+    // The whole record, less what is each machine's own (between two turns a machine's own
+    // packet slot holds its checksum byte for the next exchange and the others are clear,
+    // so the slots differ by their place alone; that byte is folded in instead).
     const u8 next_checksum = local_packet()->checksum;
-    u32 checksum = 2166136261u;
-    const u8* record = reinterpret_cast<const u8*>(&game);
-    const u32 packets_at = offsetof(Game, packets), seed_at = offsetof(Game, local_seed);
-    static_assert(offsetof(Game, local_seed) + sizeof(Game::local_seed) <= offsetof(Game, packets));
-    const u8 zeros[PACKETS_BYTES] = {};
-    checksum = fnv(checksum, record, seed_at);
-    checksum = fnv(checksum, zeros, sizeof(Game::local_seed));
-    checksum = fnv(checksum, record + seed_at + 4, packets_at - seed_at - 4);
-    checksum = fnv(checksum, zeros, PACKETS_BYTES);
-    checksum = fnv(checksum, record + packets_at + PACKETS_BYTES, sizeof game - packets_at - PACKETS_BYTES);
+    std::vector<u8> record(reinterpret_cast<const u8*>(&game),
+                           reinterpret_cast<const u8*>(&game) + sizeof game);
+    game_record_clear_local(record.data());
+    u32 checksum = fnv(2166136261u, record.data(), static_cast<u32>(record.size()));
     checksum = fnv(checksum, &next_checksum, 1);
     std::printf("CHECKSUM %08x TURNS %u GAMETURN %u RESYNCS %u RESEND_REQUESTS %u PIECES_RESENT %u LEFT %u "
                 "REPORTS %u SLOT %u PLAYER %u\n",

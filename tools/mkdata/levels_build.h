@@ -9,6 +9,10 @@
 //   texture N                        the texture set (default 0)
 //   origin X Y                       slab of the map's top-left character (default: centred)
 //   map                              then one row of slabs a line, until "end"
+//   creature KIND OWNER COL ROW [LEVEL]  a creature placed by the level at the middle of the
+//                                    slab in column COL, row ROW of the drawn map (from 0);
+//                                    KIND its level-script name, OWNER 0..3, hero or neutral,
+//                                    LEVEL its experience level 0..9 (default 0)
 // Everything outside the drawn rows is rock. The legend of the rows:
 //   #  rock              .  earth             $  gold             ,  path (dug, unowned)
 //   ~  water             =  lava              P  portal (entrance floor, neutral)
@@ -43,6 +47,7 @@ constexpr int SET_ENTRIES = 1304;
 constexpr int LOOKS = 28;
 constexpr int ANIMATION_BASE = 840;
 constexpr int NEUTRAL = 5;
+constexpr int HERO = 4;
 constexpr int FILE_HERO_OWNER = 7; // the level files' "hero player"
 
 // Textures (0..543 still, 544..591 animated).
@@ -269,6 +274,21 @@ struct ActionPoint {
     uint16_t x, y, range, number;
 };
 
+// The creature kinds by their level-script names (kind = index + 1).
+inline const char* const creature_kind_names[] = {
+    "WIZARD",          "BARBARIAN",  "ARCHER",     "MONK",     "DWARFA",
+    "KNIGHT",          "AVATAR",     "TUNNELLER",  "WITCH",    "GIANT",
+    "FAIRY",           "THIEF",      "SAMURAI",    "HORNY",    "SKELETON",
+    "TROLL",           "DRAGON",     "DEMONSPAWN", "FLY",      "DARK_MISTRESS",
+    "SORCEROR",        "BILE_DEMON", "IMP",        "BUG",      "VAMPIRE",
+    "SPIDER",          "HELL_HOUND", "GHOST",      "TENTACLE", "ORC",
+    "FLOATING_SPIRIT",
+};
+
+struct PlacedCreature {
+    int kind, owner, col, row, level;
+};
+
 struct Level {
     int number = 0;
     int texture = 0;
@@ -286,6 +306,7 @@ inline Level parse_level(const std::string& text) {
     std::istringstream in(text);
     std::string line;
     std::vector<std::string> rows;
+    std::vector<PlacedCreature> creatures;
     int ox = -1, oy = -1;
     bool in_map = false;
     while (std::getline(in, line)) {
@@ -310,7 +331,21 @@ inline Level parse_level(const std::string& text) {
             words >> ox >> oy;
         else if (word == "map")
             in_map = true;
-        else
+        else if (word == "creature") {
+            std::string kind, owner;
+            PlacedCreature c{0, -1, -1, -1, 0};
+            words >> kind >> owner >> c.col >> c.row;
+            if (!(words >> c.level)) c.level = 0;
+            for (size_t k = 0; k < std::size(creature_kind_names); ++k)
+                if (kind == creature_kind_names[k]) c.kind = static_cast<int>(k) + 1;
+            c.owner = owner == "hero"                                           ? HERO
+                      : owner == "neutral"                                      ? NEUTRAL
+                      : owner.size() == 1 && owner[0] >= '0' && owner[0] <= '3' ? owner[0] - '0'
+                                                                                : -1;
+            if (c.kind == 0 || c.owner < 0 || c.col < 0 || c.row < 0 || c.level < 0 || c.level > 9)
+                lv.error = "bad creature line: " + line;
+            creatures.push_back(c);
+        } else
             lv.error = "unknown line: " + line;
     }
     size_t width = 0;
@@ -391,6 +426,16 @@ inline Level parse_level(const std::string& text) {
         ++number;
     }
     if (number - 1 > 31) lv.error = "more than 31 action points";
+    for (const PlacedCreature& c : creatures) {
+        if (static_cast<size_t>(c.row) >= rows.size() ||
+            static_cast<size_t>(c.col) >= rows[static_cast<size_t>(c.row)].size()) {
+            lv.error = "a creature lies outside the drawn map";
+            break;
+        }
+        lv.things.push_back(Thing{centre(ox + c.col), centre(oy + c.row), 256, 5,
+                                  static_cast<uint8_t>(c.kind), static_cast<uint8_t>(c.owner),
+                                  static_cast<uint8_t>(c.level)});
+    }
     return lv;
 }
 

@@ -246,16 +246,10 @@ int level_side(bool host, bool modem, u32 turns, const char* port_file, const ch
             return 3;
         }
     }
-    // The record as both machines must hold it: all of it but the packets, which are the
-    // network library's exchange buffer and between two turns hold only this machine's packet
-    // for the next exchange, in its own slot, and the generator of this machine's own choices
-    // (seeded from the wall clock's second at the level start).
+    // The record as both machines must hold it: all of it but what is each machine's own.
     const u8* live = reinterpret_cast<const u8*>(&game);
     Bytes record(live, live + sizeof game);
-    std::fill(record.begin() + offsetof(Game, packets),
-              record.begin() + offsetof(Game, packets) + PACKETS_BYTES, 0);
-    std::fill(record.begin() + offsetof(Game, local_seed),
-              record.begin() + offsetof(Game, local_seed) + sizeof game.local_seed, 0);
+    game_record_clear_local(record.data());
     const u32 sum = fold(2166136261u, record.data(), static_cast<u32>(record.size()));
     write_bytes(fs::path(dir) / "record.bin", record);
     // What both machines must agree on comes before the bar.

@@ -140,7 +140,7 @@ TEST_F(Create, CreatureFieldsAndItsTwoDraws) {
     EXPECT_EQ(val(t->movement_flags & TMV_FLYING), TMV_FLYING);
     EXPECT_EQ(val(t->health), 400);
     EXPECT_EQ(val(cc->max_health), 400);
-    EXPECT_EQ(val(cc->field_466), 255);
+    EXPECT_EQ(val(cc->last_damager_owner), -1);
     EXPECT_EQ(val(cc->creation_position.x), val(here.x));
     EXPECT_EQ(val(cc->creation_position.z), 0); // the floor height of an empty column
     EXPECT_EQ(val(t->animation_speed), 256);

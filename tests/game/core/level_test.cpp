@@ -106,7 +106,7 @@ TEST_F(LevelStart, BuiltInLevelStartsWithItsPlayersAndCameras) {
     EXPECT_EQ(v(d.hate[0]), 1);
     EXPECT_EQ(v(d.hate[1]), 100);
     // The data tables were read again, and the level's ambient sound exists.
-    EXPECT_EQ(v(game.heart_health), 5000);
+    EXPECT_EQ(v(game.heart_max_health), 5000);
     EXPECT_NE(v(game.ambient_sound_thing), 0);
     EXPECT_EQ(v(game.level_music_track), 3);
     EXPECT_TRUE(game.option_flags & GOPT_COMPUTER_PLAYERS);

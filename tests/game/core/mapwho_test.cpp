@@ -13,7 +13,7 @@ class MapWho : public ::testing::Test {
   protected:
     void SetUp() override {
         world_reset();
-        create_constants.gold_per_hoard = 100; // step 180, at most 900 a hoard
+        create_constants.gold_pot_amount = 100; // step 180, at most 900 a hoard
         gold_pile_maximum = 1000;
     }
     void TearDown() override { std::memset(&game, 0, sizeof game); }

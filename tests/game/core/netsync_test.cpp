@@ -185,18 +185,9 @@ void on_session(NetSessionEntry* e, u32) {
 
 // ---- The level data ------------------------------------------------------------------------
 
-// The record without what is each machine's own: its local settings, the packet-file state, the playback's
-// turn counter, the generator of this machine's own choices and the packets (between two
-// turns they hold only this machine's checksum for the next exchange).
+// The record without what is each machine's own.
 Bytes masked(Bytes b) {
-    std::fill(b.begin() + offsetof(Game, local_settings),
-              b.begin() + offsetof(Game, local_settings) + sizeof(Game::local_settings), 0);
-    std::fill(b.begin() + offsetof(Game, packets), b.begin() + offsetof(Game, packets) + PACKETS_BYTES, 0);
-    std::fill(b.begin() + offsetof(Game, local_seed), b.begin() + offsetof(Game, local_seed) + 4, 0);
-    std::fill(b.begin() + offsetof(Game, packet_save_requested),
-              b.begin() + offsetof(Game, replay_over_network) + 1, 0);
-    std::fill(b.begin() + offsetof(Game, packet_file_turn), b.begin() + offsetof(Game, packet_file_turn) + 4,
-              0);
+    game_record_clear_local(b.data());
     return b;
 }
 

@@ -361,13 +361,13 @@ TEST_F(Packets, PossessionTurningAndPitch) {
     packet_possession_movement(1);
     EXPECT_EQ(v(t->facing), 100 + 56);
     EXPECT_EQ(v(t->pitch), (250 * 227 - 28829) / 127);
-    EXPECT_EQ(v(creature_turn_state(t)->turn_speed), 28);
+    EXPECT_EQ(v(creature_control_get(t->control_number)->turn_speed), 28);
     // Forward input is limited by the creature's speed.
     const s32 b = std::min<s32>(creature_control_get(t->control_number)->move_speed, 256);
     packet_of(1)->control_flags = PCF_FORWARD;
     for (int i = 0; i < 10; ++i) packet_possession_movement(1);
-    EXPECT_EQ(v(creature_turn_state(t)->forward_speed), b);
-    EXPECT_TRUE(creature_turn_state(t)->speed_set_bits & CCTRL_FORWARD_SET);
+    EXPECT_EQ(v(creature_control_get(t->control_number)->speed_this_turn), b);
+    EXPECT_TRUE(creature_control_get(t->control_number)->control_flags & CCF_FORWARD_SET);
 }
 
 TEST_F(Packets, IllegalInstanceTargetTypeIsReported) {

@@ -173,13 +173,12 @@ TEST_F(Tables, OtherSections) {
     EXPECT_EQ(door_kind_info[1].orientation[0].health, 321);
     EXPECT_EQ(door_kind_info[1].orientation[1].health, 321);
     EXPECT_EQ(door_kind_info[0].orientation[0].health, 0); // row 0 has no door kind
-    EXPECT_EQ(v(game.health_values[1]), 100);
-    EXPECT_EQ(v(game.health_values[3]), 0);
-    EXPECT_EQ(v(game.heart_health), 2000);
+    EXPECT_EQ(v(game.starve_interval), 100);
+    EXPECT_EQ(v(game.heart_max_health), 2000);
     EXPECT_EQ(object_config_view(5).start_health, 2000);
-    EXPECT_EQ(v(game.armageddon_delay), 123u);
-    EXPECT_EQ(v(create_constants.gold_per_hoard), 400);
-    EXPECT_EQ(v(create_constants.gold_pot_amount), 250);
+    EXPECT_EQ(v(game.armageddon_countdown), 123u);
+    EXPECT_EQ(v(create_constants.gold_pot_amount), 400);
+    EXPECT_EQ(v(create_constants.gold_chest_amount), 250);
     EXPECT_EQ(v(create_constants.gold_pile_amount), 800);
     EXPECT_EQ(v(game.block_health[1]), 250);
     EXPECT_EQ(v(game.spell_durations[3]), 77);
@@ -277,8 +276,8 @@ TEST_F(Tables, BuiltInFile) {
     creature_scores_init();
     EXPECT_EQ(v(game.creature_scores[14][9]), 200);
     for (int kind = 1; kind <= 30; ++kind) EXPECT_GT(v(game.creature_scores[kind][0]), 0) << kind;
-    EXPECT_GT(v(game.heart_health), 0);
-    EXPECT_GT(v(game.gold_constants.gold_per_hoard), 0);
+    EXPECT_GT(v(game.heart_max_health), 0);
+    EXPECT_GT(v(game.gold_constants.gold_pot_amount), 0);
     EXPECT_GT(v(game.gold_per_gold_block), 0);
     EXPECT_GT(v(game.block_health[0]), 0);
     EXPECT_GT(v(game.room_stats[2].cost), 0);

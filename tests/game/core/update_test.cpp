@@ -359,14 +359,14 @@ TEST_F(Update, DiseaseSpreadsToNeighboursNotToTheInfectingPlayer) {
     Thing* infector_own = thing_new_creature(&c, 2, 1);
     Thing* distant = thing_new_creature(&far, 2, 0);
     ASSERT_TRUE(sick && neighbour && infector_own && distant);
-    creature_turn_state(sick)->disease_flag = 1;
-    creature_turn_state(sick)->disease_player = 1;
+    creature_control_get(sick->control_number)->state_flags |= CSF_DISEASED;
+    creature_control_get(sick->control_number)->disease_owner = 1;
     const u32 seed = game.game_seed;
     creature_disease_update(sick);
     EXPECT_EQ(v(game.game_seed), random_step(seed)); // one draw
-    EXPECT_EQ(v(creature_turn_state(neighbour)->disease_player), 1);
-    EXPECT_EQ(v(creature_turn_state(infector_own)->disease_player), 0);
-    EXPECT_EQ(v(creature_turn_state(distant)->disease_player), 0);
+    EXPECT_EQ(v(creature_control_get(neighbour->control_number)->disease_owner), 1);
+    EXPECT_EQ(v(creature_control_get(infector_own->control_number)->disease_owner), 0);
+    EXPECT_EQ(v(creature_control_get(distant->control_number)->disease_owner), 0);
 }
 
 TEST_F(Update, FootstepsGoToTheNearestMovingCreatures) {

@@ -154,10 +154,10 @@ inline void build(u32 seed) {
         c->frame_count = static_cast<u8>(4 + i % 5);
         c->animation_speed = static_cast<u16>(i % 4 == 0 ? -128 : 64 + 16 * i);
         c->gold_carried = (i * 37) % 120;
-        CreatureTurnState* s = creature_turn_state(c);
+        CreatureControl* s = creature_control_get(c->control_number);
         if (i % 5 == 0) {
-            s->disease_flag = 1;
-            s->disease_player = 1;
+            s->state_flags |= CSF_DISEASED;
+            s->disease_owner = 1;
             s->disease_start_turn = static_cast<u32>(i);
         }
         s->footprints_left = static_cast<u8>(i % 4 ? 0 : 6);

@@ -1,0 +1,381 @@
+// The creature state table: one row per state with its routines and properties, and
+// the routines of the rows this module owns (neutral wandering, leaving lava, the
+// tunneller's break-in check, the clean-up of states held away from home, and the
+// arrival of the walking states until walking lands).
+#include "game/core/setup.h"
+#include "game/core/structs.h"
+#include "game/creatures/creature.h"
+#include "game/fabric/event.h"
+#include "game/interface/sound.h"
+#include "game/navigation/move.h"
+
+namespace {
+
+// Event kind of a tunneller breaking into a dungeon, and its announcement.
+constexpr s32 EVENT_BREACH = 4;
+constexpr s32 ANNOUNCE_BREACH = 7;
+
+// State 48: a walk to a random adjacent slab, then wandering again.
+s16 process_neutral_wandering(Thing* creature) {
+    if (!creature_move_to_random_adjacent_slab(creature)) return 0;
+    creature->continue_state = CrSt_NEUTRAL_WANDERING;
+    return 1;
+}
+
+// State 143: led out of lava, the creature starts afresh.
+s16 process_leaving_lava(Thing* creature) {
+    creature_set_start_state(creature);
+    return 0;
+}
+
+// The walking states until walking lands: the walk has arrived at once, so the creature
+// takes its continue state (its start state when there is none).
+s16 process_walk_arrived(Thing* creature) {
+    const u8 next = creature->continue_state;
+    if (next == CrSt_NO_STATE || next >= CREATURE_STATES_COUNT ||
+        creature_states[next].category == CrStC_MOVEMENT) {
+        creature_set_start_state(creature);
+        return 0;
+    }
+    internal_set_creature_state(creature, next);
+    return 1;
+}
+
+bool subtile_revealed_to(s32 player, const Thing* creature) {
+    const u32 x = creature->position.x >> 8, y = creature->position.y >> 8;
+    return (game.map_elements[y * MAP_SUBTILES + x].data >> (28 + player)) & 1;
+}
+
+// State 28, on entering a slab: the tunneller breaks into every dungeon whose heart it
+// can reach from a subtile that dungeon sees.
+s16 tunneller_break_in_check(Thing* creature) {
+    CreatureControl* cctrl = creature_control_get(creature->control_number);
+    for (s32 player = 0; player < 4; ++player) {
+        const Player* p = player_get(u32(player));
+        if (!(p->player_flags & PLF_IN_USE) || p->player_kind != 1) continue;
+        const Dungeon* dungeon = dungeon_get(u32(player));
+        if (dungeon->heart_thing == 0 || (cctrl->broken_into & (1u << player))) continue;
+        Thing* heart = thing_get(dungeon->heart_thing);
+        if (!creature_can_navigate_to(creature, &heart->position, 0) ||
+            !subtile_revealed_to(player, creature))
+            continue;
+        cctrl->broken_into = u8(cctrl->broken_into | (1u << player));
+        Dungeon* broken = dungeon_get(u32(player));
+        broken->times_broken_into = u16(broken->times_broken_into + 1);
+        event_create_or_refresh_near(creature->position.x, creature->position.y, EVENT_BREACH, player,
+                                     creature->index);
+        if (player == my_player_number) announce_play(ANNOUNCE_BREACH, 0, 1);
+    }
+    return 0;
+}
+
+// States 40, 42 and 91: the creature is no longer held away from its owner's ground.
+s16 cleanup_not_away(Thing* creature) {
+    CreatureControl* cctrl = creature_control_get(creature->control_number);
+    cctrl->control_flags = u8(cctrl->control_flags & ~CCF_AWAY_FROM_HOME);
+    return 1;
+}
+
+} // namespace
+
+const s32 state_category_groups[CREATURE_STATE_CATEGORIES] = {0, 1, 0, 0, 0, 2, 0, 0, 1, 0, 0, 2, 2, 1, 1};
+
+// Fields: process, clean-up, slab entered, move check, {may interrupt: eating, lair or
+// prison, sleep, fighting, pay, leave lock a, leave lock b, leaving, unconscious, angry,
+// object fight, door fight, called, following}, category, lock a, lock b, party
+// behaviour, no icon, icon, icon always, answers calls. A row whose routines belong to
+// work still to come says so; until then nothing happens in it.
+// clang-format off
+const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
+    // 0 no_state: reserved
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 0},
+    // 1 worker_seeking_job; to come: worker jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
+    // 2 arrived_to_dig; to come: worker jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 3 arrived_to_mine; to come: worker jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 4 digging; to come: worker jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 5 mining; to come: worker jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 6 reserved_6: reserved
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
+    // 7 dropping_gold_in_treasury; to come: worker jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 8 worker_choosing_next_job; to come: worker jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 9 arrived_to_claim; to come: worker jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 10 claiming_ground; to come: worker jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 11 picking_up_trap_crate; to come: room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 12 arming_trap; to come: room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 13 picking_up_workshop_crate; to come: room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 14 walking_to_position; to come: walking
+    {process_walk_arrived, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
+    // 15 reserved_15: reserved
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
+    // 16 storing_crate_in_workshop; to come: room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 17 choosing_activity; to come: job choice
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
+    // 18 going_to_eat; to come: hunger and chickens
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 4, 0, 0, 1, 0, 59, 1, 1},
+    // 19 arrived_at_garden; to come: hunger and chickens, room jobs, the room arrival check
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 4, 0, 0, 2, 0, 59, 1, 1},
+    // 20 heading_for_lair; to come: lairs and sleep
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 58, 1, 1},
+    // 21 choosing_lair; to come: lairs and sleep
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 58, 1, 1},
+    // 22 making_lair; to come: lairs and sleep
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 58, 1, 1},
+    // 23 going_to_sulk_in_lair; to come: lairs and sleep
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 55, 1, 1},
+    // 24 arrived_to_sulk; to come: lairs and sleep
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 55, 1, 1},
+    // 25 going_to_sleep; to come: lairs and sleep
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 3, 0, 0, 1, 0, 54, 1, 1},
+    // 26 sleeping; to come: lairs and sleep
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 3, 0, 0, 2, 0, 54, 1, 1},
+    // 27 reserved_27: reserved
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 28 tunnelling_to_position; to come: walking
+    {process_walk_arrived, nullptr, tunneller_break_in_check, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 29 reserved_29: reserved
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 1},
+    // 30 starting_research; to come: research, the room arrival check
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 56, 1, 1},
+    // 31 researching; to come: research, room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 56, 1, 1},
+    // 32 starting_training; to come: training, the room arrival check
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 57, 1, 1},
+    // 33 training; to come: training, room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 57, 1, 1},
+    // 34 hero_seeking_objective; to come: hero behaviour
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 1},
+    // 35 taking_gold_home; to come: hero behaviour
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 1},
+    // 36 finding_gold_drop_spot; to come: hero behaviour
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 1},
+    // 37 dropping_gold; to come: hero behaviour
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 38 in_hand
+    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 1, 0, 1, 1, 0, 0, 0, 0},
+    // 39 answering_call_to_arms; to come: job choice
+    {nullptr, nullptr, nullptr, nullptr, {1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 13, 0, 0, 1, 0, 62, 1, 0},
+    // 40 starting_imprisonment; to come: prison, the room arrival check
+    {nullptr, cleanup_not_away, nullptr, nullptr, {1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 2, 1, 0, 0, 0, 66, 1, 0},
+    // 41 imprisoned; to come: prison
+    {nullptr, nullptr, nullptr, nullptr, {1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 2, 1, 0, 0, 0, 66, 1, 0},
+    // 42 starting_torture; to come: torture, the room arrival check
+    {nullptr, cleanup_not_away, nullptr, nullptr, {1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 2, 1, 0, 0, 0, 65, 1, 0},
+    // 43 being_tortured; to come: torture
+    {nullptr, nullptr, nullptr, nullptr, {1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 2, 1, 0, 0, 0, 65, 1, 0},
+    // 44 starting_manufacture; to come: manufacture, the room arrival check
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 67, 1, 1},
+    // 45 manufacturing; to come: manufacture, room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 67, 1, 1},
+    // 46 starting_scavenging; to come: scavenging, the room arrival check
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 69, 1, 1},
+    // 47 scavenging; to come: scavenging, room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 69, 1, 1},
+    // 48 neutral_wandering; to come: arrival and leaving
+    {process_neutral_wandering, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 0, 0, 0, 1, 0, 0, 0, 1},
+    // 49 fighting; to come: combat
+    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1}, 5, 0, 0, 1, 1, 51, 1, 0},
+    // 50 leaving_dungeon; to come: arrival and leaving
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 1, 1, 1, 0, 61, 1, 1},
+    // 51 leaving_through_portal; to come: arrival and leaving
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 1, 1, 1, 0, 61, 1, 1},
+    // 52 attending_audience; to come: job choice
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 53 starting_local_wander; to come: room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 54 local_wandering; to come: room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 55 reserved_55: reserved
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 56 reserved_56: reserved
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
+    // 57 reserved_57: reserved
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 0},
+    // 58 reserved_58: reserved
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 1},
+    // 59 picking_fight_with_fellows; to come: anger jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 1, 0, 61, 1, 1},
+    // 60 reserved_60: reserved
+    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 0, 1, 1, 1, 1, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 61 sulking_in_lair; to come: lairs and sleep
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 55, 1, 1},
+    // 62 reserved_62: reserved
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
+    // 63 reserved_63: reserved
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
+    // 64 arriving_at_barracks; to come: groups and barracks, the room arrival check
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 63, 1, 1},
+    // 65 in_barracks; to come: groups and barracks, room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 63, 1, 1},
+    // 66 slapped; to come: the hand (slap and drop)
+    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 1, 0, 1, 0, 0, 0, 0, 1},
+    // 67 unconscious; to come: the unconscious state of creature death
+    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 9, 0, 0, 0, 1, 0, 0, 1},
+    // 68 picking_up_prisoner; to come: room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 69 worker_idling; to come: worker jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
+    // 70 picking_up_gold; to come: worker jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 71 backing_to_position; to come: walking
+    {process_walk_arrived, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
+    // 72 carrying_prisoner; to come: room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 73 arrived_to_convert; to come: worker jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 74 converting_ground; to come: worker jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 75 seeking_pay; to come: job choice
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 7, 0, 0, 1, 0, 52, 1, 1},
+    // 76 taking_pay; to come: job choice
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 7, 0, 0, 1, 0, 52, 1, 1},
+    // 77 hero_arriving; to come: hero behaviour
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 1},
+    // 78 fighting_object; to come: object and door fights
+    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 1, 0, 1, 0, 0, 1, 1}, 12, 0, 0, 1, 0, 51, 1, 0},
+    // 79 reserved_79: reserved
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
+    // 80 sent_to_lair_room; to come: lairs and sleep, the room arrival check
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, 2, 0, 0, 1, 0, 58, 1, 1},
+    // 81 new_worker_landing; to come: worker jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
+    // 82 starting_prayer; to come: the temple, the room arrival check
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 68, 1, 1},
+    // 83 praying; to come: the temple
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 2, 0, 68, 1, 1},
+    // 84 reserved_84: reserved
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
+    // 85 following_leader; to come: groups and barracks
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 14, 0, 0, 0, 0, 0, 0, 0},
+    // 86 fighting_door; to come: object and door fights
+    {nullptr, nullptr, nullptr, nullptr, {1, 1, 0, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1}, 11, 0, 0, 1, 0, 51, 1, 0},
+    // 87 fleeing; to come: combat
+    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1}, 0, 0, 0, 0, 0, 53, 1, 0},
+    // 88 sinking_into_altar; to come: the temple
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 1, 1, 0, 0, 0, 0, 0},
+    // 89 arrived_to_sleep; to come: lairs and sleep
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 3, 0, 0, 2, 0, 54, 1, 1},
+    // 90 dismissed_through_portal; to come: arrival and leaving
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8, 0, 0, 0, 0, 61, 1, 1},
+    // 91 dropped_from_hand; to come: the hand (slap and drop)
+    {nullptr, cleanup_not_away, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
+    // 92 being_sacrificed; to come: the temple
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 0},
+    // 93 changing_sides; to come: scavenging
+    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 0, 1, 1, 0, 0, 0, 0, 0},
+    // 94 arrived_by_scavenging; to come: scavenging
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 0},
+    // 95 rising_from_altar; to come: the temple
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 0},
+    // 96 dropping_from_ceiling; to come: room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
+    // 97 arrived_to_reinforce; to come: worker jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 98 reinforcing_wall; to come: worker jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 99 answering_alarm; to come: job choice
+    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 62, 1, 0},
+    // 100 picking_up_spellbook; to come: room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
+    // 101 storing_spellbook; to come: room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 102 picking_up_body; to come: room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
+    // 103 storing_body_in_graveyard; to come: room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 104 arriving_at_guard_post; to come: hero behaviour, the room arrival check
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 50, 1, 0},
+    // 105 guarding; to come: hero behaviour, room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 50, 1, 0},
+    // 106 eating; to come: hunger and chickens
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 1, 1, 1, 0, 59, 1, 1},
+    // 107 leaving_room; to come: room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 108 waiting_at_locked_door; to come: job choice
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 7, 0, 0, 1, 0, 0, 0, 1},
+    // 109 starting_voluntary_torture; to come: torture, the room arrival check
+    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 110 enjoying_torture; to come: torture
+    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 111 roaming_angrily; to come: job choice
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 55, 1, 1},
+    // 112 seeking_gold_hoard; to come: anger jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 55, 1, 1},
+    // 113 vandalising_room; to come: anger jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 55, 1, 1},
+    // 114 stealing_gold; to come: anger jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 55, 1, 1},
+    // 115 hunting_enemies; to come: job choice
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 116 call_to_arms_arrived; to come: job choice
+    {nullptr, nullptr, nullptr, nullptr, {1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 13, 0, 0, 1, 0, 62, 1, 0},
+    // 117 damaging_wall; to come: anger jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 0, 0, 1},
+    // 118 seeking_wall_to_damage; to come: anger jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 55, 1, 1},
+    // 119 gathering_deserters; to come: anger jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 1, 0, 55, 1, 1},
+    // 120 becoming_chicken; to come: room jobs
+    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 1, 1, 1, 0, 0, 0, 0, 0},
+    // 121 turning_back_from_chicken; to come: room jobs
+    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 1, 1, 1, 0, 0, 0, 0, 0},
+    // 122 possessed
+    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 1, 1, 1, 0, 0, 0, 0, 1},
+    // 123 wandering_aimlessly; to come: job choice
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 124 reacting_to_enemy_body; to come: room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 125 standing_angry; to come: room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 1, 0, 55, 1, 1},
+    // 126 moving_lair; to come: lairs and sleep
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 0, 0, 1},
+    // 127 celebrating; to come: room jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 128 hero_entering_gate; to come: hero behaviour
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 1, 0, 0, 0, 1},
+    // 129 hero_in_gate; to come: hero behaviour
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
+    // 130 attacking_room; to come: hero behaviour
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
+    // 131 hero_seeking_gold_hoard; to come: anger jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
+    // 132 attacking_room_b; to come: hero behaviour
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
+    // 133 chicken_wandering; to come: hunger and chickens
+    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 0, 1, 1, 0, 0, 0, 0, 0},
+    // 134 chicken_walking; to come: hunger and chickens
+    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 0, 1, 1, 0, 0, 0, 0, 0},
+    // 135 destroying_enemy_room; to come: job choice, anger jobs
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 51, 1, 0},
+    // 136 attacking_prisoners; to come: prison
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 137 exploring_dungeon; to come: job choice
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
+    // 138 arrived_at_food; to come: hunger and chickens
+    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 4, 0, 0, 2, 0, 59, 1, 1},
+    // 139 fleeing_lost_dungeon; to come: arrival and leaving
+    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 0, 1, 1}, 2, 1, 1, 1, 0, 61, 1, 0},
+    // 140 refusing_job; to come: room jobs
+    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 0, 0, 1},
+    // 141 doing_nothing; to come: the room arrival check
+    {nullptr, nullptr, nullptr, nullptr, {1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 0, 1, 1, 0, 0, 0, 0, 1},
+    // 142 being_scavenged; to come: scavenging
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 0, 0, 0, 0, 69, 1, 0},
+    // 143 leaving_lava
+    {process_leaving_lava, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 0, 1, 1}, 8, 1, 0, 0, 0, 0, 1, 0},
+    // 144 arrived_at_heart; to come: arrival and leaving
+    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
+};
+// clang-format on
