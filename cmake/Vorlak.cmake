@@ -42,6 +42,9 @@ function(vorlak_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE vorlak_options ${A_DEPS} GTest::gtest_main GTest::gmock)
+  # Tests find the repository's data/ folder through this, not through __FILE__ (which a
+  # compiler cache or a relative build may give as a relative path).
+  target_compile_definitions(${name} PRIVATE VORLAK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "VORLAK_VIDEO=headless;VORLAK_AUDIO=headless")
 endfunction()

@@ -193,7 +193,7 @@ void draw_view_overlays() {}
 
 s32 armageddon_countdown(u32 game_turn) {
     const u32 start = game.armageddon_start_turn, end = game.armageddon_end_turn;
-    const u32 lead = game.armageddon_delay;
+    const u32 lead = game.armageddon_countdown;
     if (game_turn < start + lead) return s32(game_turn - (start + lead));
     if (game_turn < end - lead) return 0;
     return s32(end - game_turn);

@@ -78,11 +78,15 @@ TEST_F(SetupProgram, ItsMainWindowShowsItsPicturesAndTheAnimationPlays) {
     EXPECT_EQ(fs::file_size(folder_ / "DATA" / "ghost.dat"), 65536u);
     std::ostringstream sums;
     for (const fs::path& f : frames_in(shots)) {
-        std::ifstream in(f, std::ios::binary);
-        const std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), {});
+        // The checksum is of what the frame shows (its palette and pixels), not of the file's
+        // compressed bytes, which depend on the PNG library's version.
+        const platform::PngPicture picture = platform::png_read_file(f.string());
+        ASSERT_TRUE(picture.error.empty()) << f << ": " << picture.error;
+        u32 sum = 2166136261u;
+        for (const std::vector<u8>* part : {&picture.palette, &picture.pixels})
+            for (u8 byte : *part) sum = (sum ^ byte) * 16777619u;
         char line[64];
-        std::snprintf(line, sizeof(line), "%s %08x\n", f.filename().c_str(),
-                      platform::png_crc32(bytes.data(), bytes.size()));
+        std::snprintf(line, sizeof(line), "%s %08x\n", f.filename().c_str(), sum);
         sums << line;
     }
     if (std::getenv("VORLAK_WRITE_FRAMES")) {

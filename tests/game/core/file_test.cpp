@@ -14,8 +14,7 @@ namespace lb = levels_build;
 using Bytes = std::vector<uint8_t>;
 
 const std::filesystem::path level_sources =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "data" /
-    "levels";
+    std::filesystem::path(VORLAK_SOURCE_DIR) / "data" / "levels";
 
 std::string read_text(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);

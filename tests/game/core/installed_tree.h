@@ -29,9 +29,7 @@ inline void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes)
 
 // A file of the repository's data/ folder, whole.
 inline std::string source(const std::string& name) {
-    std::string here = __FILE__;
-    here.resize(here.rfind("tests/game/core/"));
-    std::ifstream in(here + "data/" + name, std::ios::binary);
+    std::ifstream in(std::string(VORLAK_SOURCE_DIR) + "/data/" + name, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();

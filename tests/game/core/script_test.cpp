@@ -797,9 +797,7 @@ TEST_F(Script, StoresFromASavedGameAreCheckedAgain) {
 // ---- The built-in levels ------------------------------------------------------------
 
 std::string repository_root() {
-    std::string path = __FILE__;
-    for (int i = 0; i < 4; ++i) path = path.substr(0, path.find_last_of('/'));
-    return path;
+    return VORLAK_SOURCE_DIR;
 }
 
 std::string read_file(const std::string& path) {

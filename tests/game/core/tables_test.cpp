@@ -253,9 +253,7 @@ TEST_F(Tables, ReadsTheFileOfTheCurrentDirectory) {
 
 // The built-in file: every kind filled and distinct, playable values, a valid parse.
 TEST_F(Tables, BuiltInFile) {
-    std::string here = __FILE__;
-    here.resize(here.rfind("tests/game/core/"));
-    std::ifstream in(here + "data/creature.txt", std::ios::binary);
+    std::ifstream in(std::string(VORLAK_SOURCE_DIR) + "/data/creature.txt", std::ios::binary);
     ASSERT_TRUE(in);
     std::stringstream ss;
     ss << in.rdbuf();

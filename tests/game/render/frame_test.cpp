@@ -108,7 +108,7 @@ TEST_F(Frames, TheParchmentFlagLastsWhileTheMapIsShown) {
 
 TEST_F(Frames, TheArmageddonCountdownRunsUpToZeroAndThenDown) {
     game.armageddon_start_turn = 1000;
-    game.armageddon_delay = 200;
+    game.armageddon_countdown = 200;
     game.armageddon_end_turn = 2000;
     struct Case {
         u32 turn;
