@@ -21,6 +21,9 @@ void player_setup(s32 player_number, u8 no_reveal = 0);
 void player_light_create(s32 player_number);
 void player_reveal_map(s32 player_number);
 void level_start_after_load();
+// The lobby's computer opponents: every player not in use that owns a dungeon heart
+// becomes a computer player of type 0.
+void computer_opponents_setup();
 void trap_arm_all();
 void creature_first_states_by_room();
 void player_wander_points_init_all();
