@@ -94,7 +94,11 @@ s32 column_create(const Column* templ) {
         Column& c = game.columns[i];
         const s16 uses = c.use_count;
         if (uses != 0 || column_is_permanent(c)) continue;
+        // A new column has no uses and is not permanent until its maker says so, whatever
+        // column the template was copied from (a cube edit copies one in use).
         c = *templ;
+        c.use_count = 0;
+        c.bitfields = static_cast<u8>(c.bitfields & ~COLF_PERMANENT);
         column_derive(&c);
         return i;
     }

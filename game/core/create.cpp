@@ -62,11 +62,6 @@ void add_to_class_list(Thing* thing) {
     if (list) thing_add_to_class_list(thing, list);
 }
 
-// The two-bit draw mode in bits 4-5 of the draw flags.
-void set_two_bit_draw_mode(Thing* thing, u8 mode) {
-    thing->draw_flags = static_cast<u8>((thing->draw_flags & ~0x30) | ((mode & 3) << 4));
-}
-
 void set_draw_flag(Thing* thing, u8 flag, bool on) {
     if (on)
         thing->draw_flags |= flag;
@@ -144,6 +139,10 @@ u8 free_hero_door_number(const Thing* door) {
 }
 
 } // namespace
+
+void set_two_bit_draw_mode(Thing* thing, u8 mode) {
+    thing->draw_flags = static_cast<u8>((thing->draw_flags & ~0x30) | ((mode & 3) << 4));
+}
 
 // ---- Creatures ----------------------------------------------------------------------
 

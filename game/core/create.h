@@ -42,6 +42,8 @@ Thing* thing_new_dead_creature(MapPosition* pos, s32 model, u8 mode, s32 owner, 
 Thing* thing_new_effect_generator(const MapPosition* pos, s32 kind, u16 range, s32 owner, s32 parent);
 // A trap (class 8); one draw when the kind starts its animation at a random frame.
 Thing* thing_new_trap(const MapPosition* pos, s32 kind, s32 owner);
+// The two-bit draw mode in bits 4-5 of the draw flags.
+void set_two_bit_draw_mode(Thing* thing, u8 mode);
 // A door (class 9), moved to the centre of its slab; orientation 0 or 1.
 Thing* thing_new_door(const MapPosition* pos, s32 kind, u8 orientation, s32 owner, u8 locked);
 // An ambient sound (class 12): listed, never put on the map.

@@ -477,14 +477,23 @@ s32 load_one(const char* format, s32 level, s32 (*decode)(const u8*, s32, bool),
 
 } // namespace
 
+namespace {
+char refusal_text[360] = "";
+} // namespace
+
 s32 level_files_check(s32 level) {
     for (const LevelFile& f : level_files) {
         const char* path = level_file_path("LEVELS", f.format, level);
         if (!ZtFileExists(path)) continue;
         u8* buffer = f.capacity == MAP_DAT_SIZE ? dat_image : level_file_buffer;
         const s32 length = ZtFileLoadAt(path, buffer, static_cast<u32>(f.capacity));
-        if (length < 0 || !f.decode(buffer, length, false)) {
-            report_error(MODULE, __LINE__, "Level %d refused: bad file %s", level, path);
+        // A column file still to be converted is in the older layout.
+        const bool old_columns = f.decode == decode_map_clm && (game.operation_flags & GOF_COLUMN_FILE) != 0;
+        const auto decode = old_columns ? decode_map_clm_old : f.decode;
+        if (length < 0 || !decode(buffer, length, false)) {
+            std::snprintf(refusal_text, sizeof refusal_text, "Level %d refused: bad file %s",
+                          static_cast<int>(level), path);
+            report_error(MODULE, __LINE__, "%s", refusal_text);
             return 0;
         }
     }
@@ -610,15 +619,17 @@ void rooms_from_slab_map() {
         }
 }
 
+// Every room of every kind and dungeon; the room's kind decides whether a load refreshes it.
 void rooms_refresh_after_load() {
-    for (s32 d = 0; d < DUNGEONS_COUNT; ++d) {
-        u16 n = dungeon_get(static_cast<u32>(d))->room_kind_first[RoK_TREASURE];
-        for (int guard = 0; n != 0 && guard < ROOMS_COUNT; ++guard) {
-            Room* room = room_get(n);
-            room_update_capacity(room, 1);
-            n = room->next_of_kind;
+    for (s32 d = 0; d < DUNGEONS_COUNT; ++d)
+        for (s32 kind = 0; kind < ROOM_KINDS_COUNT; ++kind) {
+            u16 n = dungeon_get(static_cast<u32>(d))->room_kind_first[kind];
+            for (int guard = 0; n != 0 && guard < ROOMS_COUNT; ++guard) {
+                Room* room = room_get(n);
+                room_update_capacity(room, 1);
+                n = room->next_of_kind;
+            }
         }
-    }
 }
 
 void load_slab_set() {
@@ -672,7 +683,12 @@ void ceiling_table_load() {
     decode_ceiling_table(text, length);
 }
 
+const char* level_refusal() {
+    return refusal_text;
+}
+
 s32 load_level(s32 level) {
+    refusal_text[0] = '\0';
     if (!ZtFileExists(level_file_path("LEVELS", "MAP%05d.dat", level))) {
         unrevealed_column_init();
         load_slab_set();

@@ -77,6 +77,9 @@ s32 level_files_check(s32 level);
 // texture set 0 are loaded, no map) or when a file of the level is bad (reported,
 // nothing loaded; the caller returns to the front end).
 s32 load_level(s32 level);
+// Why the last load_level refused its level ("" when it did not): its files failed the
+// check, and nothing of them replaced the world.
+const char* level_refusal();
 s32 load_map_dat(s32 level);
 s32 load_map_flg(s32 level);
 s32 load_map_own(s32 level);

@@ -9,8 +9,9 @@
 #include "game/core/heap.h"
 #include "game/core/inits.h"
 #include "game/core/map.h"
-#include "game/core/script.h"
 #include "game/core/mapwho.h"
+#include "game/core/script.h"
+#include "game/core/scrsupp.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/core/tables.h"
@@ -145,6 +146,19 @@ void world_reset(bool keep_players) {
             game.players[p].player_flags = kept[p].flags;
         }
     }
+}
+
+// The player a transferred creature arrives for: the creature was kept by the human
+// player of a campaign level, the first human player in use, whichever player this
+// machine shows. -1 when there is none.
+s32 transfer_creature_receiver() {
+    for (u32 p = 0; p < PLAYERS_COUNT; ++p) {
+        const Player* player = player_get(p);
+        if ((player->player_flags & PLF_IN_USE) && !(player->player_flags & PLF_LEFT_GAME) &&
+            player->player_kind == 1)
+            return static_cast<s32>(p);
+    }
+    return -1;
 }
 
 } // namespace
@@ -340,8 +354,10 @@ void trap_arm_all() {
     s32 n = game.thing_class_lists[TngList_Traps].first;
     for (u32 guard = 0; n > 0 && n < THINGS_COUNT && guard < THINGS_COUNT; ++guard) {
         Thing* trap = thing_get(static_cast<u32>(n));
-        if (trap->trap_shots == 0 && trap->model < TRAP_KINDS_COUNT)
+        if (trap->trap_shots == 0 && trap->model < TRAP_KINDS_COUNT) {
             trap->trap_shots = static_cast<s8>(game.workshop_item_stats[trap->model].shots);
+            set_two_bit_draw_mode(trap, trap_kind_info[trap->model].armed_draw_mode);
+        }
         n = trap->next_of_class;
     }
 }
@@ -385,6 +401,14 @@ void player_wander_points_init_all() {
     }
 }
 
+void computer_opponents_setup() {
+    for (u32 p = 0; p < PLAYERS_COUNT; ++p) {
+        if (player_get(p)->player_flags & PLF_IN_USE) continue;
+        if (find_heart_of(static_cast<s32>(p)) == nullptr) continue;
+        script_set_computer_player(static_cast<s32>(p), 0);
+    }
+}
+
 void level_start_after_load() {
     if (game.packet_save_requested) packetfile_open_save();
     dungeons_count_area();
@@ -403,8 +427,9 @@ void level_start_after_load() {
         Dungeon* dungeon = dungeon_get(d);
         dungeon->research_current = research_find_next_item(dungeon);
     }
-    if (game.transfer_creature_kind != 0) {
-        const Dungeon* dungeon = dungeon_get(player_get(my_player_number)->player_number);
+    const s32 receiver = transfer_creature_receiver();
+    if (game.transfer_creature_kind != 0 && receiver >= 0) {
+        const Dungeon* dungeon = dungeon_get(player_get(static_cast<u32>(receiver))->player_number);
         Thing* creature = thing_new_creature(&dungeon->heart_position, game.transfer_creature_kind, 5);
         if (creature) creature_set_level_full_health(creature, game.transfer_creature_level);
     }

@@ -22,6 +22,9 @@ void player_setup(s32 player_number, u8 no_reveal = 0);
 void player_light_create(s32 player_number);
 void player_reveal_map(s32 player_number);
 void level_start_after_load();
+// The lobby's computer opponents: every player not in use that owns a dungeon heart
+// becomes a computer player of type 0.
+void computer_opponents_setup();
 void trap_arm_all();
 // The first state of a level-placed creature: a prison, torture or guard-post room's own
 // state for a creature of a dungeon standing in one, else its start state.

@@ -24,5 +24,5 @@ int main(int argc, char** argv) {
         std::fputs(exit_message, stdout);
         std::fflush(stdout);
     }
-    return 0;
+    return exit_status;
 }

@@ -10,7 +10,6 @@
 #include "game/render/engine.h"
 
 const u8 gold_hoard_models[GOLD_HOARD_SIZES] = {52, 53, 54, 55, 56};
-s16 gold_pile_maximum = 1000;
 
 namespace {
 
@@ -129,13 +128,13 @@ bool gold_pile_is_full_at(s32 x, s32 y) {
     const Thing* pile = mapwho_find_thing(TCls_Object, GOLD_PILE_MODEL, x, y);
     if (pile == nullptr) return false;
     const u32 gold = pile->gold_amount;
-    return static_cast<s32>(gold) >= gold_pile_maximum;
+    return static_cast<s32>(gold) >= game.gold_pile_maximum;
 }
 
 void gold_pile_add(Thing* pile, s32 amount) {
     const s32 total = static_cast<s32>(pile->gold_amount) + amount;
     pile->gold_amount = static_cast<u32>(total);
-    pile->sprite_size = static_cast<u16>(total >= gold_pile_maximum ? 600 : pile_sprite_size(total));
+    pile->sprite_size = static_cast<u16>(total >= game.gold_pile_maximum ? 600 : pile_sprite_size(total));
 }
 
 Thing* gold_pile_drop(s32 amount, const MapPosition* pos) {
@@ -200,8 +199,10 @@ s32 gold_hoard_add(Thing* hoard, Room* room, s32 amount) {
     const s32 step = gold_hoard_step();
     const s32 capacity = hoard_capacity(room, step);
     const s32 gold = static_cast<s32>(hoard->gold_amount);
+    // A hoard already at or above what the room now allows (its capacity fell) keeps its
+    // gold and takes none: what does not fit stays with the caller, on the floor.
     if (gold + amount > capacity) amount = capacity - gold;
-    if (amount == 0) return 0;
+    if (amount <= 0) return 0;
     room->used_capacity = static_cast<u16>(room->used_capacity - hoard_size(gold, step));
     const s32 now = gold + amount;
     hoard->gold_amount = static_cast<u32>(now);

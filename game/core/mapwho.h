@@ -14,9 +14,6 @@ constexpr int GOLD_PILE_MODEL = 43;
 constexpr int GOLD_HOARD_SIZES = 5;
 extern const u8 gold_hoard_models[GOLD_HOARD_SIZES];
 
-// The largest gold pile (a game constant of the data tables file, which sets it).
-extern s16 gold_pile_maximum;
-
 // Puts the thing at the head of its subtile's chain and sets its on-map flag.
 void mapwho_place_thing(Thing* thing);
 // Takes the thing out of its subtile's chain and clears its on-map flag; nothing when

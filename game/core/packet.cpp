@@ -203,7 +203,7 @@ void set_game_paused(u8 on, u16 second_flag) {
     }
     Player* local = player_get(my_player_number);
     if (on && (local->additional_flags & PLAF_PALETTE_CHANGE)) {
-        player_set_palette(local, local->palette);
+        player_set_palette(local, PLAYER_PALETTE_MAIN);
         local->additional_flags = static_cast<u8>(local->additional_flags & ~PLAF_PALETTE_CHANGE);
     }
 }

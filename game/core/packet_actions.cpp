@@ -34,6 +34,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 MapPosition local_hand_light_position{};
 
@@ -50,6 +51,48 @@ constexpr u8 WORK_STATE_PLACE_DOOR = 18;
 constexpr s32 PLAYER_INSTANCE_ZOOM = 16;
 constexpr u32 DUNGEON_STATISTICS_OFFSET = offsetof(Dungeon, level_statistics);
 constexpr u32 DUNGEON_STATISTICS_BYTES = 392;
+
+constexpr u16 POWER_SIGHT = 5;
+constexpr u16 POWER_CALL_TO_ARMS = 6;
+
+// The work states a player chooses in the GUI (action 36): the hand, the room, query,
+// trap, door and sell tools and the power tools. The tools of the developer (making
+// creatures and heroes, moving any creature) and the states that instances enter are
+// never taken from a packet.
+constexpr bool WORK_STATE_CHOOSABLE[] = {
+    false, // 0
+    true,  // 1 hand
+    true,  // 2 build room
+    false, // 3 make creature (developer)
+    false, // 4 make hero (developer)
+    false, // 5 nothing
+    true,  // 6 call to arms
+    true,  // 7 cave-in
+    true,  // 8 sight of evil
+    true,  // 9 slap
+    true,  // 10 possess
+    true,  // 11 pick up
+    true,  // 12 query
+    false, // 13 move a creature (developer)
+    false, // 14 make creature of kind 18 (developer)
+    false, // 15 query of a creature (entered by the query instance)
+    true,  // 16 place trap
+    true,  // 17 lightning
+    true,  // 18 place door
+    true,  // 19 speed
+    true,  // 20 protect
+    true,  // 21 conceal
+    true,  // 22 heal
+    true,  // 23 sell
+    true,  // 24 make imp
+    true,  // 25 destroy walls
+    true,  // 26 disease
+    true,  // 27 chicken
+};
+
+bool work_state_choosable(u8 work_state) {
+    return work_state < std::size(WORK_STATE_CHOOSABLE) && WORK_STATE_CHOOSABLE[work_state];
+}
 
 s16 as_signed(u16 v) {
     return static_cast<s16>(v);
@@ -114,9 +157,10 @@ void action_leave_level(s32 number, Player* player, bool quit_program) {
         close_all_ingame_menus();
         if (!(game.game_flags & GNF_NETWORK)) {
             level_clear_keeping(player, false);
+            // The campaign level, the next one when this level was won.
             const s32 level =
-                player->victory_state == VICTORY_WON ? game.level_number + 1 : game.level_number;
-            save_continue_game(level, 0);
+                player->victory_state == VICTORY_WON ? game.continue_level + 1 : game.continue_level;
+            save_continue_game(level, 1);
         }
     }
     if (!quit_program) swipe_graphics_free();
@@ -142,7 +186,8 @@ void action_finish_level(s32 number, Player* player) {
     player->player_flags = static_cast<u8>(player->player_flags & ~PLF_IN_USE);
     if (local) {
         level_clear_keeping(player, true);
-        save_continue_game(game.level_number, 0);
+        // The campaign level as the level end left it (raised for a level won).
+        save_continue_game(game.continue_level, 1);
     }
 }
 
@@ -192,10 +237,11 @@ void action_switch_resolution(Player* player) {
 void action_select_power(s32 number, Player* player, u16 power) {
     leave_query(number);
     const Dungeon* dungeon = dungeon_get(player->player_number);
-    if (power == 5 && dungeon->call_to_arms_active != 0) {
+    // The power numbers are those of the power charge: 6 calls to arms, 5 is the sight.
+    if (power == POWER_CALL_TO_ARMS && dungeon->call_to_arms_active != 0) {
         zoom_to(player, static_cast<u16>(dungeon->call_to_arms_x << 8),
                 static_cast<u16>(dungeon->call_to_arms_y << 8));
-    } else if (power == 6 && dungeon->sight_start_turn != 0 && dungeon->sight_eye != 0) {
+    } else if (power == POWER_SIGHT && dungeon->sight_start_turn != 0 && dungeon->sight_eye != 0) {
         const Thing* eye = thing_get(dungeon->sight_eye);
         zoom_to(player, eye->position.x, eye->position.y);
     }
@@ -268,7 +314,10 @@ bool packet_global_actions(s32 number) {
             return false;
         case 28: player_field_set_u16(player, PLAYER_OFFSET_MAP_ZOOM, p1); return false;
         case 29: cameras_set_yaw(player, as_signed(p1)); return false;
-        case 36: set_player_work_state(player, static_cast<u8>(p1), as_signed(p2)); return false;
+        case 36:
+            if (work_state_choosable(static_cast<u8>(p1)))
+                set_player_work_state(player, static_cast<u8>(p1), as_signed(p2));
+            return false;
         case 37: view_kind_switch(player, as_signed(p1)); return false;
         case 55: toggle_creature_tendency(dungeon, static_cast<u8>(p1)); return false;
         case 80: set_player_view_mode(player, static_cast<u8>(p1)); return false;

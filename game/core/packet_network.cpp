@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -38,8 +39,6 @@ NetPlayerInfo session_players[NET_SESSION_SLOTS] = {};
 char player_names[PLAYERS_COUNT][PLAYER_NAME_SIZE + 1] = {};
 u8 local_settings_copy[sizeof(Game::local_settings)];
 NetCallReturnHook call_return_hook = nullptr;
-// The record's layout has no place for the count of human players yet.
-u8 human_players = 0;
 u32 records_refused = 0;
 u32 resyncs = 0;
 u32 pieces_moved = 0;
@@ -69,7 +68,7 @@ u32 level_start_thing_sum() {
 
 // The network part of the level start: the numbering, the first exchange (action 10 with
 // each player's kind and view) and the level-start checksum (action 12).
-void level_start_network(u8 local_kind) {
+void level_start_network(u8 local_kind, u32 host_seed) {
     if (ZtNetwork_ChangeExchangeBuffer(game.packets, PACKET_BLOCK_SIZE) != 0)
         report_error(MODULE, 133, "Unable to reinitialise ExchangeBuffer");
 
@@ -107,10 +106,19 @@ void level_start_network(u8 local_kind) {
 
     packets_clear();
     Packet* own = local_packet();
-    packet_set_action(own, PCKA_LEVEL_CHECKSUM, 0, 0);
+    // The host (player 0) sends its value for the level script's RANDOM in the two
+    // parameters, which no machine reads otherwise; every machine takes it from there.
+    const bool host = my_player_number == 0;
+    packet_set_action(own, PCKA_LEVEL_CHECKSUM, host ? static_cast<u16>(host_seed & 0xFFFF) : 0,
+                      host ? static_cast<u16>(host_seed >> 16) : 0);
     own->checksum = packet_checksum_byte(level_start_thing_sum());
     if (exchange(own) != 0) report_error(MODULE, 224, "ZtNetwork_Exchange failed");
     if (netsync_checksums_differ()) report_error(MODULE, 233, "Checksums different");
+    const Packet* from_host = &game.packets[player_get(0)->packet_slot];
+    game.script_random_seed =
+        from_host->action == PCKA_LEVEL_CHECKSUM
+            ? static_cast<u32>(from_host->param1) | (static_cast<u32>(from_host->param2) << 16)
+            : 0;
 
     for (u32 n = 0; n < PLAYERS_COUNT; ++n) {
         if (n == my_player_number) continue;
@@ -142,7 +150,7 @@ bool received_record_usable(u8* image, const char** reason) {
 // ---- The session ----------------------------------------------------------------------
 
 u8 human_player_count() {
-    return human_players;
+    return game.human_player_count;
 }
 
 NetPlayerInfo* net_session_players() {
@@ -185,9 +193,14 @@ void local_settings_restore() {
 void netsync_level_start() {
     Player* local = player_get(my_player_number);
     const bool one_human = game.game_mode == 2;
-    human_players = static_cast<u8>(one_human ? 1 : net_session_present_count());
+    const u8 humans = static_cast<u8>(one_human ? 1 : net_session_present_count());
     const u8 kind = local->player_kind;
+    // The value the level script's RANDOM draws from: this machine's when it is the only
+    // one, else the host's, which the level-start checksum exchange brings.
+    const u32 own_seed = static_cast<u32>(std::time(nullptr));
     level_start_init();
+    game.human_player_count = humans;
+    game.script_random_seed = own_seed;
     // In a network game the local player's record before the numbering is that of its
     // session slot, which need not be its player number: the kind travels in the first
     // exchange instead, and every player gets it from there, so no record keeps a kind
@@ -201,8 +214,9 @@ void netsync_level_start() {
         player_field_set_u8(local, PLAYER_OFFSET_RETURN_VIEW, game_settings.player_mode_option ? 5 : 2);
         player_setup(my_player_number);
     } else {
-        level_start_network(kind);
+        level_start_network(kind, own_seed);
     }
+    if (lobby_computer_players_option() == 1) computer_opponents_setup();
     level_start_after_load();
     player_wander_points_init_all();
     if (game.replay_active && game.replay_over_network) {

@@ -71,8 +71,8 @@ s32 packet_file_header_check(const u8* bytes, const char** reason) {
     PacketFileHeader h;
     std::memcpy(&h, bytes, sizeof h);
     *reason = "";
-    if (h.reserved_a != 0 || h.reserved_b != 0) {
-        *reason = "its reserved words are not 0";
+    if (h.reserved_a != 0) {
+        *reason = "its first word is not 0";
         return 0;
     }
     if (h.level_number == 0 || h.level_number > 255) {
@@ -119,6 +119,8 @@ s32 packetfile_open_save() {
             h.computer_mask = static_cast<u8>(h.computer_mask | (1u << p));
     }
     h.checksum_flag = game.packet_checksum_active ? 1 : 0;
+    // The playback parses the level script with the same RANDOM draws.
+    h.script_seed = game.script_random_seed;
 
     char name[sizeof game.packet_file_name + 1];
     packet_file_name_copy(name, sizeof name);
@@ -203,6 +205,7 @@ s32 packetfile_level_start() {
     game.level_number = static_cast<u8>(h.level_number);
     game.packet_file_turn = 0;
     game.game_mode = 2;
+    game.script_random_seed = h.script_seed;
     const u32 wanted = game.replay_local_player;
     const bool wanted_is_human =
         wanted < PLAYERS_COUNT && (h.slot_mask & (1u << wanted)) && !(h.computer_mask & (1u << wanted));
@@ -236,6 +239,7 @@ s32 packetfile_level_start() {
         player_setup(static_cast<s32>(p));
         game.game_mode = 5;
     }
+    game.human_player_count = static_cast<u8>(human_players);
     if (human_players == 1) game.game_mode = 2;
     if (game.fast_forward_turns > game.packet_file_turns) game.fast_forward_turns = game.packet_file_turns;
     level_start_after_load();

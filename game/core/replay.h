@@ -5,7 +5,7 @@
 // File layout (little-endian): a 15-byte head (PacketFileHeader), then one 72-byte
 // record per game turn (PacketFileTurn). The number of turns is (length - 15) / 72.
 //
-// A packet file is outside input: packetfile_open_load checks the head (reserved words
+// A packet file is outside input: packetfile_open_load checks the head (its first word
 // 0, a level 1..255, player masks of players 0..4 only, the computer mask within the
 // slot mask, a checksum flag of 0 or 1) and refuses a file that fails; every record read
 // is bounded by the number of whole records in the file.
@@ -20,7 +20,7 @@ VORLAK_PACKED_BEGIN
 struct PacketFileHeader {
     u32 reserved_a;   // 0: always 0
     u32 level_number; // 4
-    u32 reserved_b;   // 8: always 0
+    u32 script_seed;  // 8: the game's script_random_seed (0 in files of other recorders)
     u8 slot_mask;     // 12: bit p set when player p was in use
     u8 computer_mask; // 13: bit p set when player p was in use and had left the game
     u8 checksum_flag; // 14: 1 when the records carry check values
@@ -35,7 +35,7 @@ VORLAK_PACKED_END
 
 static_assert(sizeof(PacketFileHeader) == 15);
 static_assert(offsetof(PacketFileHeader, level_number) == 4);
-static_assert(offsetof(PacketFileHeader, reserved_b) == 8);
+static_assert(offsetof(PacketFileHeader, script_seed) == 8);
 static_assert(offsetof(PacketFileHeader, slot_mask) == 12);
 static_assert(offsetof(PacketFileHeader, computer_mask) == 13);
 static_assert(offsetof(PacketFileHeader, checksum_flag) == 14);

@@ -17,16 +17,19 @@
 #include "game/render/camera.h"
 #include "game/render/eyelens.h"
 #include "library/dos/files.h"
+#include "platform/files.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
 constexpr const char* MODULE = "save";
 constexpr u32 HEAD_SIZE = 10;
 constexpr u32 PATH_SIZE = 220;
+constexpr u32 ANIMATION_POSITION_LIMIT = 256 * 256; // frame x 256, the frame a byte
 
 // The packet-file state of the record: this machine's own, kept across a load as it is
 // across a resynchronisation (a file handle of the machine that saved means nothing here).
@@ -55,21 +58,22 @@ void save_directory_ensure() {
     if (ZtDirectoryExists(name) != 1) ZtDirectoryCreate(name);
 }
 
-// Writes the length bytes as the file name: into a file beside it first, which then
-// replaces the old file, so that a failed write leaves the earlier file as it was.
+// Writes the length bytes as the file name: into a file beside it first, whose data is
+// flushed to the disc before it is renamed over the old file in one step, so that a
+// failed write or a crash at any point leaves either the old file or the new one whole.
 s32 write_file_whole(const char* name, const void* data, s32 length) {
     char temp[PATH_SIZE + 8];
     std::snprintf(temp, sizeof temp, "%s.TMP", name);
-    const s32 written = ZtFileSaveAt(temp, data, length);
-    if (written != length) {
-        ZtFileDelete(temp);
-        return 0;
-    }
-    if (ZtFileExists(name) == 1 && ZtFileDelete(name) != 1) {
-        ZtFileDelete(temp);
-        return 0;
-    }
-    return ZtFileRename(temp, name) == 1 ? 1 : 0;
+    const s32 handle = ZtFileOpen(temp, kZtFileNew);
+    if (handle < 0) return 0;
+    bool done = ZtFileWrite(handle, data, static_cast<u32>(length)) == length && platform::file_flush(handle);
+    done = ZtFileClose(handle) == 1 && done;
+    // The library's rename keeps DOS's refusal of an existing name; the host's replaces.
+    std::string from, to;
+    done = done && platform::dos_to_host(temp, &from) && platform::dos_to_host(name, &to) &&
+           std::rename(from.c_str(), to.c_str()) == 0;
+    if (!done) ZtFileDelete(temp);
+    return done ? 1 : 0;
 }
 
 // Reads the whole file (exactly capacity bytes at most) into buffer; the length read, or
@@ -181,6 +185,15 @@ s32 saved_game_check(const u8* image, u32 length, bool* other_version, const cha
             return 0;
         }
     }
+    // An animation never runs past the last of 255 frames (the frame is a byte).
+    for (u32 i = 1; i < THINGS_COUNT; ++i) {
+        const u8* thing = image + offsetof(Game, things) + i * sizeof(Thing);
+        if (!(thing[offsetof(Thing, in_use_flags)] & TF_IN_USE)) continue;
+        if (read_u32(thing + offsetof(Thing, animation_position)) >= ANIMATION_POSITION_LIMIT) {
+            *reason = "a thing's animation position is out of range";
+            return 0;
+        }
+    }
     return 1;
 }
 
@@ -189,12 +202,17 @@ s32 savegame_save(s32 slot) {
         report_error(MODULE, __LINE__, "No save slot %d", static_cast<int>(slot));
         return 0;
     }
-    if (!save_catalogue_save(save_catalogue())) return 0;
+    // The game first, then the catalogue that names it: no entry names a game not there.
+    save_directory_ensure();
     stamp_record_head(0);
     char name[PATH_SIZE];
     savegame_file_name(slot, name, sizeof name);
     if (!write_file_whole(name, &game, static_cast<s32>(sizeof game))) {
         report_error(MODULE, __LINE__, "Cannot write saved game %s", name);
+        return 0;
+    }
+    if (!save_catalogue_save(save_catalogue())) {
+        report_error(MODULE, __LINE__, "Cannot write the save catalogue");
         return 0;
     }
     announce_play(ANNOUNCE_GAME_SAVED, 0, 1);

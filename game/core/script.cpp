@@ -224,25 +224,28 @@ const ScriptCommandDesc* command_lookup(const char* word) {
     return nullptr;
 }
 
-// "RANDOM(low, high)": the token becomes a number drawn from the standard library's
-// generator. The bounds are read from the text after the word; a range given high bound
-// first is taken the other way round.
+// "RANDOM(low, high)": the token becomes a number drawn from the record's
+// script_random_seed, the value the host gave for this game, so that every machine
+// parses the same script. The bounds are read from the text after the word; a range
+// given high bound first is a parse error and the token stays the word.
 void resolve_random(const char** state, char* out) {
     const char* p = *state;
     while (!line_end(*p) && !is_digit(*p) && *p != '-') ++p;
     const s32 low = parse_number(p, &p);
     while (!line_end(*p) && !is_digit(*p)) ++p;
     const s32 high = parse_number(p, &p);
-    s64 lo = low, hi = high;
-    if (hi < lo) {
-        const s64 t = lo;
-        lo = hi;
-        hi = t;
-    }
-    const s64 span = hi - lo + 1;
-    const s64 value = lo + static_cast<s64>(static_cast<u32>(std::rand())) % span;
-    std::snprintf(out, SCRIPT_TOKEN_SIZE, "%lld", static_cast<long long>(value));
     *state = p;
+    if (high < low) {
+        report_error(PARSE_MODULE, __LINE__, "(script:%d) RANDOM range %d to %d is reversed",
+                     script_line_number, static_cast<int>(low), static_cast<int>(high));
+        return;
+    }
+    const s64 span = s64{high} - low + 1;
+    u32 seed = game.script_random_seed;
+    seed_random(seed, 0);
+    game.script_random_seed = seed;
+    const s64 value = low + static_cast<s64>(seed) % span;
+    std::snprintf(out, SCRIPT_TOKEN_SIZE, "%lld", static_cast<long long>(value));
 }
 
 // The tokenizer; `got` tells whether a token was read.
@@ -535,7 +538,7 @@ void parse_tunneller(char (*a)[SCRIPT_TOKEN_SIZE], const s32* n, bool with_party
             return;
         }
         if (s.parties[party].member_count > 6) {
-            report_error(PARSE_MODULE, __LINE__, "Party too big (Max %d members)", 7);
+            report_error(PARSE_MODULE, __LINE__, "Party too big (Max %d members)", 6);
             return;
         }
         at = 2;
@@ -903,9 +906,15 @@ void dispatch(const ScriptCommandDesc* command, char (*a)[SCRIPT_TOKEN_SIZE], co
             return;
         }
         case SCMD_NEXT_COMMAND_REUSABLE: script_reusable_countdown = 2; return;
-        case SCMD_DISPLAY_OBJECTIVE: {
-            if (n[0] < 0) {
+        case SCMD_DISPLAY_OBJECTIVE:
+        case SCMD_DISPLAY_OBJECTIVE_WITH_POS: {
+            // The text is an entry of the game's text table.
+            if (n[0] < 0 || n[0] >= kGameTextCount) {
                 report_error(PARSE_MODULE, __LINE__, "(script:%d) Invalid TEXT number", line);
+                return;
+            }
+            if (command->id == SCMD_DISPLAY_OBJECTIVE_WITH_POS) {
+                script_store_value(SCMD_DISPLAY_OBJECTIVE, 0, n[0], -1, (n[1] & 255) + 256 * (n[2] & 255));
                 return;
             }
             s32 location = 0;
@@ -913,18 +922,16 @@ void dispatch(const ScriptCommandDesc* command, char (*a)[SCRIPT_TOKEN_SIZE], co
             script_store_value(SCMD_DISPLAY_OBJECTIVE, 0, n[0], location, 255 + 256 * 255);
             return;
         }
-        case SCMD_DISPLAY_OBJECTIVE_WITH_POS:
-            script_store_value(SCMD_DISPLAY_OBJECTIVE, 0, n[0], -1, (n[1] & 255) + 256 * (n[2] & 255));
-            return;
         case SCMD_DISPLAY_INFORMATION:
-            if (n[0] < 0) {
+        case SCMD_DISPLAY_INFORMATION_WITH_POS:
+            if (n[0] < 0 || n[0] >= kGameTextCount) {
                 report_error(PARSE_MODULE, __LINE__, "(script:%d) Invalid INFORMATION number", line);
                 return;
             }
-            script_store_value(SCMD_DISPLAY_INFORMATION, 0, n[0], 0, 0);
-            return;
-        case SCMD_DISPLAY_INFORMATION_WITH_POS:
-            script_store_value(SCMD_DISPLAY_INFORMATION, 0, n[0], n[1], n[2]);
+            if (command->id == SCMD_DISPLAY_INFORMATION_WITH_POS)
+                script_store_value(SCMD_DISPLAY_INFORMATION, 0, n[0], n[1], n[2]);
+            else
+                script_store_value(SCMD_DISPLAY_INFORMATION, 0, n[0], 0, 0);
             return;
         case SCMD_ADD_CREATURE_TO_POOL: {
             const s32 kind = script_name_lookup(script_creature_names, a[0]);
@@ -1326,7 +1333,9 @@ bool condition_test(const ScriptCondition& c, s32 player) {
 }
 
 bool condition_evaluate(const ScriptCondition& c) {
-    if (c.kind == SVAR_ACTION_POINT) {
+    // Kind 19 is also the variable TIMES_BROKEN_INTO: an IF on it carries its comparison
+    // (1..6), IF_ACTION_POINT none.
+    if (c.kind == SVAR_ACTION_POINT && c.comparison == 0) {
         if (c.index == 0 || c.index >= ACTION_POINTS_COUNT) return false;
         const u8 mask = game.action_points[c.index].players_reached;
         if (mask == 0) return false;

@@ -77,7 +77,7 @@ struct ScriptCondition {
     s16 enclosing; // 0: -1 none
     u8 state;      // 2: SCRC_*
     u8 player;     // 3: 8 any player
-    u8 kind;       // 4: variable kind, 19 an action point, 66 an availability test
+    u8 kind;       // 4: variable kind, 19 with comparison 0 an action point, 66 an availability test
     u16 index;     // 5: creature, room or door kind, timer, flag, action point or item
     u8 comparison; // 7: 1..6, or for kind 66 the item category
     s32 value;     // 8

@@ -51,14 +51,12 @@ int install_config_parse(const char* text, u32 length) {
         const char* line = text + pos;
         const u32 left = length - pos;
         if (left >= 13 && strncasecmp(line, "INSTALL_PATH=", 13) == 0) {
-            // The value runs to the carriage return, the line end or a zero byte, and is
-            // bounded by the path's own size.
+            // The value runs to the carriage return, the line end or a zero byte. A path
+            // longer than the game keeps is refused whole: a cut one names another folder.
             u32 n = 0;
-            while (13 + n < left && line[13 + n] != '\r' && line[13 + n] != '\n' && line[13 + n] != '\0' &&
-                   n < sizeof install_path - 1) {
-                install_path[n] = line[13 + n];
-                ++n;
-            }
+            while (13 + n < left && line[13 + n] != '\r' && line[13 + n] != '\n' && line[13 + n] != '\0') ++n;
+            if (n > sizeof install_path - 1) n = 0;
+            std::memcpy(install_path, line + 13, n);
             install_path[n] = '\0';
             if (n > 1 && install_path[n - 1] == '\\' && install_path[n - 2] == '\\')
                 install_path[n - 1] = '\0';

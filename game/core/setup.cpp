@@ -38,6 +38,7 @@
 
 char exit_message[128];
 u32 exit_message_pending = 0;
+int exit_status = 0;
 u32 sound_disabled = 0;
 s32 memory_class = 0;
 char program_directory[150];

@@ -8,6 +8,8 @@ constexpr int kGameTextCount = 886;
 
 extern char exit_message[128];
 extern u32 exit_message_pending;
+// The program's exit status: 0, or 1 when it ends on a failure the player was shown.
+extern int exit_status;
 extern u32 sound_disabled;
 extern s32 memory_class;
 extern char program_directory[150];

@@ -33,8 +33,6 @@ constexpr SlabKindInfo wall_row() {
     return row(329, 4, 2, 0x30, 0, 0, SlC_WALL, 0, 0, 1, 0);
 }
 
-u16 block_health_values[8] = {200, 300, 200, 100, 150, 150, 150, 150};
-
 } // namespace
 
 const SlabKindInfo slab_kind_info[SLAB_KINDS_STATIC] = {
@@ -87,10 +85,7 @@ const u8 edge_subtile_offsets[8] = {1, 2, 5, 8, 7, 6, 3, 0};
 u8 slab_neighbour_kinds[8];
 
 u16 slab_block_health(s32 health_class) {
-    return health_class >= 0 && health_class < 8 ? block_health_values[health_class] : 0;
-}
-void slab_block_health_set(s32 health_class, u16 health) {
-    if (health_class >= 0 && health_class < 8) block_health_values[health_class] = health;
+    return health_class >= 0 && health_class < BLOCK_KINDS_COUNT ? game.block_health[health_class] : 0;
 }
 
 u8 slab_kind_category(s32 kind) {

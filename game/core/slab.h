@@ -76,10 +76,9 @@ extern const u8 edge_subtile_offsets[8];
 // The kinds of the eight neighbours saved by the last place_slab_type.
 extern u8 slab_neighbour_kinds[8];
 
-// Health of a block kind (the data tables file's block table fills it; until then a
-// built-in table stands in).
+// Health of a block kind: the record's block_health, filled by the BLOCK rows of the data
+// tables file (0 for a kind beyond the table).
 u16 slab_block_health(s32 health_class);
-void slab_block_health_set(s32 health_class, u16 health);
 
 // The category of a slab kind (5 for animating kinds).
 u8 slab_kind_category(s32 kind);

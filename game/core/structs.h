@@ -485,7 +485,9 @@ struct Game {
     u8 field_1503a2;
     u8 field_1503a3;
     Battle battles[BATTLES_COUNT]; // 0x1503a4
-    u8 field_1505d5[256];
+    u8 field_1505d5[251];
+    u8 human_player_count;             // 0x1506d0: human players of the game, set at level start
+    u32 script_random_seed;            // 0x1506d1: the host's value the level script's RANDOM draws from
     u32 field_1506d5;                  // level-script parser
     char objective_text[1024];         // 0x1506d9
     char event_message_texts[2][1024]; // 0x150ad9
@@ -726,6 +728,8 @@ static_assert(offsetof(Game, field_1503a2) == 0x1503a2);
 static_assert(offsetof(Game, field_1503a3) == 0x1503a3);
 static_assert(offsetof(Game, battles) == 0x1503a4);
 static_assert(offsetof(Game, field_1505d5) == 0x1505d5);
+static_assert(offsetof(Game, human_player_count) == 0x1506d0);
+static_assert(offsetof(Game, script_random_seed) == 0x1506d1);
 static_assert(offsetof(Game, field_1506d5) == 0x1506d5);
 static_assert(offsetof(Game, objective_text) == 0x1506d9);
 static_assert(offsetof(Game, event_message_texts) == 0x150ad9);

@@ -420,7 +420,7 @@ void game_turn_update() {
     Player* local = player_get(my_player_number);
     if (!paused) {
         if (local->additional_flags & PLAF_PALETTE_CHANGE) {
-            player_set_palette(local, local->palette);
+            player_set_palette(local, PLAYER_PALETTE_MAIN);
             local->additional_flags = static_cast<u8>(local->additional_flags & ~PLAF_PALETTE_CHANGE);
         }
         for (u32 n = 0; n <= game.hero_player_number && n < DUNGEONS_COUNT; ++n) {

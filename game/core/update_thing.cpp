@@ -241,11 +241,13 @@ s32 update_thing(Thing* t) {
 void thing_update_animation(Thing* t) {
     if (t->thing_class == TCls_Creature)
         creature_control_get(t->control_number)->footstep_frame = static_cast<s32>(t->animation_position);
-    const s32 speed = static_cast<s16>(t->animation_speed);
-    const s32 span = static_cast<s32>(t->frame_count) * 256;
+    const s64 speed = static_cast<s16>(t->animation_speed);
+    const s64 span = static_cast<s64>(t->frame_count) * 256;
     if (speed != 0 && span != 0) {
-        s32 pos = static_cast<s32>(t->animation_position) + speed;
-        while (pos < 0) pos += span;
+        // Raising a position below 0 by the span until it is not negative is the
+        // remainder taken upwards; in 64 bits no position and speed can overflow.
+        s64 pos = static_cast<s64>(static_cast<s32>(t->animation_position)) + speed;
+        if (pos < 0) pos = (pos % span + span) % span;
         if (pos > span - 1) {
             if (t->draw_flags & DRAW_PLAY_ONCE) {
                 t->animation_speed = 0;

@@ -40,6 +40,7 @@ struct TrapKindInfo {
     u8 light_intensity;
     u8 light_flicker;
     u8 trigger_type;
+    u8 armed_draw_mode; // the two-bit draw mode (draw flags bits 4-5) of an armed trap
 };
 extern TrapKindInfo trap_kind_info[TRAP_KINDS_COUNT];
 

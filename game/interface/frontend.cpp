@@ -2,14 +2,19 @@
 #include "game/interface/frontend.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "game/core/file.h"
 #include "game/core/game.h"
 #include "game/core/packet.h"
 #include "game/core/player.h"
+#include "game/core/save.h"
 #include "game/core/settings.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
+#include "library/dos/screen.h"
 #include "library/general/palette.h"
+#include "library/general/text.h"
 
 namespace {
 int install_path_names = 0;
@@ -17,6 +22,7 @@ int install_path_names = 0;
 
 namespace {
 int levels_started = 0;
+constexpr u8 REFUSAL_TEXT_COLOUR = 255;
 } // namespace
 
 // Until the front end's menus exist: the first call starts the selected level in the
@@ -38,6 +44,20 @@ void frontend_run() {
     game.load_game_slot = -1;
     player_get(my_player_number)->player_kind = 1;
     netsync_level_start();
+    // A refused level is not played: its refusal is shown and, with no level choice to
+    // go back to, the program ends on it.
+    const char* refusal = level_refusal();
+    if (refusal[0] != '\0') {
+        // On the game's palette in the built-in font, which needs no font file.
+        if (game_palette) ZtPaletteSet(game_palette);
+        ZtScreenClear(0);
+        ZtDrawCheapText(8, 8, refusal, REFUSAL_TEXT_COLOUR);
+        ZtScreenSwap();
+        std::snprintf(exit_message, sizeof exit_message, "%s\n", refusal);
+        exit_message_pending = 1;
+        exit_status = 1;
+        quit_game = 1;
+    }
 }
 
 void frontend_palette_fade(const u8* palette, s32 steps, u8 wait) {
@@ -50,7 +70,9 @@ void frontend_palette_fade(const u8* palette, s32 steps, u8 wait) {
     ZtPaletteFade(palette, static_cast<u8>(std::min<s32>(steps, 255)), 1);
 }
 void store_level_statistics() {}
-void save_continue_game(s32 /*level_number*/, u8 /*flag*/) {}
+void save_continue_game(s32 level_number, u8 flag) {
+    continue_game_save(level_number, flag);
+}
 void use_install_path_for_data() {
     install_path_names = 1;
 }

@@ -98,4 +98,17 @@ TEST_F(Game, MissingGameDataIsReported) {
     EXPECT_EQ(r.output, "Vorlak could not load its data files. Please install the game again.\n");
 }
 
+// A level whose files fail the check is not played: the refusal is drawn on the screen,
+// and with no level choice to go back to, the program ends on it with a failure status.
+TEST_F(Game, ARefusedLevelEndsTheProgramWithItsRefusal) {
+    const fs::path slabs = installed_ / "LEVELS" / "map00001.slb";
+    fs::rename(slabs, installed_ / "LEVELS" / "map00001.old");
+    std::ofstream(slabs, std::ios::binary) << "abc";
+    const Outcome r = run("-nointro", "VORLAK_TURNS=50");
+    fs::remove(slabs);
+    fs::rename(installed_ / "LEVELS" / "map00001.old", slabs);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.output, "Level 1 refused: bad file C:\\VORLAK\\LEVELS\\map00001.slb\n");
+}
+
 } // namespace

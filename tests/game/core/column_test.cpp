@@ -133,6 +133,28 @@ TEST_F(Columns, CubeEdits) {
     EXPECT_EQ(column_number_at(4, 4), before);
 }
 
+// A cube edit on a column that several subtiles share makes a new column that counts only
+// its own use: when that subtile lets it go again, it is freed.
+TEST_F(Columns, ACubeEditsNewColumnCountsOnlyItsOwnUses) {
+    put_column(4, 4, {1, 1});
+    put_column(5, 4, {1, 1});
+    put_column(6, 4, {1, 1});
+    const s32 shared = column_number_at(4, 4);
+    column_set_permanent(&game.columns[shared]);
+    ASSERT_EQ(val(game.columns[shared].use_count), 3);
+    column_add_cube_at_subtile(3, 4, 4);
+    const s32 edited = column_number_at(4, 4);
+    ASSERT_NE(edited, shared);
+    EXPECT_EQ(val(game.columns[edited].use_count), 1);
+    EXPECT_FALSE(column_is_permanent(game.columns[edited]));
+    EXPECT_EQ(val(game.columns[shared].use_count), 2);
+    game.columns_in_use = 10;
+    column_release_at_subtile(4, 4);
+    EXPECT_EQ(val(game.columns[edited].use_count), 0);
+    EXPECT_EQ(val(game.columns[edited].cubes[2]), 0); // reset to column 0: free again
+    EXPECT_EQ(val(game.columns_in_use), 9);
+}
+
 TEST_F(Columns, CubeEditOnASubtileWithoutColumnReportsAndGoesOn) {
     column_set_cube_at_subtile(2, 8, 8, 1);
     EXPECT_THAT(report_error_last(), ::testing::HasSubstr("BBlocks"));

@@ -231,6 +231,36 @@ TEST_F(LevelFiles, ColumnNumbersAreStoredNegatedAndMasked) {
     EXPECT_EQ(val(game.light_map[3][2]), 32);
 }
 
+// A level whose column file is still in the older layout (22-byte records) loads when the
+// conversion is asked for: the check reads it in that layout, and the load converts it.
+TEST_F(LevelFiles, AnOldColumnFileIsConvertedNotRefused) {
+    write_builtin("level01.lvl");
+    ASSERT_EQ(load_level(1), 1);
+    const s32 x = 40, y = 40;
+    const Column want = game.columns[column_number_at(x, y)];
+    const Bytes clm = level_file(1, "clm");
+    const u32 count = static_cast<u32>(clm[0] | clm[1] << 8 | clm[2] << 16 | clm[3] << 24);
+    Bytes old(clm.begin(), clm.begin() + 8);
+    for (u32 i = 0; i < count; ++i) {
+        const u8* r = clm.data() + 8 + 24 * i;
+        old.insert(old.end(), r + 3, r + 8);  // solid mask, floor texture, attribute byte
+        old.push_back(0);                     // the dropped byte
+        old.insert(old.end(), r + 8, r + 24); // the eight cubes
+    }
+    drive.write("LEVELS/MAP00001.clm", old);
+    game.operation_flags = static_cast<u8>(game.operation_flags | GOF_COLUMN_FILE);
+    report_error_reset();
+    ASSERT_EQ(load_level(1), 1) << report_error_last();
+    EXPECT_EQ(val(game.operation_flags) & GOF_COLUMN_FILE, 0);
+    const Column& got = game.columns[column_number_at(x, y)];
+    EXPECT_EQ(std::memcmp(got.cubes, want.cubes, sizeof want.cubes), 0);
+    EXPECT_EQ(val(got.floor_texture), val(want.floor_texture));
+    EXPECT_EQ(level_file(1, "clm").size(), clm.size()); // written back in today's layout
+    // Without the conversion asked for, the old layout is refused as any bad file.
+    drive.write("LEVELS/MAP00001.clm", old);
+    EXPECT_EQ(load_level(1), 0);
+}
+
 TEST_F(LevelFiles, ColumnFileOfTenRecordsLeavesTheRestReset) {
     game.columns[20].cubes[0] = 5;
     Bytes clm(8 + 10 * 24, 0);

@@ -13,11 +13,14 @@
 #include "game/core/create.h"
 #include "game/core/inits.h"
 #include "game/core/map.h"
+#include "game/core/mapwho.h"
 #include "game/core/packet.h"
 #include "game/core/settings.h"
 #include "game/core/setup.h"
+#include "game/core/slab.h"
 #include "game/core/structs.h"
 #include "game/core/tools.h"
+#include "game/fabric/trap.h"
 #include "platform/files.h"
 #include "tests/game/core/installed_tree.h"
 #include "tools/mkdata/levels_build.h"
@@ -126,6 +129,42 @@ TEST_F(LevelStart, TransferredCreatureIsClearedAndOwnedByTheNeutralPlayer) {
     EXPECT_TRUE(found);
 }
 
+// The slab healths (BLOCK rows) and the largest gold pile (GAME row 3) of a level come
+// from the data tables file that the level start reads.
+TEST_F(LevelStart, SlabHealthsAndTheGoldPileMaximumComeFromTheTableFile) {
+    const fs::path tables = fs::current_path() / "DATA" / "creature.txt";
+    std::stringstream text;
+    text << std::ifstream(tables, std::ios::binary).rdbuf();
+    std::string changed = text.str();
+    const std::string row = "GAME\t3\t1000\n";
+    const size_t at = changed.find(row);
+    ASSERT_NE(at, std::string::npos);
+    changed.replace(at, row.size(), "GAME\t3\t640\n");
+    std::ofstream(tables, std::ios::binary | std::ios::trunc) << changed;
+    start(1);
+    int rock = 0, gold = 0;
+    for (s32 sy = 0; sy < MAP_SLABS; ++sy)
+        for (s32 sx = 0; sx < MAP_SLABS; ++sx) {
+            const SlabMapEntry* slab = slab_map_entry(sx, sy);
+            if (slab->kind == SlK_ROCK) {
+                ++rock;
+                ASSERT_EQ(v(slab->health), 100) << sx << "," << sy; // BLOCK 0
+            }
+            if (slab->kind == SlK_GOLD) {
+                ++gold;
+                ASSERT_EQ(v(slab->health), 250) << sx << "," << sy; // BLOCK 1
+            }
+        }
+    EXPECT_GT(rock, 0);
+    EXPECT_GT(gold, 0);
+    EXPECT_EQ(v(game.gold_pile_maximum), 640);
+    const MapPosition at_pile{10 * 256 + 128, 10 * 256 + 128, 0};
+    ASSERT_NE(gold_pile_drop(639, &at_pile), nullptr);
+    EXPECT_FALSE(gold_pile_is_full_at(10, 10));
+    gold_pile_drop(1, &at_pile);
+    EXPECT_TRUE(gold_pile_is_full_at(10, 10));
+}
+
 TEST(LevelHelpers, MusicTrack) {
     const int cases[][2] = {{1, 3}, {4, 6}, {5, 3}, {0, 2}, {2, 4}};
     for (const auto& c : cases) EXPECT_EQ(level_music_track_for(c[0]), c[1]) << c[0];
@@ -141,9 +180,17 @@ TEST(LevelHelpers, TrapsGetTheShotsOfTheirKind) {
     Thing* loaded = thing_new_trap(&at, 1, 0);
     ASSERT_TRUE(empty && loaded);
     loaded->trap_shots = 2;
+    const TrapKindInfo saved = trap_kind_info[3];
+    trap_kind_info[3].armed_draw_mode = 1;
+    trap_kind_info[1].armed_draw_mode = 3;
     trap_arm_all();
     EXPECT_EQ(v(empty->trap_shots), 4);
     EXPECT_EQ(v(loaded->trap_shots), 2);
+    // The armed look: the kind's two-bit draw mode; a trap that had shots keeps its own.
+    EXPECT_EQ(v(empty->draw_flags) & 0x30, 0x10);
+    EXPECT_EQ(v(loaded->draw_flags) & 0x30, 0x20);
+    trap_kind_info[3] = saved;
+    trap_kind_info[1].armed_draw_mode = 0;
 }
 
 TEST(LevelHelpers, DigMarks) {

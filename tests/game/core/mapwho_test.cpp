@@ -14,7 +14,7 @@ class MapWho : public ::testing::Test {
     void SetUp() override {
         world_reset();
         create_constants.gold_pot_amount = 100; // step 180, at most 900 a hoard
-        gold_pile_maximum = 1000;
+        game.gold_pile_maximum = 1000;
     }
     void TearDown() override { std::memset(&game, 0, sizeof game); }
     static Thing* object(s32 x, s32 y, s32 model, s32 owner = 5) {
@@ -129,6 +129,21 @@ TEST_F(MapWho, TakingAndAddingChangeSizeAndTotals) {
     EXPECT_EQ(val(game.dungeons[0].gold_total), 0);
     EXPECT_EQ(val(thing_get(index)->in_use_flags) & TF_IN_USE, 0);
     EXPECT_EQ(gold_hoard_find_at(20, 20), nullptr);
+}
+
+// When the room's capacity falls below what a hoard holds (a slab sold), the hoard keeps
+// its gold: adding to it takes nothing, and the gold offered stays where it was.
+TEST_F(MapWho, AHoardAboveItsRoomsCapacityKeepsItsGold) {
+    Room* r = room(10, 2);
+    MapPosition pos{20 * 256, 20 * 256, 0};
+    Thing* h = gold_hoard_create(r, &pos, 800);
+    ASSERT_NE(h, nullptr);
+    r->total_capacity = 2; // one hoard may hold 180 now
+    EXPECT_EQ(gold_hoard_add(h, r, 50), 0);
+    EXPECT_EQ(val(h->gold_amount), 800u);
+    EXPECT_EQ(val(r->stored_amount), 800);
+    EXPECT_EQ(val(game.dungeons[0].gold_total), 800);
+    EXPECT_EQ(val(h->model), 56);
 }
 
 TEST_F(MapWho, HoardOfAFullThingTableIsNilAndChangesNothing) {

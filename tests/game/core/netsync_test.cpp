@@ -42,6 +42,7 @@
 #include "game/core/structs.h"
 #include "game/core/tools.h"
 #include "game/core/update.h"
+#include "game/interface/frontnet.h"
 #include "library/network/loopback.h"
 #include "library/network/network.h"
 #include "platform/clock.h"
@@ -75,6 +76,7 @@ struct Machine {
     u32 out_of_sync_turns = 0;
     u32 left_turn[PLAYERS_COUNT] = {};
     u8 player_number = 0;
+    Bytes start_record; // right after the level start
     Bytes final_record;
     bool died = false;
 };
@@ -356,6 +358,8 @@ class Lockstep : public ::testing::Test {
         game.game_flags = static_cast<u8>(game.game_flags | GNF_NETWORK);
         player_get(my_player_number)->player_kind = 1;
         netsync_level_start();
+        x.start_record.assign(reinterpret_cast<const u8*>(&game),
+                              reinterpret_cast<const u8*>(&game) + sizeof game);
         x.player_number = my_player_number;
         std::memset(game.local_settings, 0x30 + static_cast<int>(i), sizeof game.local_settings);
         for (u32 t = 1; t <= plan.turns; ++t) {
@@ -664,6 +668,10 @@ TEST_F(Lockstep, ARecordedNetworkGamePlaysBackOnOneMachine) {
     ASSERT_EQ(packetfile_level_start(), 1);
     EXPECT_EQ(v(game.game_mode), 5);
     EXPECT_EQ(v(my_player_number), 1);
+    // The playback counts the human players and parses the script with the recorded seed.
+    const Game* start = reinterpret_cast<const Game*>(machines[1]->start_record.data());
+    EXPECT_EQ(v(game.human_player_count), 2);
+    EXPECT_EQ(v(game.script_random_seed), v(start->script_random_seed));
     for (u32 t = 1; t <= plan.turns; ++t) {
         const u32 reports = report_error_count();
         packetfile_read_turn(game.packet_file_turn);
@@ -687,6 +695,54 @@ TEST_F(Lockstep, ARecordedNetworkGamePlaysBackOnOneMachine) {
     EXPECT_EQ(v(game.packet_file_turn), 0u);
     EXPECT_EQ(v(game.packet_file_turns), plan.turns);
     packet_file_close();
+}
+
+// Two machines, each showing another player, start the level alike: the creature carried
+// over from the last level arrives at the first human player's heart, the lobby's
+// computer opponents take the free dungeons, the level script's RANDOM ranges draw the
+// host's values, and the record counts the human players.
+TEST_F(Lockstep, EveryMachineStartsTheLevelAlike) {
+    const std::string script =
+        "START_MONEY(PLAYER1, RANDOM(100, 900000))\r\nMAX_CREATURES(PLAYER0, RANDOM(5, 60))\r\n";
+    {
+        std::ofstream f(fs::current_path() / "LEVELS" / levels_build::level_file_name(50, "txt"),
+                        std::ios::binary | std::ios::app);
+        f << script;
+    }
+    game.transfer_creature_kind = 2;
+    game.transfer_creature_level = 3;
+    lobby_set_computer_players_option(1);
+    const Plan plan{.machines = 2, .turns = 40, .seed = 61, .faults = false};
+    Run(plan);
+    lobby_set_computer_players_option(2);
+    EXPECT_NE(machines[0]->player_number, machines[1]->player_number);
+    for (u32 i = 0; i < plan.machines; ++i) {
+        SCOPED_TRACE("machine " + std::to_string(i));
+        const Game* g = reinterpret_cast<const Game*>(machines[i]->start_record.data());
+        EXPECT_EQ(first_difference(masked(machines[i]->start_record), masked(machines[0]->start_record)), -1);
+        EXPECT_EQ(v(g->human_player_count), 2);
+        for (u32 p : {2u, 3u}) {
+            EXPECT_EQ(v(g->players[p].player_flags) & (PLF_IN_USE | PLF_LEFT_GAME),
+                      PLF_IN_USE | PLF_LEFT_GAME)
+                << p;
+            EXPECT_EQ(v(g->players[p].player_kind), 1) << p;
+        }
+        const MapPosition heart = g->dungeons[0].heart_position;
+        int carried = 0;
+        for (u32 n = 1; n < THINGS_COUNT; ++n) {
+            const Thing& t = g->things[n];
+            if (!(t.in_use_flags & TF_IN_USE) || t.thing_class != TCls_Creature || t.model != 2) continue;
+            if (t.owner != 5) continue;
+            ++carried;
+            EXPECT_EQ(v(t.position.x), v(heart.x));
+            EXPECT_EQ(v(t.position.y), v(heart.y));
+        }
+        EXPECT_EQ(carried, 1);
+        // ALL_PLAYERS' 5000 and then the drawn amount.
+        EXPECT_GE(v(g->dungeons[1].reserve_money), 5100);
+        EXPECT_LE(v(g->dungeons[1].reserve_money), 905000);
+    }
+    ExpectSameRecords({0, 1});
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, LockstepMachines,

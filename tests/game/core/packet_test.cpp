@@ -199,6 +199,13 @@ TEST_F(Packets, PauseTogglesAndIsRefusedDuringSomeInstances) {
     game.players[2].player_flags |= PLF_LEFT_GAME;
     set_game_paused(1, 0);
     EXPECT_EQ(v(game.operation_flags & GOF_PAUSED), GOF_PAUSED);
+    // Pausing with a palette change pending puts the main palette up for the local player.
+    Player& local = game.players[0];
+    local.palette = PLAYER_PALETTE_BLUE;
+    local.additional_flags = PLAF_PALETTE_CHANGE;
+    set_game_paused(1, 0);
+    EXPECT_EQ(v(local.palette), PLAYER_PALETTE_MAIN);
+    EXPECT_EQ(v(local.additional_flags) & PLAF_PALETTE_CHANGE, 0);
 }
 
 TEST_F(Packets, APausedGameStillAppliesPacketsButStandsStill) {
@@ -284,6 +291,73 @@ TEST_F(Packets, CameraViewAndPlayerFieldActions) {
     EXPECT_EQ(v(game.option_flags & GOPT_COMPUTER_PLAYERS), GOPT_COMPUTER_PLAYERS);
     EXPECT_EQ(v(p->alliances), 0x04);
     EXPECT_EQ(v(p->view_kind), 3);
+}
+
+// Action 36 takes the work states a player chooses in the GUI; the developer's tools and
+// the states entered by instances stay as they were.
+TEST_F(Packets, WorkStateActionTakesOnlyTheStatesAPlayerChooses) {
+    const struct {
+        u8 state;
+        bool taken;
+        const char* what;
+    } cases[] = {
+        {1, true, "the hand"},
+        {2, true, "build room"},
+        {12, true, "query"},
+        {16, true, "place trap"},
+        {18, true, "place door"},
+        {23, true, "sell"},
+        {6, true, "call to arms"},
+        {27, true, "chicken"},
+        {0, false, "no state"},
+        {3, false, "make creature"},
+        {4, false, "make hero"},
+        {5, false, "nothing"},
+        {13, false, "move any creature"},
+        {14, false, "make creature of kind 18"},
+        {15, false, "query of a creature"},
+        {28, false, "past the last state"},
+        {255, false, "a byte of noise"},
+    };
+    Player* p = &game.players[1];
+    for (const auto& c : cases) {
+        p->work_state = 22;
+        packet_set_action(packet_of(1), 36, c.state, 0);
+        packet_process_player(p);
+        EXPECT_EQ(v(p->work_state), c.taken ? c.state : 22) << c.what;
+    }
+}
+
+// Action 106 zooms to the banner for the call to arms (power 6) and to the eye for the
+// sight of evil (power 5), the numbers the power charge uses.
+TEST_F(Packets, SelectPowerZoomsToThatPowersOwnPlace) {
+    MapPosition at{70 * 256, 90 * 256, 0};
+    Thing* eye = thing_new_creature(&at, 2, 1);
+    ASSERT_NE(eye, nullptr);
+    Dungeon* d = &game.dungeons[1];
+    d->call_to_arms_active = 5;
+    d->call_to_arms_x = 30;
+    d->call_to_arms_y = 40;
+    d->sight_start_turn = 7;
+    d->sight_eye = eye->index;
+    const struct {
+        u16 power;
+        u16 x, y;
+        const char* what;
+    } cases[] = {
+        {6, 30 * 256, 40 * 256, "call to arms: the banner"},
+        {5, 70 * 256, 90 * 256, "sight of evil: the eye"},
+        {7, 0, 0, "another power: no zoom"},
+    };
+    Player* p = &game.players[1];
+    for (const auto& c : cases) {
+        player_field_set_u16(p, PLAYER_OFFSET_VIEW_TARGET, 0);
+        player_field_set_u16(p, PLAYER_OFFSET_VIEW_TARGET + 2, 0);
+        packet_set_action(packet_of(1), 106, c.power, 0);
+        packet_process_player(p);
+        EXPECT_EQ(player_field_u16(p, PLAYER_OFFSET_VIEW_TARGET), c.x) << c.what;
+        EXPECT_EQ(player_field_u16(p, PLAYER_OFFSET_VIEW_TARGET + 2), c.y) << c.what;
+    }
 }
 
 TEST_F(Packets, DungeonCameraHoldsTheZoomOfTheDungeonCamera) {

@@ -118,7 +118,7 @@ TEST_F(PacketFiles, HeadsThatCannotBePlayedAreRefused) {
         {"level 0", head_bytes(0, 0x01, 0, 1), false},
         {"level 256", head_bytes(256, 0x01, 0, 1), false},
         {"first word not 0", head_bytes(1, 0x01, 0, 1, 1, 0), false},
-        {"third word not 0", head_bytes(1, 0x01, 0, 1, 0, 0x100), false},
+        {"a script seed in the third word", head_bytes(1, 0x01, 0, 1, 0, 0x100), true},
         {"no players", head_bytes(1, 0x00, 0, 1), false},
         {"a sixth player", head_bytes(1, 0x21, 0, 1), false},
         {"a computer player not in use", head_bytes(1, 0x01, 0x02, 1), false},

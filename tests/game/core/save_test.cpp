@@ -3,6 +3,8 @@
 // loaded again runs on, turn for turn, exactly as the game that was never saved.
 #include "game/core/save.h"
 
+#include "game/core/game.h"
+#include "game/core/packet.h"
 #include "game/core/pom.h"
 #include "game/core/setup.h"
 #include "tests/game/core/map_fixture.h"
@@ -128,15 +130,50 @@ TEST_F(SavedGames, SavingWritesTheCatalogueAndTheStampedRecord) {
     EXPECT_EQ(savegame_save(8), 0);
 }
 
-TEST_F(SavedGames, AFailedCatalogueWriteLeavesTheGameFileAlone) {
+// A save stopped at any of its steps keeps the previous save whole, and the catalogue on
+// the disc never names a game that the disc does not hold.
+TEST_F(SavedGames, ASaveStoppedAtEachStepLosesNothing) {
+    const struct {
+        const char* what;
+        const char* blocker; // a directory, with a file in it, that stops the step
+        bool game_written;
+    } cases[] = {
+        {"the game's temporary file cannot be made", "GAME0002.SAV.TMP", false},
+        {"the catalogue's temporary file cannot be made", "SAVE.CAT.TMP", true},
+        {"the catalogue cannot be replaced", "SAVE.CAT", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(drive.install / "SAVE");
+        save_catalogue_set(2, "Old");
+        ASSERT_EQ(savegame_save(2), 1);
+        const Bytes old_game = save_file("GAME0002.SAV");
+        const Bytes old_catalogue = save_file("SAVE.CAT");
+        const std::filesystem::path blocker = drive.install / "SAVE" / c.blocker;
+        std::filesystem::remove(blocker);
+        std::filesystem::create_directories(blocker / "x");
+        game.game_seed ^= 0xFFFF;
+        save_catalogue_set(2, "New");
+        const Bytes new_record = record_bytes();
+        EXPECT_EQ(savegame_save(2), 0);
+        const Bytes game_file = save_file("GAME0002.SAV");
+        EXPECT_EQ(first_difference(game_file, c.game_written ? new_record : old_game), -1);
+        if (std::string(c.blocker) != "SAVE.CAT") {
+            EXPECT_EQ(first_difference(save_file("SAVE.CAT"), old_catalogue), -1);
+        }
+        if (std::string(c.blocker) != "GAME0002.SAV.TMP") {
+            EXPECT_FALSE(drive.exists("SAVE/GAME0002.SAV.TMP"));
+        }
+        std::filesystem::remove_all(blocker);
+    }
+    // A slot whose game cannot be written stays unused in the catalogue on the disc.
+    std::filesystem::remove_all(drive.install / "SAVE");
     ASSERT_EQ(savegame_save(2), 1);
-    const Bytes before = save_file("GAME0002.SAV");
-    // A directory where the catalogue should be cannot be replaced.
-    std::filesystem::remove(drive.install / "SAVE" / "SAVE.CAT");
-    std::filesystem::create_directories(drive.install / "SAVE" / "SAVE.CAT");
-    game.game_seed ^= 0xFFFF;
-    EXPECT_EQ(savegame_save(2), 0);
-    EXPECT_EQ(first_difference(save_file("GAME0002.SAV"), before), -1);
+    std::filesystem::create_directories(drive.install / "SAVE" / "GAME0003.SAV" / "x");
+    save_catalogue_set(3, "Blocked");
+    EXPECT_EQ(savegame_save(3), 0);
+    EXPECT_EQ(save_file("SAVE.CAT")[3 * 17], 0);
+    EXPECT_FALSE(drive.exists("SAVE/GAME0003.SAV.TMP"));
 }
 
 TEST_F(SavedGames, LoadingReplacesTheRecordAndRebuildsWhatIsDerived) {
@@ -206,6 +243,17 @@ TEST_F(SavedGames, FilesThatCannotBeUsedAreRefusedAndTheGameGoesOn) {
          "column count"},
         {"a free list naming the nil thing",
          [&](Bytes& b) { put16(b, offsetof(Game, thing_free_list) + 2 * 100, 0); }, "free thing list"},
+        {"a thing's animation position beyond the last frame",
+         [&](Bytes& b) {
+             for (u32 n = 1; n < THINGS_COUNT; ++n) {
+                 u8* t = b.data() + offsetof(Game, things) + n * sizeof(Thing);
+                 if (!(t[offsetof(Thing, in_use_flags)] & TF_IN_USE)) continue;
+                 const u32 position = 0xFFFFFFFFu;
+                 std::memcpy(t + offsetof(Thing, animation_position), &position, sizeof position);
+                 return;
+             }
+         },
+         "animation position"},
         {"a free list naming no thing",
          [&](Bytes& b) { put16(b, offsetof(Game, thing_free_list) + 2 * 2046, 2048); }, "free thing list"},
     };
@@ -275,6 +323,42 @@ TEST_F(SavedGames, TheContinueFile) {
     EXPECT_EQ(head[9], 0);
     write_save_file("CONTINUE.SAV", Bytes(100, 1));
     EXPECT_EQ(continue_game_file_ok(), 0);
+}
+
+// Leaving (action 1) and finishing (action 5) a one-player level store the continue file
+// through the real save: flagged as a new level, with the campaign level to go on from.
+TEST_F(SavedGames, LeavingAndFinishingALevelStoreTheCampaignLevel) {
+    const struct {
+        u8 action;
+        u8 victory;
+        u8 level_byte;
+        const char* what;
+    } cases[] = {
+        {1, VICTORY_WON, 5, "left after winning: the next campaign level"},
+        {1, VICTORY_PLAYING, 4, "left while playing: the same campaign level"},
+        {5, VICTORY_WON, 5, "finished, won: the campaign level the win raised"},
+        {5, VICTORY_LOST, 4, "finished, lost: the campaign level as it stands"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        turn_world::build(0x5EED0001u);
+        game.level_number = 9; // a campaign level need not be the level played
+        game.continue_level = 4;
+        game.game_flags = 0;
+        Player* p = &game.players[0];
+        p->victory_state = c.victory;
+        std::filesystem::remove(drive.install / "SAVE" / "CONTINUE.SAV");
+        report_error_reset();
+        packet_set_action(&game.packets[p->packet_slot], c.action, 0, 0);
+        packet_process_player(p);
+        u8 head[10];
+        ASSERT_EQ(continue_game_read_head(head), 1);
+        EXPECT_EQ(head[9], c.level_byte);
+        EXPECT_EQ(head[0], 9);
+        EXPECT_THAT(report_error_last(), ::testing::Not(::testing::HasSubstr("not a new level")));
+        quit_level = 0;
+        quit_game = 0;
+    }
 }
 
 // Saving at a turn, loading and running on gives the records of running on unsaved.

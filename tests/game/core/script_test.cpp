@@ -169,8 +169,8 @@ TEST_F(Script, RandomBecomesANumberInItsRange) {
     struct Range {
         const char* text;
         int low, high;
-    } ranges[] = {
-        {"RANDOM(2,5)", 2, 5}, {"RANDOM(-3, 3)", -3, 3}, {"random(7,7)", 7, 7}, {"RANDOM(9, 4)", 4, 9}};
+    } ranges[] = {{"RANDOM(2,5)", 2, 5}, {"RANDOM(-3, 3)", -3, 3}, {"random(7,7)", 7, 7}};
+    game.script_random_seed = 0x1234567u;
     for (const Range& r : ranges) {
         std::set<int> seen;
         for (int i = 0; i < 400; ++i) {
@@ -185,6 +185,27 @@ TEST_F(Script, RandomBecomesANumberInItsRange) {
         }
         EXPECT_EQ(seen.size(), size_t(r.high - r.low + 1)) << r.text;
     }
+    // The draws come from the record's seed alone: the same seed gives the same numbers.
+    std::string first, second;
+    for (std::string* out : {&first, &second}) {
+        game.script_random_seed = 0xC0FFEEu;
+        for (int i = 0; i < 20; ++i) {
+            const char* p = "RANDOM(1, 1000000)";
+            char token[SCRIPT_TOKEN_SIZE];
+            bool end = false;
+            script_next_token(&p, token, &end);
+            *out += std::string(token) + " ";
+        }
+    }
+    EXPECT_EQ(first, second);
+    // A range given high bound first is a parse error; the token stays the word.
+    report_error_reset();
+    const char* p = "RANDOM(9, 4)";
+    char token[SCRIPT_TOKEN_SIZE];
+    bool end = false;
+    script_next_token(&p, token, &end);
+    EXPECT_STREQ(token, "RANDOM");
+    EXPECT_NE(std::string(report_error_last()).find("RANDOM range 9 to 4 is reversed"), std::string::npos);
     // RANDOM in place of an argument: the party member carries 50..150 gold.
     parse({"CREATE_PARTY(P)", "ADD_TO_PARTY(P, ARCHER, 1, RANDOM(50, 150), ATTACK_ENEMIES, 0)\r"});
     ASSERT_EQ(v(game.script.parties[0].member_count), 1);
@@ -283,6 +304,10 @@ TEST_F(Script, EveryCheckReportsItsText) {
          "(script:1) Unknown party_name, 'NOPARTY'", 0},
         {"DISPLAY_OBJECTIVE(-1, PLAYER0)", "(script:1) Invalid TEXT number", 0},
         {"DISPLAY_INFORMATION(-5)", "(script:1) Invalid INFORMATION number", 0},
+        {"DISPLAY_OBJECTIVE(886, PLAYER0)", "(script:1) Invalid TEXT number", 0},
+        {"DISPLAY_OBJECTIVE_WITH_POS(5000, 3, 4)", "(script:1) Invalid TEXT number", 0},
+        {"DISPLAY_INFORMATION(886)", "(script:1) Invalid INFORMATION number", 0},
+        {"DISPLAY_INFORMATION_WITH_POS(-1, 3, 4)", "(script:1) Invalid INFORMATION number", 0},
         {"ADD_CREATURE_TO_POOL(GOBLIN, 3)", "(script:1) Unknown creature, 'GOBLIN'", 0},
         {"ADD_CREATURE_TO_POOL(FLY, 257)", "(script:1) Invalid number, 257, of creatures for pool, '19'", 0},
         {"ADD_CREATURE_TO_POOL(FLY, -2)", "(script:1) Invalid number, -2, of creatures for pool, '19'", 0},
@@ -487,7 +512,7 @@ TEST_F(Script, Parties) {
     report_error_reset();
     parse(
         {"IF(PLAYER0, MONEY, >, 1)", "ADD_TUNNELLER_PARTY_TO_LEVEL(PLAYER_GOOD, BAND, 1, DUNGEON, 0, 1, 0)"});
-    EXPECT_NE(std::string(report_error_last()).find("Party too big (Max 7 members)"), std::string::npos);
+    EXPECT_NE(std::string(report_error_last()).find("Party too big (Max 6 members)"), std::string::npos);
     parse({"ADD_TUNNELLER_PARTY_TO_LEVEL(PLAYER_GOOD, \"Mixed Case\", -1, DUNGEON_HEART, 0, 2, 50)",
            "ADD_PARTY_TO_LEVEL(PLAYER_GOOD, \"Mixed Case\", 2, 3)", "ENDIF"});
     ASSERT_EQ(v(game.script.tunneller_count), 1);
@@ -713,6 +738,20 @@ TEST_F(Script, WinAndLose) {
     game.game_flags = GNF_NETWORK;
     script_process_turn_body();
     EXPECT_EQ(v(game.players[0].victory_state), VICTORY_PLAYING);
+}
+
+// TIMES_BROKEN_INTO shares its number with the action-point condition: an IF on it reads
+// the dungeon's break-in count, whatever the action point of that number does.
+TEST_F(Script, TimesBrokenIntoIsTheVariableNotAnActionPoint) {
+    parse({"IF(PLAYER0, TIMES_BROKEN_INTO, >=, 2)", "SET_FLAG(PLAYER0, FLAG3, 1)", "ENDIF"});
+    game.action_points[2].players_reached = 0x01; // action point 2 reached by player 0
+    script_process_turn_body();
+    EXPECT_EQ(dungeon_byte(0, script_access::DNG_SCRIPT_FLAGS + 3), 0);
+    const u16 broken = 2;
+    std::memcpy(reinterpret_cast<u8*>(&game.dungeons[0]) + script_access::DNG_STATISTICS_2767 + 2 * (19 - 14),
+                &broken, sizeof broken);
+    script_process_turn_body();
+    EXPECT_EQ(dungeon_byte(0, script_access::DNG_SCRIPT_FLAGS + 3), 1);
 }
 
 TEST_F(Script, ActionPointsSeeCreaturesEvery32Turns) {

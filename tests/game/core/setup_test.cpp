@@ -1,3 +1,4 @@
+#include "game/core/settings.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "library/dos/memory.h"
@@ -192,6 +193,23 @@ TEST_F(Heaps, BothShrinkTogetherWhenEqual) {
     EXPECT_EQ(graphics_heap_size % 16384, 0u);
     EXPECT_LE(2u * graphics_heap_size, 3 * kMB + 500000);
     EXPECT_GT(2u * (graphics_heap_size + 16384), 3 * kMB + 500000);
+}
+
+// The install configuration's INSTALL_PATH is taken whole, or refused when it is longer
+// than the game keeps (a path cut short would name another folder).
+TEST(InstallConfig, AnOverLongInstallPathIsRefusedNotCut) {
+    const struct {
+        size_t length;
+        bool kept;
+    } cases[] = {{8, true}, {sizeof install_path - 1, true}, {sizeof install_path, false}, {400, false}};
+    for (const auto& c : cases) {
+        const std::string path = "D:\\" + std::string(c.length - 3, 'P');
+        const std::string text = "INSTALL_PATH=" + path + "\r\nINSTALL_TYPE=MAX\r\nLANGUAGE=ENG\r\n";
+        install_path[0] = '\0';
+        const int ok = install_config_parse(text.data(), static_cast<u32>(text.size()));
+        EXPECT_EQ(ok, c.kept ? 1 : 0) << c.length;
+        EXPECT_EQ(std::string(install_path), c.kept ? path : std::string()) << c.length;
+    }
 }
 
 } // namespace

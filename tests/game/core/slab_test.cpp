@@ -201,7 +201,7 @@ TEST_F(Slabs, AllFlagsAndHealthFromTheSlabMap) {
     put_column(0, 0, {1, 1, 1, 1, 1});
     slab(0, 0).kind = SlK_ROCK;
     map_element_at(0, 0)->flags = MAPFL_TAG_MARKS;
-    slab_block_health_set(0, 123);
+    game.block_health[0] = 123;
     slab_map_set_all_flags();
     slab_map_set_all_health();
     EXPECT_EQ(val(map_element_at(0, 0)->flags), 0x30);

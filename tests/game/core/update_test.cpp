@@ -99,7 +99,15 @@ TEST_F(Update, AnimationStep) {
         {-256, 4, 0, 0, 768, 0xFF00}, // wraps backwards to frame 3
         {256, 4, 768, 0, 0, 256},     // wraps forwards
         {256, 4, 768, 0x40, 1023, 0}, // stops on its last frame
-        {100, 4, 10, 0, 110, 100},    {0, 4, 300, 0, 300, 0},
+        {100, 4, 10, 0, 110, 100},
+        {0, 4, 300, 0, 300, 0},
+        // Positions and speeds of a saved game or a resent record, stepped without
+        // overflow and at once: the largest position plus the largest speed, the smallest
+        // minus the largest backwards speed, and -1 stepped back on 255 frames.
+        {32767, 1, 0x7FFFFFFFu, 0, 254, 32767},
+        {-32768, 1, 0x80000000u, 0, 0, 0x8000},
+        {-1, 255, 0xFFFFFFFFu, 0, 65278, 0xFFFF},
+        {1, 2, 0x7FFFFFFFu, 0x40, 511, 0},
     };
     for (const Case& c : cases) {
         Thing* t = plain(TCls_Object, 5, 5);
