@@ -13,6 +13,7 @@
 #include "library/general/maths.h"
 #include "library/general/sprite.h"
 #include "library/general/text.h"
+#include "platform/clock.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -50,6 +51,7 @@ ZkSprite* game_sprite_end;
 u8* game_sprite_data;
 u8* game_sprite_data_end;
 u32 frame_limit;
+u32 frame_micros; // the virtual clock's step a frame; 0 = the real clock
 
 template <typename T> u8** v(T** p) {
     return reinterpret_cast<u8**>(p);
@@ -100,6 +102,11 @@ bool fits_fixed_font(s32 x, s32 y, const char* text) {
 
 void set_font(s32 number) {
     if (number >= 0 && number < 5) ztFontPtr = font[number];
+}
+
+void set_frame_clock(u32 micros) {
+    frame_micros = micros;
+    platform::clock_use_virtual(micros != 0);
 }
 
 void set_frame_limit(u32 frames_to_run) {
@@ -337,6 +344,7 @@ int game() {
         draw_game();
         ZtScreenSwap();
         ++frame;
+        if (frame_micros) platform::clock_advance_micros(frame_micros);
         if (frame_limit && ++frames_run >= frame_limit) break;
     }
     game_reset();

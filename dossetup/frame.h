@@ -91,6 +91,10 @@ s32 menu_classes(s32* numbers, s32 capacity);
 void set_font(s32 number);
 // Frames the headless machine runs before the program ends (VORLAK_FRAMES; 0 = no limit).
 void set_frame_limit(u32 frames_to_run);
+// Headless runs keep time by frames: the clock is virtual and moves this many
+// microseconds a frame (0: the real clock), so an input script's times fall on the same
+// frames however fast the machine is.
+void set_frame_clock(u32 micros);
 
 // Reports a refused file or another failure the user should hear of: on standard error
 // (unless quietened, for the fuzz harnesses) and to the library's error log.

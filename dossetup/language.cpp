@@ -1,6 +1,7 @@
 #include "dossetup/language.h"
 
-// The English table; the tables of the other languages come with the state machine.
+// The English table, the language this installer is built for (kSetupLanguage in
+// dossetup/install.h); a build for another language brings that language's table.
 const LanguageTable english_table = {
     /* 0 */ "Full Install (50Mb)",
     /* 1 */ "Standard Install (50Mb)",

@@ -1,5 +1,6 @@
 // The installer program.
 #include "dossetup/frame.h"
+#include "dossetup/reserve.h"
 #include "platform/settings.h"
 
 #include <cstdio>
@@ -14,10 +15,14 @@ void legal_notice() {
 
 int main() {
     // Test runs end after a set number of frames.
-    if (platform::backend() == platform::Backend::headless)
+    if (platform::backend() == platform::Backend::headless) {
         set_frame_limit(static_cast<u32>(platform::setting_number("FRAMES", 0)));
+        set_frame_clock(1000000 / 70); // a frame at each 70 Hz retrace
+    }
+    ReserveSoundDriverMemory();
     legal_notice();
     const int result = game();
     legal_notice();
+    FreeSoundDriverMemory();
     return result;
 }

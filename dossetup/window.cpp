@@ -1,5 +1,6 @@
 #include "dossetup/window.h"
 
+#include "dossetup/copy.h"
 #include "dossetup/frame.h"
 #include "dossetup/install.h"
 #include "dossetup/picture.h"
@@ -443,8 +444,8 @@ WindowClass registered[] = {
     /* 9 */  {"SLIDER", 0, slider_setup, nullptr, nullptr, slider_control, nullptr, slider_process, slider_draw,
               slider_remove},
     /* 10 */ {"TEXT", 0, text_setup, nullptr, nullptr, nullptr, nullptr, text_process, text_draw, text_remove},
-    // The copy window comes with the copy lists; until then it refuses to be created.
-    /* 11 */ {"COPY", 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    /* 11 */ {"COPY", 1, copy_setup, nullptr, nullptr, nullptr, nullptr, win_copy_process, win_copy_draw,
+              win_copy_remove},
     /* 12 */ {"PIC VIEW", 1, pic_view_setup, nullptr, nullptr, pic_view_control, nullptr, pic_view_process,
               pic_view_draw, pic_view_remove},
     /* 13 */ {"RADIO CONTROL", 0, radio_control_setup, nullptr, nullptr, nullptr, nullptr, radio_control_process,

@@ -145,7 +145,6 @@ TEST_F(SetupTree, AKillRequestFreesTheWindowAndItsChildrenInTheSameFrame) {
     EXPECT_EQ(MemTest, live + 1);
     // A class number of 0 or a refusing set-up leaves nothing.
     EXPECT_EQ(add_daughter_window(nullptr, &child, 0), 0);
-    EXPECT_EQ(add_daughter_window(nullptr, &child, WC_COPY), 0);
     EXPECT_EQ(add_daughter_window(nullptr, &child, WC_CLOSE), 0) << "a CLOSE needs a parent";
     EXPECT_EQ(MemTest, live + 1);
 }

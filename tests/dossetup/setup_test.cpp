@@ -1,6 +1,7 @@
 // The installer program, run headless on the disc tree the data builder writes: the frames
-// of its main window (its backdrop, the main menu and the animation playing) against their
-// checksums, and its ending by Escape in the main menu.
+// of its main window against their checksums, its ending by Escape in the main menu, and
+// whole installs driven by input scripts onto a fresh drive C, after which the game is
+// started from the folder they made.
 //
 // The checksums (CRC-32 of each PNG frame file) are in setup_frames.txt. After a change
 // that alters the picture, look at the frames and write the file again with
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +70,7 @@ class SetupProgram : public ::testing::Test {
 fs::path SetupProgram::root_;
 fs::path SetupProgram::folder_;
 
-TEST_F(SetupProgram, ItsMainWindowShowsItsPicturesAndTheAnimationPlays) {
+TEST_F(SetupProgram, ItsMainMenuFadesInOverItsPictures) {
     const fs::path shots = root_ / "shots";
     fs::create_directories(shots);
     const Outcome r = run("VORLAK_FRAMES=30 VORLAK_SCREENSHOTS='" + shots.string() + "'");
@@ -112,6 +114,210 @@ TEST_F(SetupProgram, EscapeInTheMainMenuEndsIt) {
                           (root_ / "esc.txt").string() + "' VORLAK_SCREENSHOTS='" + shots.string() + "'");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_LT(frames_in(shots).size(), 200u);
+}
+
+// An input script that moves the pointer to screen places and clicks or types there, a
+// step every `kStep` milliseconds. Headless, setup's clock moves 1/70 s a frame.
+class Script {
+  public:
+    static constexpr u32 kStep = 400;
+    Script() { text_ << "0 move -2000 -2000\n"; }
+    Script& click(int x, int y) {
+        t_ += kStep;
+        text_ << t_ << " move " << x - x_ << " " << y - y_ << "\n";
+        x_ = x;
+        y_ = y;
+        text_ << t_ + kStep / 4 << " button left down\n" << t_ + kStep / 2 << " button left up\n";
+        return *this;
+    }
+    Script& key(const char* name) {
+        t_ += kStep;
+        text_ << t_ << " key " << name << " down\n" << t_ + kStep / 2 << " key " << name << " up\n";
+        return *this;
+    }
+    Script& wait(u32 millis) {
+        t_ += millis;
+        return *this;
+    }
+    void write(const fs::path& file) const { std::ofstream(file) << text_.str(); }
+
+  private:
+    std::ostringstream text_;
+    u32 t_ = 1000; // the main menu has faded in
+    int x_ = 0, y_ = 0;
+};
+
+// Button centres on the screen: menu pages lie at (135, 126), message boxes at (42, 311).
+constexpr int kX = 320;
+constexpr int kMenuTop = 126;
+constexpr int kInstall = kMenuTop + 130;     // menu_data's second button
+constexpr int kUpper = kMenuTop + 100;       // the first of two buttons
+constexpr int kLower = kMenuTop + 160;       // the second of two
+constexpr int kQuit = kMenuTop + 190;        // menu_data's third
+constexpr int kFirstOfThree = kMenuTop + 68; // config_data, sound_data
+constexpr int kMinimum = kMenuTop + 145;     // install_data's third
+constexpr int kBoxX = 42 + 507, kBoxOk = 311 + 121, kBoxCancel = 311 + 77;
+constexpr int kListRow1 = 30 + 42 + 25 + 12; // the list's second row: the first driver
+constexpr int kListOk = 447;
+
+// A drive C of its own beside the disc of the data builder's tree.
+class SetupInstall : public SetupProgram {
+  protected:
+    void SetUp() override {
+        drives_ = root_ /
+                  ("drives-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(drives_);
+        fs::create_directories(drives_ / "C");
+        std::ofstream(drives_ / "DRIVES") << "D=" << (root_ / "D").string() << "\n";
+    }
+    void TearDown() override { fs::remove_all(drives_); }
+
+    Outcome install(const Script& script, const std::string& settings = "") {
+        script.write(drives_ / "script.txt");
+        const std::string command = "cd '" + folder_.string() + "' && env VORLAK_ROOT='" + drives_.string() +
+                                    "' VORLAK_VIDEO=headless VORLAK_AUDIO=headless VORLAK_FRAMES=20000 "
+                                    "VORLAK_INPUT='" +
+                                    (drives_ / "script.txt").string() + "' " + settings + " '" +
+                                    SETUP_PROGRAM + "' >/dev/null 2>&1";
+        return Outcome{WEXITSTATUS(std::system(command.c_str())), {}};
+    }
+    std::string read(const fs::path& p) const {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static std::string upper(std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), ::toupper);
+        return text;
+    }
+    // The folder's entries by relative name, in upper case (DOS names are case-blind; the
+    // installer makes its files under their 8.3 names), folders ending in "/".
+    static std::vector<std::string> tree(const fs::path& dir) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            names.push_back(upper(fs::relative(e.path(), dir).string()) + (e.is_directory() ? "/" : ""));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The host file of a relative name below dir, matched without regard to case.
+    static fs::path find_ignoring_case(fs::path dir, const fs::path& name) {
+        for (const auto& part : name) {
+            fs::path found;
+            for (const auto& e : fs::directory_iterator(dir))
+                if (upper(e.path().filename().string()) == upper(part.string())) found = e.path();
+            if (found.empty()) return dir / part;
+            dir = found;
+        }
+        return dir;
+    }
+    fs::path game() const { return drives_ / "C" / "VORLAK"; }
+    fs::path drives_;
+};
+
+TEST_F(SetupInstall, TheMaximumInstallCopiesTheGameAndItStartsFromThere) {
+    const fs::path shots = drives_ / "shots";
+    fs::create_directories(shots);
+    Script s;
+    s.click(kX, kInstall).key("enter").wait(30000); // the path as offered: C:\VORLAK
+    s.click(kBoxX, kBoxOk);                         // "Files successfully installed."
+    s.click(kX, kUpper);                            // Audio Setup
+    s.click(kX, kUpper);                            // Select SFX Card
+    s.click(kX + 50, kListRow1).click(kX, kListOk); // the first driver
+    s.click(kX, kFirstOfThree);                     // Configure Automatically
+    s.click(kX, kUpper).wait(1000);                 // Test
+    s.click(kX, kLower);                            // OK
+    s.click(kX, kLower);                            // Main Menu
+    s.click(kX, kLower);                            // Quit Setup
+    ASSERT_EQ(install(s, "VORLAK_SCREENSHOT_EVERY=25 VORLAK_SCREENSHOTS='" + shots.string() + "'").exit_code,
+              0);
+
+    // The folder holds what the full list copies: the game's data and sound as the data
+    // builder's own tree has them, the program, and what the installer writes.
+    const fs::path direct = root_ / "C" / "VORLAK";
+    std::vector<std::string> expected = {"SAVE/",  "VORLAK.CFG",    "VORLAK.EXE",  "DATA/",
+                                         "SOUND/", "SOUND/DIG.INI", "SOUND/ATLAS/"};
+    for (const char* folder : {"DATA", "SOUND", "SOUND/ATLAS"})
+        for (const auto& e : fs::directory_iterator(direct / folder)) {
+            if (!e.is_regular_file()) continue;
+            const std::string name = e.path().filename().string();
+            if (name == "DIG.INI" || name == "MDI.INI") continue;
+            const std::string installed = std::string(folder) + "/" + upper(name);
+            expected.push_back(installed);
+            EXPECT_EQ(read(find_ignoring_case(game(), installed)), read(e.path())) << installed;
+        }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(tree(game()), expected);
+    EXPECT_EQ(read(game() / "VORLAK.CFG"),
+              "INSTALL_PATH=D:\\VORLAK\\\r\nINSTALL_TYPE=MAX\r\nLANGUAGE=ENG\r\n");
+    EXPECT_EQ(
+        read(game() / "sound" / "DIG.INI"),
+        ";\r\n;Tarnwick Sound Config File for Miles Sound System V3.50E\r\n;\r\n\r\n"
+        "DEVICE      Sound Blaster 16 or AWE32 (digital)\r\nDRIVER      SB16.DIG\r\nIO_ADDR     220h\r\n"
+        "IRQ         5\r\nDMA_8_BIT   1\r\nDMA_16_BIT  5\r\n");
+    EXPECT_NE(fs::status(game() / "VORLAK.EXE").permissions() & fs::perms::owner_exec, fs::perms::none);
+
+    // The game starts from the installed folder on what the installer wrote.
+    std::ofstream(drives_ / "skip.txt") << "0 key space down\n";
+    const std::string command =
+        "cd '" + game().string() + "' && env VORLAK_ROOT='" + drives_.string() +
+        "' VORLAK_VIDEO=headless VORLAK_AUDIO=headless VORLAK_TURNS=200 VORLAK_INPUT='" +
+        (drives_ / "skip.txt").string() + "' ./VORLAK.EXE -nointro 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    std::array<char, 512> buffer;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(fs::file_size(game() / "SAVE" / "SETTINGS.DAT"), 82u);
+}
+
+TEST_F(SetupInstall, DecliningTheFolderLeadsToTheInstallTypes) {
+    fs::create_directories(game());
+    Script s;
+    s.click(kX, kInstall).key("enter"); // C:\VORLAK exists: overwrite?
+    s.click(kBoxX, kBoxCancel);         // Cancel: the install types
+    s.click(kX, kMinimum).key("enter"); // Minimum Install, the same folder
+    s.click(kBoxX, kBoxOk).wait(30000); // OK, overwrite
+    s.click(kBoxX, kBoxOk);             // "Files successfully installed."
+    s.click(kX, kLower);                // Quit Setup
+    s.click(kBoxX, kBoxOk);             // no sound card: OK to quit anyway
+    ASSERT_EQ(install(s).exit_code, 0);
+    EXPECT_EQ(tree(game()), (std::vector<std::string>{"SAVE/", "VORLAK.CFG", "VORLAK.EXE"}));
+    EXPECT_EQ(read(game() / "VORLAK.CFG"),
+              "INSTALL_PATH=D:\\VORLAK\\\r\nINSTALL_TYPE=MIN\r\nLANGUAGE=ENG\r\n");
+}
+
+TEST_F(SetupInstall, EscapeLeavesThePathEntryAndTheCopyingWithNothingInstalled) {
+    Script s;
+    s.click(kX, kInstall).key("esc");                        // out of the path entry
+    s.click(kX, kInstall).key("enter").wait(600).key("esc"); // out of the copying
+    s.click(kX, kQuit).wait(500);                            // Quit Setup: nothing to ask
+    ASSERT_EQ(install(s).exit_code, 0);
+    EXPECT_FALSE(fs::exists(game() / "VORLAK.CFG"));
+    EXPECT_FALSE(fs::exists(game() / "VORLAK.EXE"));
+    // What was copied before Escape stays, whole: nothing is cut short.
+    for (const auto& e : fs::recursive_directory_iterator(game())) {
+        if (!e.is_regular_file()) continue;
+        const fs::path on_disc = find_ignoring_case(root_ / "D" / "VORLAK", fs::relative(e.path(), game()));
+        EXPECT_EQ(e.file_size(), fs::file_size(on_disc)) << e.path();
+    }
+}
+
+TEST_F(SetupInstall, AFullDiskIsRefusedBeforeAnythingIsCopied) {
+    Script s;
+    s.click(kX, kInstall).key("enter").wait(1000);
+    s.click(kBoxX, kBoxOk); // "There is insufficient disk space ..."
+    s.click(kX, kQuit);     // Quit Setup
+    const fs::path shots = drives_ / "shots";
+    fs::create_directories(shots);
+    ASSERT_EQ(install(s, "VORLAK_DISK_FREE_KB=1000 VORLAK_SCREENSHOTS='" + shots.string() + "'").exit_code,
+              0);
+    EXPECT_FALSE(fs::exists(game() / "VORLAK.CFG"));
+    for (const auto& e : fs::recursive_directory_iterator(game())) EXPECT_TRUE(e.is_directory()) << e.path();
 }
 
 TEST_F(SetupProgram, WithoutItsPicturesOnlyTheEmptyFrameRuns) {

@@ -80,5 +80,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (!mkdata::write_disc_tree(ctx)) {
+        std::fprintf(stderr, "mkdata: the disc tree failed\n");
+        return 1;
+    }
     return 0;
 }

@@ -30,6 +30,8 @@ bool write_text(const std::filesystem::path& path, const std::string& text);
 // Writes a file packed with the RNC packer when that makes it shorter (the game loads
 // packed and plain files alike); false on failure.
 bool write_packed(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+// Writes the disc tree from the finished installed tree (disc.cpp); false on failure.
+bool write_disc_tree(const Context& ctx);
 // Reads a source file of data/ whole; empty on failure (and a message on stderr).
 std::string read_source(const Context& ctx, const std::string& name);
 

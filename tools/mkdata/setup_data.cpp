@@ -3,6 +3,8 @@
 //   DATA\font0-0 .. font0-4     the five fonts (.dat / .tab sheets of 225 records)
 //   DATA\pointer, DATA\hspr0-0  the pointer sheet and the interface sprites
 //   SOUND\dspwdie2.wav          the sound card's test sample
+//   SOUND\ail<xx>.lst           the driver list of each language, naming the drivers
+//   SOUND\*.DIG, *.MDI          the sound drivers (platform/sound_install.h)
 //   ART\back.bmp, instlogo.bmp  the backdrop (640 x 480) and the logo (8 bits, with the palette)
 //   ART\kboxinpt.bmp            the path entry's input box (24 bits)
 //   ART\gilo.flc                the copy screen's animation (FLC, 96 x 96)
@@ -201,6 +203,38 @@ std::vector<uint8_t> test_sample() {
     return sound::wav_pcm16(sound::to_pcm(signal), kRate);
 }
 
+// The sound cards this machine offers: the card numbers are platform/sound_install.h's
+// (1 Sound Blaster, 2 MPU-401, 3 AWE32).
+bool write_sound_drivers(const std::filesystem::path& sound) {
+    const struct {
+        const char* file;
+        bool digital;
+        const char* device;
+        uint8_t card;
+        std::vector<DriverConfiguration> configurations;
+    } drivers[] = {
+        {"SB16.DIG", true, "Sound Blaster 16", 1, {{0x220, 5, 1, 5}}},
+        {"SBPRO.DIG", true, "Sound Blaster Pro", 1, {{0x220, 7, 1, -1}}},
+        {"MPU401.MDI", false, "General MIDI (MPU-401)", 2, {{0x330, -1, -1, -1}}},
+        {"AWE32.MDI", false, "Sound Blaster AWE32", 3, {{0x620, -1, -1, -1}}},
+    };
+    for (const auto& d : drivers)
+        if (!write_file(sound / d.file, driver_image(d.digital, 0x112, d.device, d.card, d.configurations)))
+            return false;
+    // The installer lists the drivers in the reverse order of the file. Sound Blaster 16
+    // takes its settings from BLASTER, the Pro from the driver itself.
+    const std::string list = "; Sound drivers offered by the installer\n"
+                             "[AWE32.MDI]\n.IOD\n"
+                             "[MPU401.MDI]\n.IOD\n"
+                             "[SBPRO.DIG]\n.IOD\n.IOL\n"
+                             "[SB16.DIG]\n.NAME\nSound Blaster 16 or AWE32 (digital)\n.IOB\n.HIGH_DMA_PAIRS\n"
+                             ".SPECIAL_TEXT\nSet BLASTER to the card's settings before you start.\n"
+                             ".END_SPECIAL_TEXT\n";
+    for (const char* language : {"en", "fr", "ge", "it", "sp", "sw", "po", "du"})
+        if (!write_text(sound / ("ail" + std::string(language) + ".lst"), list)) return false;
+    return true;
+}
+
 bool write_setup_data(const Context& ctx) {
     const auto root = ctx.disc / "VORLAK" / "DOSSETUP";
     const auto data = root / "DATA";
@@ -224,8 +258,9 @@ bool write_setup_data(const Context& ctx) {
     return pointer_sheet().write(data / "pointer.dat", data / "pointer.tab") &&
            interface_sheet().write(data / "hspr0-0.dat", data / "hspr0-0.tab") &&
            write_file(root / "SOUND" / "dspwdie2.wav", test_sample()) &&
-           write_bmp8(art / "back.bmp", backdrop()) && write_bmp8(art / "instlogo.bmp", logo()) &&
-           write_file(art / "kboxinpt.bmp", input_box()) && write_file(art / "gilo.flc", animation());
+           write_sound_drivers(root / "SOUND") && write_bmp8(art / "back.bmp", backdrop()) &&
+           write_bmp8(art / "instlogo.bmp", logo()) && write_file(art / "kboxinpt.bmp", input_box()) &&
+           write_file(art / "gilo.flc", animation());
 }
 
 } // namespace

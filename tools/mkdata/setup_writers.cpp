@@ -1,6 +1,7 @@
 #include "tools/mkdata/setup_writers.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace mkdata {
@@ -242,6 +243,25 @@ std::vector<uint8_t> FlicWriter::bytes() const {
     if (frames_.size() > 1) set32(v, 84, 128 + static_cast<uint32_t>(frames_[0].size()));
     for (const auto& f : frames_) v.insert(v.end(), f.begin(), f.end());
     return v;
+}
+
+std::vector<uint8_t> driver_image(bool digital, uint32_t version, const char* device_name, uint8_t card,
+                                  const std::vector<DriverConfiguration>& configurations) {
+    std::vector<uint8_t> image(0x100, 0);
+    std::memcpy(image.data(), digital ? "AIL3DIG" : "AIL3MDI", 7);
+    for (int i = 0; i < 4; ++i) image[8 + i] = static_cast<uint8_t>(version >> (8 * i));
+    image[0x10] = static_cast<uint8_t>(configurations.size());
+    for (size_t i = 0; i < configurations.size() && i < 4; ++i) {
+        const DriverConfiguration& c = configurations[i];
+        const int16_t words[4] = {c.port, c.irq, c.dma_8_bit, c.dma_16_bit};
+        for (int w = 0; w < 4; ++w) {
+            image[0x12 + 8 * i + 2 * w] = static_cast<uint8_t>(words[w] & 0xFF);
+            image[0x12 + 8 * i + 2 * w + 1] = static_cast<uint8_t>((words[w] >> 8) & 0xFF);
+        }
+    }
+    image[0x40] = card;
+    std::snprintf(reinterpret_cast<char*>(&image[0xBA]), image.size() - 0xBA, "%s", device_name);
+    return image;
 }
 
 } // namespace mkdata

@@ -22,6 +22,15 @@ std::vector<uint8_t> bmp8_image(int width, int height, const uint8_t* pixels, co
 // A 24-bit BMP of width x height red, green, blue triples given top row first.
 std::vector<uint8_t> bmp24_image(int width, int height, const uint8_t* rgb);
 
+// A sound driver image as this machine's drivers are laid out (platform/sound_install.h):
+// "AIL3DIG" or "AIL3MDI", the version, the common IO configurations (port, IRQ, 8-bit and
+// 16-bit DMA each), the card it drives and, from version 0x112, the device name at 0xBA.
+struct DriverConfiguration {
+    int16_t port, irq, dma_8_bit, dma_16_bit;
+};
+std::vector<uint8_t> driver_image(bool digital, uint32_t version, const char* device_name, uint8_t card,
+                                  const std::vector<DriverConfiguration>& configurations);
+
 class FlicWriter {
   public:
     FlicWriter(int width, int height, uint32_t speed_ms);
