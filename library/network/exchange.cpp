@@ -60,6 +60,7 @@ int ZtNetwork_StartExchange(void* own_block) {
         net_log("ERROR::ZtNetwork_StartExchange ServiceProvider ptr is NULL\n");
         return -1;
     }
+    n.exchanges_begun = 1;
     if (n.two_player) return StartTwoPlayerExchange(own_block);
     if (!own_block || !exchange_ready(n)) return -1;
     u8* own = static_cast<u8*>(own_block);

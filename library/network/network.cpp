@@ -258,12 +258,13 @@ void AddMsgCallback(u32 id, const char* name, u32) {
 void DeleteMsgCallback(u32 id, u32) {
     ZkNetwork& n = ctx();
     if (!n.localPlayerInfoPtr) net_log("  WARNING network: DeleteMsgCallback() NULL localPlayerInfoPtr\n");
-    // The caller's list changes at once with two players, and on a client when the host
-    // tells it (the host does so just before the composite of the exchange in which it
-    // removes the player). Otherwise the player waits in `leaving` for that moment.
+    // The caller's list changes at once in the lobby (no exchange yet) and with two players,
+    // and on a client when the host tells it (the host does so just before the composite of
+    // the exchange in which it removes the player). Otherwise the player waits in `leaving`
+    // for that moment.
     const u32 sender = n.net_provider ? n.net_provider->current_sender() : n.local_id;
     const bool from_host = !n.giving_up && sender != n.local_id && (sender == n.host_id || id == n.host_id);
-    const bool now_in_list = n.two_player || (n.local_id != n.host_id && from_host);
+    const bool now_in_list = !n.exchanges_begun || n.two_player || (n.local_id != n.host_id && from_host);
     for (u32 i = 0; i < n.most_players; ++i) {
         if (n.net_players[i].id != id || (!n.net_players[i].active && !n.leaving[i])) continue;
         n.net_players[i].active = 0;
@@ -446,6 +447,7 @@ int ZtNetwork_Init(u32 service_index, NetAppId identifier, u32 most_players, voi
     n.rtt_spread4 = 0;
     std::memset(n.leaving, 0, sizeof n.leaving);
     std::memset(n.awaiting_sequenced, 0, sizeof n.awaiting_sequenced);
+    n.exchanges_begun = 0;
     n.sequence = 0;
     n.two_player = 0;
     n.waiting_for_player_map = 0;
@@ -652,6 +654,7 @@ int ZtNetwork_Stop() {
     n.rtt_spread4 = 0;
     std::memset(n.leaving, 0, sizeof n.leaving);
     std::memset(n.awaiting_sequenced, 0, sizeof n.awaiting_sequenced);
+    n.exchanges_begun = 0;
     n.exchange_timeout = kNetStartTimeout;
     n.block_under_way = nullptr;
     n.received = 0;

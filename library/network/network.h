@@ -110,6 +110,7 @@ struct ZkNetwork {
     // list changes on every machine with the same exchange, the one whose composite the host
     // sends after telling everybody (clients), or sends (host).
     u8 leaving[kNetMaxPlayers] = {};
+    u8 exchanges_begun = 0; // set by the first exchange: until then (the lobby) a leaver goes at once
     // The slot's first block (without a sequence) was taken; its next block has one.
     u8 awaiting_sequenced[kNetMaxPlayers] = {};
     u32 giving_up = 0; // a removal sent to the own id by the library itself
