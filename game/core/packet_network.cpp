@@ -16,6 +16,7 @@
 #include "game/render/camera.h"
 #include "game/render/eyelens.h"
 #include "library/dos/screen.h"
+#include "library/dos/time.h"
 #include "library/general/draw.h"
 #include "library/general/log.h"
 #include "library/general/text.h"
@@ -23,10 +24,25 @@
 
 #include <cstddef>
 #include <cstring>
-#include <ctime>
 #include <memory>
 
 namespace {
+
+// The library's date and time of day as one number: what a game that is the only one on
+// its machine takes for its level script's RANDOM (a fixed date gives a fixed seed).
+u32 date_seed() {
+    ZkDate date{};
+    ZkTime time{};
+    ZtDate(&date);
+    ZtTime(&time);
+    u32 seed = date.year;
+    seed = seed * 13 + date.month;
+    seed = seed * 32 + date.day;
+    seed = seed * 24 + time.hour;
+    seed = seed * 60 + time.minute;
+    seed = seed * 60 + time.second;
+    return seed * 100 + time.hundredths;
+}
 
 constexpr const char* MODULE = "packet";
 constexpr u32 PLAYER_NAME_SIZE = 20;
@@ -197,7 +213,7 @@ void netsync_level_start() {
     const u8 kind = local->player_kind;
     // The value the level script's RANDOM draws from: this machine's when it is the only
     // one, else the host's, which the level-start checksum exchange brings.
-    const u32 own_seed = static_cast<u32>(std::time(nullptr));
+    const u32 own_seed = date_seed();
     level_start_init();
     game.human_player_count = humans;
     game.script_random_seed = own_seed;

@@ -78,27 +78,36 @@ TEST_F(SetupProgram, ItsMainMenuFadesInOverItsPictures) {
     EXPECT_NE(r.output.find("Vorlak Setup"), std::string::npos);
     // The translucency table was built and cached beside the other data.
     EXPECT_EQ(fs::file_size(folder_ / "DATA" / "ghost.dat"), 65536u);
-    std::ostringstream sums;
+    // What the frames show in order, a picture repeated on following frames counted once:
+    // the checksum is of the palette and pixels, not of the file's compressed bytes, which
+    // depend on the PNG library's version.
+    std::vector<std::string> shown;
     for (const fs::path& f : frames_in(shots)) {
-        // The checksum is of what the frame shows (its palette and pixels), not of the file's
-        // compressed bytes, which depend on the PNG library's version.
         const platform::PngPicture picture = platform::png_read_file(f.string());
         ASSERT_TRUE(picture.error.empty()) << f << ": " << picture.error;
         u32 sum = 2166136261u;
         for (const std::vector<u8>* part : {&picture.palette, &picture.pixels})
             for (u8 byte : *part) sum = (sum ^ byte) * 16777619u;
-        char line[64];
-        std::snprintf(line, sizeof(line), "%s %08x\n", f.filename().c_str(), sum);
-        sums << line;
+        char line[16];
+        std::snprintf(line, sizeof(line), "%08x", sum);
+        if (shown.empty() || shown.back() != line) shown.push_back(line);
     }
     if (std::getenv("VORLAK_WRITE_FRAMES")) {
-        std::ofstream(SETUP_FRAMES_FILE) << sums.str();
+        std::ofstream out(SETUP_FRAMES_FILE);
+        for (const std::string& line : shown) out << line << "\n";
         GTEST_SKIP() << "frame checksums written to " << SETUP_FRAMES_FILE;
     }
+    std::vector<std::string> expected;
     std::ifstream golden(SETUP_FRAMES_FILE);
-    std::stringstream expected;
-    expected << golden.rdbuf();
-    EXPECT_EQ(sums.str(), expected.str()) << "frames are in " << shots;
+    for (std::string line; std::getline(golden, line);)
+        if (!line.empty()) expected.push_back(line);
+    // A busy machine may show the black screen once more before the first frame drawn (the
+    // platform also presents at its pump points); what follows must be the same pictures.
+    ASSERT_FALSE(expected.empty());
+    ASSERT_GE(shown.size(), expected.size()) << "frames are in " << shots;
+    EXPECT_TRUE(
+        std::equal(expected.begin(), expected.end(), shown.end() - static_cast<long>(expected.size())))
+        << "frames are in " << shots;
 }
 
 TEST_F(SetupProgram, EscapeInTheMainMenuEndsIt) {

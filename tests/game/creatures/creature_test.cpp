@@ -17,6 +17,7 @@
 #include "game/core/update.h"
 #include "game/creatures/creature.h"
 #include "tests/game/core/installed_tree.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -346,15 +347,20 @@ class LevelOneRun : public ::testing::Test {
         ASSERT_EQ(installed_tree::write(root_, level_name, true), "");
         old_cwd_ = installed_tree::enter(root_);
     }
-    void TearDown() override { installed_tree::leave(old_cwd_, root_); }
+    void TearDown() override {
+        platform::clock_set_fixed_date(nullptr);
+        installed_tree::leave(old_cwd_, root_);
+    }
     // The level start of a one-player game as the front end runs it, then the turns; the
     // record at the end, less what is this machine's own. A fault of the lists or of a
     // creature's state stops the run with its turn.
     std::vector<u8> run(u32 turns, std::string* fault, u8 level = 1) {
         std::memset(&game, 0, sizeof game);
         init_game_data_once();
-        // The script's RANDOM ranges come from the standard generator, which the program
-        // seeds from the clock; both runs start it alike.
+        // The script's RANDOM ranges are drawn from a seed the level start takes from the
+        // date and time; both runs start at the same moment.
+        const platform::LocalDateTime moment{2026, 12, 17, 4, 10, 0, 0, 0};
+        platform::clock_set_fixed_date(&moment);
         std::srand(20);
         game.level_number = level;
         game.game_mode = 2;
