@@ -1,0 +1,741 @@
+// The navigation mesh: records, point insertion, flips, point location and the build
+// from the navigation byte map.
+#include "game/navigation/navigate.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "game/core/structs.h"
+#include "game/core/tools.h"
+
+NavMesh nav_mesh;
+
+namespace {
+
+constexpr const char* MODULE = "navigate";
+constexpr s32 NEXT[3] = {1, 2, 0};
+constexpr s32 PREV[3] = {2, 0, 1};
+
+NavMesh& M = nav_mesh;
+
+NavTriangle& tri_at(s32 t) {
+    return M.triangles[t];
+}
+s32 px(s32 t, s32 c) {
+    return M.points[M.triangles[t].points[c]].x;
+}
+s32 py(s32 t, s32 c) {
+    return M.points[M.triangles[t].points[c]].y;
+}
+// Orientation of point p against the directed edge (a, b), all point numbers.
+s64 orient_pts(s32 a, s32 b, s64 x, s64 y) {
+    return nav_orient(M.points[a].x, M.points[a].y, M.points[b].x, M.points[b].y, x, y);
+}
+s32 is_solid(s32 t) {
+    return nav_colour_is_solid(M.triangles[t].colour);
+}
+
+// Soft and locked bits of one edge, as a pair (bit 0 soft, bit 1 locked).
+u8 edge_bits(const NavTriangle& t, s32 e) {
+    return static_cast<u8>(((t.edge_flags >> e) & 1) | (((t.edge_flags >> (3 + e)) & 1) << 1));
+}
+void set_edge_bits(NavTriangle& t, s32 e, u8 bits) {
+    t.edge_flags = static_cast<u8>(t.edge_flags & ~((NEF_SOFT0 << e) | (NEF_LOCKED0 << e)));
+    t.edge_flags = static_cast<u8>(t.edge_flags | ((bits & 1) << e) | (((bits >> 1) & 1) << (3 + e)));
+}
+constexpr u8 EDGE_SOFT = 1;
+// Sets edge e of a triangle: the neighbour across it and its soft and locked bits.
+void set_edge(NavTriangle& t, s32 e, s32 neighbour, u8 bits) {
+    t.neighbours[e] = static_cast<s16>(neighbour);
+    set_edge_bits(t, e, bits);
+}
+
+// Index of the edge of `tri` whose neighbour is `other`, -1 when none.
+s32 edge_to(s32 tri, s32 other) {
+    for (s32 e = 0; e < 3; e++)
+        if (M.triangles[tri].neighbours[e] == other) return e;
+    return -1;
+}
+// Redirects the back reference of `nb` from `from` to `to`.
+void redirect(s32 nb, s32 from, s32 to) {
+    if (nb < 0) return;
+    s32 e = edge_to(nb, from);
+    if (e >= 0) M.triangles[nb].neighbours[e] = static_cast<s16>(to);
+}
+s32 corner_of(s32 tri, s32 point) {
+    for (s32 c = 0; c < 3; c++)
+        if (M.triangles[tri].points[c] == point) return c;
+    return -1;
+}
+
+// A triangle leaves its region: the region loses it and becomes invalid.
+void region_leave(s32 tri) {
+    NavTriangle& t = tri_at(tri);
+    s32 r = t.class_region >> 6;
+    if (r != 0) {
+        if (M.regions[r].triangle_count > 0) M.regions[r].triangle_count--;
+        M.regions[r].valid = 0;
+    }
+    t.class_region = static_cast<u16>(t.class_region & 0x3f);
+}
+
+void set_triangle(s32 tri, s32 u, s32 v, s32 w) {
+    NavTriangle& t = tri_at(tri);
+    t.points[0] = static_cast<u16>(u);
+    t.points[1] = static_cast<u16>(v);
+    t.points[2] = static_cast<u16>(w);
+}
+
+s32 free_points() {
+    return NAV_POINTS_MAX - M.points_used;
+}
+
+// Visit marks: a new generation; the marks are cleared when it wraps.
+u8 visit_next() {
+    M.visit_generation++;
+    if (M.visit_generation == 0) {
+        std::memset(M.triangle_marks, 0, sizeof M.triangle_marks);
+        M.visit_generation = 1;
+    }
+    return M.visit_generation;
+}
+
+// Crossing edge `c` of `tri` (which starts at corner c) turns around that corner: the
+// next triangle and the corner's index in it, or -1 at the mesh border.
+s32 turn_next(s32 tri, s32 c, s32* corner) {
+    s32 n = M.triangles[tri].neighbours[c];
+    if (n < 0) return -1;
+    *corner = corner_of(n, M.triangles[tri].points[c]);
+    return *corner < 0 ? -1 : n;
+}
+
+// Splits T at the new point p lying strictly inside; 0 when no room is left.
+s32 tri_split3(s32 t, s32 p) {
+    s32 a = tri_new();
+    if (a < 0) return 0;
+    s32 b = tri_new();
+    if (b < 0) {
+        tri_free(a);
+        return 0;
+    }
+    NavTriangle old = tri_at(t);
+    s32 u = old.points[0], v = old.points[1], w = old.points[2];
+    region_leave(t);
+    set_triangle(t, u, v, p);
+    set_triangle(a, p, v, w);
+    set_triangle(b, u, p, w);
+    NavTriangle& T = tri_at(t);
+    NavTriangle& A = tri_at(a);
+    NavTriangle& B = tri_at(b);
+    T.edge_flags = A.edge_flags = B.edge_flags = 0;
+    set_edge(T, 0, old.neighbours[0], edge_bits(old, 0));
+    set_edge(T, 1, a, EDGE_SOFT);
+    set_edge(T, 2, b, EDGE_SOFT);
+    set_edge(A, 0, t, EDGE_SOFT);
+    set_edge(A, 1, old.neighbours[1], edge_bits(old, 1));
+    set_edge(A, 2, b, EDGE_SOFT);
+    set_edge(B, 0, t, EDGE_SOFT);
+    set_edge(B, 1, a, EDGE_SOFT);
+    set_edge(B, 2, old.neighbours[2], edge_bits(old, 2));
+    redirect(old.neighbours[1], t, a);
+    redirect(old.neighbours[2], t, b);
+    A.colour = B.colour = old.colour;
+    edgelen_set_triangle(t);
+    edgelen_set_triangle(a);
+    edgelen_set_triangle(b);
+    return 1;
+}
+
+// Splits T along the line from p (on edge e) to the opposite corner: T keeps the half on
+// the side of corner e, the new triangle (returned) the half on the side of corner e+1.
+s32 tri_split2(s32 t, s32 e, s32 p, s32 h) {
+    NavTriangle old = tri_at(t);
+    s32 u = old.points[e], v = old.points[NEXT[e]], w = old.points[PREV[e]];
+    region_leave(t);
+    NavTriangle& T = tri_at(t);
+    NavTriangle& H = tri_at(h);
+    // T = (U, P, W), H = (P, V, W); slot order follows the split edge's slot.
+    s32 pts_t[3], pts_h[3];
+    pts_t[e] = u, pts_t[NEXT[e]] = p, pts_t[PREV[e]] = w;
+    pts_h[e] = p, pts_h[NEXT[e]] = v, pts_h[PREV[e]] = w;
+    set_triangle(t, pts_t[0], pts_t[1], pts_t[2]);
+    set_triangle(h, pts_h[0], pts_h[1], pts_h[2]);
+    u8 split_bits = edge_bits(old, e);
+    T.edge_flags = H.edge_flags = 0;
+    // Edge e (U-P / P-V): the neighbour is paired afterwards.
+    set_edge_bits(T, e, split_bits);
+    set_edge_bits(H, e, split_bits);
+    // Edge e+1: T's P-W inner, H's V-W outer.
+    T.neighbours[NEXT[e]] = static_cast<s16>(h);
+    set_edge_bits(T, NEXT[e], EDGE_SOFT);
+    H.neighbours[NEXT[e]] = old.neighbours[NEXT[e]];
+    set_edge_bits(H, NEXT[e], edge_bits(old, NEXT[e]));
+    redirect(old.neighbours[NEXT[e]], t, h);
+    // Edge e+2: T's W-U outer, H's W-P inner.
+    T.neighbours[PREV[e]] = old.neighbours[PREV[e]];
+    set_edge_bits(T, PREV[e], edge_bits(old, PREV[e]));
+    H.neighbours[PREV[e]] = static_cast<s16>(t);
+    set_edge_bits(H, PREV[e], EDGE_SOFT);
+    H.colour = old.colour;
+    edgelen_set_triangle(t);
+    edgelen_set_triangle(h);
+    return h;
+}
+
+// Splits edge e of T, and the neighbour across it, at the new point p.
+s32 edge_split(s32 t, s32 e, s32 p) {
+    s32 n = M.triangles[t].neighbours[e];
+    s32 ht = tri_new();
+    if (ht < 0) return 0;
+    s32 hn = -1;
+    if (n >= 0) {
+        hn = tri_new();
+        if (hn < 0) {
+            tri_free(ht);
+            return 0;
+        }
+    }
+    s32 k = n >= 0 ? edge_to(n, t) : -1;
+    tri_split2(t, e, p, ht);
+    if (n < 0) {
+        M.triangles[t].neighbours[e] = -1;
+        M.triangles[ht].neighbours[e] = -1;
+        return 1;
+    }
+    tri_split2(n, k, p, hn);
+    // T's half on U's side (t) faces N's half on U's side: N's edge runs V -> U, so its
+    // half on U's side is the new one (hn); the halves on V's side are ht and n.
+    M.triangles[t].neighbours[e] = static_cast<s16>(hn);
+    M.triangles[hn].neighbours[k] = static_cast<s16>(t);
+    M.triangles[ht].neighbours[e] = static_cast<s16>(n);
+    M.triangles[n].neighbours[k] = static_cast<s16>(ht);
+    return 1;
+}
+
+// Q strictly inside the angle at W between W-U and W-V.
+s32 strictly_in_angle(s32 w, s32 u, s32 v, s32 q) {
+    const NavPoint& Q = M.points[q];
+    return orient_pts(w, u, Q.x, Q.y) < 0 && orient_pts(w, v, Q.x, Q.y) > 0;
+}
+
+s64 dist2(s32 a, s32 b) {
+    s64 dx = M.points[a].x - M.points[b].x, dy = M.points[a].y - M.points[b].y;
+    return dx * dx + dy * dy;
+}
+
+// Pushes a triangle for the seeded flip walk when it is unmarked and not solid.
+struct SeedStack {
+    s32 items[NAV_SEED_STACK_SIZE];
+    s32 count = 0;
+    u8 generation = 0;
+    void push(s32 t) {
+        if (t < 0 || M.triangle_marks[t] == generation || is_solid(t)) return;
+        if (count >= NAV_SEED_STACK_SIZE) return;
+        M.triangle_marks[t] = generation;
+        items[count++] = t;
+    }
+};
+
+void seed_corner(SeedStack& stack, s32 x, s32 y) {
+    s32 t = triangle_find(x * 256, y * 256);
+    if (t < 0) return;
+    stack.push(t);
+    for (s32 e = 0; e < 3; e++) stack.push(M.triangles[t].neighbours[e]);
+    s32 c = -1;
+    for (s32 i = 0; i < 3; i++)
+        if (px(t, i) == x && py(t, i) == y) c = i;
+    if (c < 0) return;
+    s32 cur = t, cc = c;
+    for (s32 steps = 0; steps < NAV_TRIANGLES_MAX; steps++) {
+        cur = turn_next(cur, cc, &cc);
+        if (cur < 0 || cur == t) break;
+        stack.push(cur);
+    }
+}
+
+} // namespace
+
+u32 nav_sqrt64(u64 square) {
+    u64 r = 0;
+    for (u64 bit = u64{1} << 62; bit != 0; bit >>= 2) {
+        if (square >= r + bit) {
+            square -= r + bit;
+            r = (r >> 1) + bit;
+        } else {
+            r >>= 1;
+        }
+    }
+    return static_cast<u32>(r);
+}
+
+namespace {
+
+// Takes an entry of a table kept as a free list over a high-water mark: the free list
+// first. Taking the last entry is reported; with none left the result is -1, reported.
+template <class NextFree>
+s32 take_entry(s32& free_head, s32& high_water, s32& used, s32 limit, NextFree next_free, const char* full) {
+    s32 entry;
+    if (free_head >= 0) {
+        entry = free_head;
+        free_head = next_free(entry);
+    } else {
+        if (high_water >= limit) {
+            report_error(MODULE, __LINE__, "%s", full);
+            return -1;
+        }
+        entry = high_water++;
+        if (entry == limit - 1) report_error(MODULE, __LINE__, "%s", full);
+    }
+    used++;
+    return entry;
+}
+
+} // namespace
+
+s32 tri_new() {
+    s32 t = take_entry(
+        M.free_triangle, M.ix_Triangles, M.triangles_used, NAV_TRIANGLES_MAX,
+        [](s32 e) { return s32{M.triangles[e].neighbours[0]}; }, "tri_new : out of memory");
+    if (t < 0) return -1;
+    NavTriangle& n = M.triangles[t];
+    n = NavTriangle{};
+    n.neighbours[0] = n.neighbours[1] = n.neighbours[2] = -1;
+    n.colour = 0;
+    return t;
+}
+
+void tri_free(s32 tri) {
+    NavTriangle& t = M.triangles[tri];
+    t = NavTriangle{};
+    t.neighbours[0] = static_cast<s16>(M.free_triangle);
+    t.neighbours[1] = t.neighbours[2] = -1;
+    t.colour = NAV_COLOUR_FREE;
+    M.free_triangle = tri;
+    M.triangles_used--;
+}
+
+s32 point_new() {
+    s32 p = take_entry(
+        M.free_point, M.ix_Points, M.points_used, NAV_POINTS_MAX, [](s32 e) { return s32{M.points[e].x}; },
+        "point_new:overflow");
+    if (p < 0) return -1;
+    M.points[p].x = 0;
+    M.points[p].y = 0;
+    return p;
+}
+
+void point_free(s32 point) {
+    M.points[point].x = static_cast<s16>(M.free_point);
+    M.points[point].y = NAV_POINT_FREE;
+    M.free_point = point;
+    M.points_used--;
+}
+
+void edgelen_set_triangle(s32 tri) {
+    static constexpr u8 CLASS[4][4] = {{1, 1, 2, 3}, {1, 1, 2, 3}, {2, 2, 2, 3}, {3, 3, 3, 3}};
+    NavTriangle& t = M.triangles[tri];
+    u16 bits = 0;
+    for (s32 e = 0; e < 3; e++) {
+        s32 dx = px(tri, e) - px(tri, NEXT[e]), dy = py(tri, e) - py(tri, NEXT[e]);
+        dx = dx < 0 ? -dx : dx;
+        dy = dy < 0 ? -dy : dy;
+        bits = static_cast<u16>(bits | (CLASS[dy > 3 ? 3 : dy][dx > 3 ? 3 : dx] << (2 * e)));
+    }
+    t.class_region = static_cast<u16>((t.class_region & ~0x3f) | bits);
+}
+
+s32 nav_edge_class(s32 tri, s32 edge) {
+    return (M.triangles[tri].class_region >> (2 * edge)) & 3;
+}
+s32 nav_triangle_region(s32 tri) {
+    return M.triangles[tri].class_region >> 6;
+}
+
+void triangulation_init(s32 x0, s32 y0, s32 x1, s32 y1) {
+    std::memset(M.points, 0, sizeof M.points);
+    for (NavTriangle& t : M.triangles) {
+        t = NavTriangle{};
+        t.neighbours[0] = t.neighbours[1] = t.neighbours[2] = -1;
+        t.colour = NAV_COLOUR_FREE;
+    }
+    std::memset(M.triangle_marks, 0, sizeof M.triangle_marks);
+    std::memset(M.regions, 0, sizeof M.regions);
+    M.visit_generation = 0;
+    M.ix_Triangles = M.triangles_used = 0;
+    M.ix_Points = M.points_used = 0;
+    M.free_triangle = M.free_point = -1;
+    const s32 xy[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    for (const auto& c : xy) {
+        s32 p = point_new();
+        M.points[p].x = static_cast<s16>(c[0]);
+        M.points[p].y = static_cast<s16>(c[1]);
+    }
+    s32 a = tri_new(), b = tri_new();
+    set_triangle(a, 3, 1, 0);
+    set_triangle(b, 1, 3, 2);
+    M.triangles[a].neighbours[0] = static_cast<s16>(b);
+    M.triangles[b].neighbours[0] = static_cast<s16>(a);
+    for (s32 t : {a, b}) {
+        M.triangles[t].colour = 15;
+        M.triangles[t].edge_flags = NEF_SOFT0 | (NEF_SOFT0 << 1) | (NEF_SOFT0 << 2);
+        M.triangles[t].class_region = 0;
+        edgelen_set_triangle(t);
+    }
+    for (s32& c : M.find_cache) c = a;
+}
+
+s32 triangle_find_first_used() {
+    for (s32 t = 0; t < M.ix_Triangles; t++)
+        if (M.triangles[t].colour != NAV_COLOUR_FREE) return t;
+    report_error(MODULE, __LINE__, "triangle_find_first_used:not found!!");
+    return -1;
+}
+
+s32 triangle_find(s32 x, s32 y) {
+    s32 cx = x >> 14, cy = y >> 14;
+    cx = cx < 0 ? 0 : (cx > 3 ? 3 : cx);
+    cy = cy < 0 ? 0 : (cy > 3 ? 3 : cy);
+    s32& cell = M.find_cache[cy * 4 + cx];
+    s32 t = cell;
+    if (t < 0 || t >= M.ix_Triangles || M.triangles[t].colour == NAV_COLOUR_FREE)
+        t = triangle_find_first_used();
+    if (t < 0) return -1;
+    const s64 X = x, Y = y;
+    // The walk is bounded: a mesh walk crosses each triangle at most a few times.
+    for (s32 steps = 0; steps < 4 * NAV_TRIANGLES_MAX; steps++) {
+        s32 out = 0;
+        for (s32 e = 0; e < 3; e++) {
+            s64 o = nav_orient(X, Y, px(t, e) * 256LL, py(t, e) * 256LL, px(t, NEXT[e]) * 256LL,
+                               py(t, NEXT[e]) * 256LL);
+            if (o > 0) out |= 1 << e;
+        }
+        if (out == 0) {
+            cell = t;
+            return t;
+        }
+        if (out == 1 || out == 2 || out == 4) {
+            s32 e = out == 1 ? 0 : (out == 2 ? 1 : 2);
+            t = M.triangles[t].neighbours[e];
+            if (t < 0) return -1;
+            continue;
+        }
+        // Turn around a corner to the triangle whose angle there holds the direction to P.
+        s32 c = out == 3 ? 1 : (out == 5 ? 0 : 2);
+        s32 start = t;
+        for (s32 turns = 0;; turns++) {
+            s64 vx = px(t, c) * 256LL, vy = py(t, c) * 256LL;
+            s64 before = nav_orient(X, Y, vx, vy, px(t, PREV[c]) * 256LL, py(t, PREV[c]) * 256LL);
+            s64 after = nav_orient(X, Y, vx, vy, px(t, NEXT[c]) * 256LL, py(t, NEXT[c]) * 256LL);
+            if (before > 0 && !(after > 0)) break;
+            t = turn_next(t, c, &c);
+            if (t < 0) return -1;
+            if (t == start || turns > NAV_TRIANGLES_MAX) break;
+        }
+        // The angle's triangle may itself hold P; otherwise step across its far edge.
+        s32 o = nav_orient(X, Y, px(t, NEXT[c]) * 256LL, py(t, NEXT[c]) * 256LL, px(t, PREV[c]) * 256LL,
+                           py(t, PREV[c]) * 256LL) > 0;
+        if (o) {
+            s32 n = M.triangles[t].neighbours[NEXT[c]];
+            if (n < 0) return -1;
+            t = n;
+        }
+    }
+    report_error(MODULE, __LINE__, "triangle_find : walk does not end");
+    return -1;
+}
+
+s32 point_find(s32 x, s32 y, s32* tri, s32* corner) {
+    s32 t = triangle_find(x * 256, y * 256);
+    if (t < 0) return 0;
+    for (s32 c = 0; c < 3; c++)
+        if (px(t, c) == x && py(t, c) == y) {
+            *tri = t;
+            *corner = c;
+            return 1;
+        }
+    return 0;
+}
+
+s32 edge_find(s32 x0, s32 y0, s32 x1, s32 y1, s32* tri, s32* edge) {
+    s32 t, c;
+    if (!point_find(x0, y0, &t, &c)) return 0;
+    const s64 dx = x1 - x0, dy = y1 - y0;
+    const s32 first = t;
+    for (s32 steps = 0; steps < NAV_TRIANGLES_MAX; steps++) {
+        s64 ex = px(t, NEXT[c]) - x0, ey = py(t, NEXT[c]) - y0;
+        if (ex * dy - ey * dx == 0 && (ex > 0) == (dx > 0) && (ex < 0) == (dx < 0) && (ey > 0) == (dy > 0) &&
+            (ey < 0) == (dy < 0)) {
+            *tri = t;
+            *edge = c;
+            return 1;
+        }
+        t = turn_next(t, c, &c);
+        if (t < 0 || t == first) return 0;
+    }
+    return 0;
+}
+
+s32 insert_point(s32 x, s32 y) {
+    s32 t = triangle_find(x * 256, y * 256);
+    if (t < 0) {
+        report_error(MODULE, __LINE__, "insert_point : triangle not found");
+        return -1;
+    }
+    for (s32 c = 0; c < 3; c++)
+        if (px(t, c) == x && py(t, c) == y) return M.triangles[t].points[c];
+    // Room for the point and two (triangle) or three (edge) triangles, before any change.
+    if (free_points() < 1 || NAV_TRIANGLES_MAX - M.triangles_used < 3) {
+        if (free_points() < 1)
+            report_error(MODULE, __LINE__, "point_new:overflow");
+        else
+            report_error(MODULE, __LINE__, "tri_new : out of memory");
+        return -1;
+    }
+    s32 p = point_new();
+    M.points[p].x = static_cast<s16>(x);
+    M.points[p].y = static_cast<s16>(y);
+    for (s32 e = 0; e < 3; e++) {
+        if (orient_pts(M.triangles[t].points[e], M.triangles[t].points[NEXT[e]], x, y) == 0) {
+            edge_split(t, e, p);
+            return p;
+        }
+    }
+    tri_split3(t, p);
+    return p;
+}
+
+s32 edge_rotateAC(s32 tri, s32 edge) {
+    s32 n = M.triangles[tri].neighbours[edge];
+    if (n < 0) return 0;
+    s32 k = edge_to(n, tri);
+    if (k < 0) return 0;
+    NavTriangle T = M.triangles[tri], N = M.triangles[n];
+    if ((edge_bits(T, edge) & 2) || (edge_bits(N, k) & 2)) return 0;
+    s32 u = T.points[edge], v = T.points[NEXT[edge]], w = T.points[PREV[edge]];
+    s32 q = N.points[PREV[k]];
+    if (!strictly_in_angle(w, u, v, q)) return 0;
+    // T = (U, V, W) -> (U, Q, W); N = (V, U, Q) -> (V, W, Q). The outer edges: T's V-W
+    // (T edge e+1) moves to N, N's U-Q (N edge k+1) moves to T.
+    s32 tn_vw = T.neighbours[NEXT[edge]], tn_wu = T.neighbours[PREV[edge]];
+    s32 nn_uq = N.neighbours[NEXT[k]], nn_qv = N.neighbours[PREV[k]];
+    u8 b_vw = edge_bits(T, NEXT[edge]), b_wu = edge_bits(T, PREV[edge]);
+    u8 b_uq = edge_bits(N, NEXT[k]), b_qv = edge_bits(N, PREV[k]);
+    u8 diag = static_cast<u8>(edge_bits(T, edge) & EDGE_SOFT);
+    set_triangle(tri, u, q, w);
+    set_triangle(n, v, w, q);
+    NavTriangle& A = M.triangles[tri];
+    NavTriangle& B = M.triangles[n];
+    A.edge_flags = B.edge_flags = 0;
+    set_edge(A, 0, nn_uq, b_uq);
+    set_edge(A, 1, n, diag);
+    set_edge(A, 2, tn_wu, b_wu);
+    set_edge(B, 0, tn_vw, b_vw);
+    set_edge(B, 1, tri, diag);
+    set_edge(B, 2, nn_qv, b_qv);
+    redirect(nn_uq, n, tri);
+    redirect(tn_vw, tri, n);
+    edgelen_set_triangle(tri);
+    edgelen_set_triangle(n);
+    return 1;
+}
+
+s32 edge_wants_flip(s32 tri, s32 edge) {
+    const NavTriangle& T = M.triangles[tri];
+    s32 n = T.neighbours[edge];
+    if (n < 0) return 0;
+    const NavTriangle& N = M.triangles[n];
+    s32 k = edge_to(n, tri);
+    if (k < 0 || T.colour != N.colour) return 0;
+    if (!(edge_bits(T, edge) & EDGE_SOFT) || !(edge_bits(N, k) & EDGE_SOFT)) return 0;
+    s32 u = T.points[edge], v = T.points[NEXT[edge]], w = T.points[PREV[edge]];
+    s32 q = N.points[PREV[k]];
+    if (!strictly_in_angle(w, u, v, q)) return 0;
+    return dist2(w, q) < dist2(u, v);
+}
+
+s32 delaunay_seeded(s32 x0, s32 y0, s32 x1, s32 y1) {
+    static SeedStack stack;
+    stack.count = 0;
+    stack.generation = visit_next();
+    const s32 corners[4][2] = {{x0, y0}, {x0, y1}, {x1, y0}, {x1, y1}};
+    for (const auto& c : corners) seed_corner(stack, c[0], c[1]);
+    s32 flips = 0;
+    while (stack.count > 0) {
+        s32 t = stack.items[--stack.count];
+        for (s32 e = 0; e < 3; e++) {
+            if (!edge_wants_flip(t, e) || !edge_rotateAC(t, e)) continue;
+            flips++;
+            for (s32 i = 0; i < 3; i++) stack.push(M.triangles[t].neighbours[i]);
+            if (stack.count > NAV_SEED_STACK_SIZE - 5) {
+                report_error(MODULE, __LINE__, "delaunay_seeded:stack full");
+                return flips;
+            }
+        }
+    }
+    return flips;
+}
+
+namespace {
+
+// One pass of make_edge from corner (sx, sy) toward corner (ex, ey). Returns 1 when the
+// segment is an edge, 2 when it was split at a corner lying on it (*mx, *my), 0 when a
+// crossing edge was flipped or passed over (try again), -1 on failure.
+s32 make_edge_pass(s32 sx, s32 sy, s32 ex, s32 ey, s32* mx, s32* my) {
+    s32 t, c;
+    if (!point_find(ex, ey, &t, &c) || !point_find(sx, sy, &t, &c)) return -1;
+    // Turn to the triangle whose angle at the start holds the direction to the end
+    // (the ray toward the next corner included, the one toward the previous excluded).
+    const s32 first = t;
+    for (s32 steps = 0;; steps++) {
+        s32 a = M.triangles[t].points[NEXT[c]], b = M.triangles[t].points[PREV[c]];
+        s32 v = M.triangles[t].points[c];
+        if (orient_pts(v, a, ex, ey) <= 0 && orient_pts(b, v, ex, ey) < 0) break;
+        t = turn_next(t, c, &c);
+        if (t < 0) {
+            report_error(MODULE, __LINE__, "make_edge : border point");
+            return -1;
+        }
+        if (t == first || steps > NAV_TRIANGLES_MAX) return -1;
+    }
+    s32 a = M.triangles[t].points[NEXT[c]];
+    if (M.points[a].x == ex && M.points[a].y == ey) return 1;
+    if (orient_pts(M.triangles[t].points[c], a, ex, ey) == 0) {
+        *mx = M.points[a].x;
+        *my = M.points[a].y;
+        return 2;
+    }
+    // Walk along the segment through the crossed edges; flip the first that can be.
+    const s32 s = M.triangles[t].points[c];
+    s32 e = NEXT[c];
+    for (s32 steps = 0; steps < NAV_TRIANGLES_MAX; steps++) {
+        s32 n = M.triangles[t].neighbours[e];
+        if (n < 0) return -1;
+        s32 k = edge_to(n, t);
+        if (edge_rotateAC(t, e)) return 0;
+        s32 q = M.triangles[n].points[PREV[k]];
+        if (M.points[q].x == ex && M.points[q].y == ey) return 0;
+        s64 side = orient_pts(s, q, ex, ey);
+        if (side == 0) {
+            *mx = M.points[q].x;
+            *my = M.points[q].y;
+            return 2;
+        }
+        // Edges of N other than the crossed one: k+1 (U -> Q) and k+2 (Q -> V), where N's
+        // edge k runs V -> U. The segment leaves through the one on the far side of Q.
+        s32 u = M.triangles[n].points[NEXT[k]];
+        e = (orient_pts(s, u, ex, ey) < 0) == (orient_pts(s, q, ex, ey) < 0) ? PREV[k] : NEXT[k];
+        t = n;
+    }
+    return -1;
+}
+
+// Passes of one segment before it counts as failed.
+constexpr s32 MAKE_EDGE_PASSES = 20000;
+
+} // namespace
+
+s32 make_edge(s32 x0, s32 y0, s32 x1, s32 y1) {
+    s32 sx = x0, sy = y0, ex = x1, ey = y1;
+    for (s32 pass = 0; pass < MAKE_EDGE_PASSES; pass++) {
+        if (sx == ex && sy == ey) return 1;
+        s32 mx = 0, my = 0;
+        s32 r = make_edge_pass(sx, sy, ex, ey, &mx, &my);
+        if (r == 1) return 1;
+        if (r == 2) {
+            // The corner lies strictly between the ends, so each part is shorter.
+            const s64 ahead = s64{mx - sx} * (ex - sx) + s64{my - sy} * (ey - sy);
+            const s64 behind = s64{mx - ex} * (sx - ex) + s64{my - ey} * (sy - ey);
+            if (ahead <= 0 || behind <= 0) break;
+            return make_edge(sx, sy, mx, my) && make_edge(mx, my, ex, ey);
+        }
+        if (r < 0) break;
+        // The two ends swap roles on every pass.
+        s32 tx = sx, ty = sy;
+        sx = ex, sy = ey, ex = tx, ey = ty;
+    }
+    report_error(MODULE, __LINE__, "make_edge : failed %d,%d %d,%d", x0, y0, x1, y1);
+    return 0;
+}
+
+namespace {
+
+s64 doubled_area(s32 t) {
+    const NavTriangle& T = M.triangles[t];
+    s64 o = orient_pts(T.points[0], T.points[1], M.points[T.points[2]].x, M.points[T.points[2]].y);
+    return o < 0 ? -o : o;
+}
+
+} // namespace
+
+void make_box(s32 x0, s32 y0, s32 x1, s32 y1, u8 colour) {
+    insert_point(x0, y0);
+    insert_point(x1, y0);
+    insert_point(x1, y1);
+    insert_point(x0, y1);
+    make_edge(x0, y0, x0, y1); // left side
+    make_edge(x0, y1, x1, y1); // bottom
+    make_edge(x1, y1, x1, y0); // right side
+    make_edge(x1, y0, x0, y0); // top
+    const s64 target = 2LL * (x1 - x0) * (y1 - y0);
+    s64 sum = 0;
+    // The triangles inside the box at its four corners first.
+    const s32 sides[4][4] = {{x0, y0, x0, y1}, {x1, y1, x1, y0}, {x1, y0, x0, y0}, {x0, y1, x1, y1}};
+    s32 taken[4] = {-1, -1, -1, -1};
+    for (s32 i = 0; i < 4; i++) {
+        s32 t, e;
+        if (!edge_find(sides[i][0], sides[i][1], sides[i][2], sides[i][3], &t, &e)) continue;
+        if (t == taken[0] || t == taken[1] || t == taken[2]) continue;
+        taken[i] = t;
+        M.triangles[t].colour = colour;
+        sum += doubled_area(t);
+        if (sum == target) return;
+    }
+    // Else every triangle whose corners all lie within the box, from the highest number.
+    sum = 0;
+    for (s32 t = M.ix_Triangles - 1; t >= 0 && sum < target; t--) {
+        const NavTriangle& T = M.triangles[t];
+        if (T.colour == NAV_COLOUR_FREE) continue;
+        s32 inside = 1;
+        for (s32 c = 0; c < 3; c++) {
+            const NavPoint& p = M.points[T.points[c]];
+            if (p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1) inside = 0;
+        }
+        if (!inside) continue;
+        M.triangles[t].colour = colour;
+        sum += doubled_area(t);
+    }
+}
+
+void triangulate_map(const u8* map) {
+    triangulation_init(NAV_MESH_MIN, NAV_MESH_MIN, NAV_MESH_MAX, NAV_MESH_MAX);
+    M.mesh_ready = 1;
+    const s32 x0 = 0, y0 = 0, x1 = MAP_SUBTILES, y1 = MAP_SUBTILES;
+    make_box(x0, y0, x1, y1, 0);
+    // Decompose the map into boxes of one byte each, by a front of rows per column:
+    // always the lowest front row, leftmost run of columns with it.
+    s32 front[MAP_SUBTILES];
+    for (s32 x = x0; x < x1; x++) front[x] = y0;
+    for (;;) {
+        s32 row = y1, col = -1;
+        for (s32 x = x0; x < x1; x++)
+            if (front[x] < row) row = front[x], col = x;
+        if (col < 0) break;
+        s32 run_end = col;
+        while (run_end + 1 < x1 && front[run_end + 1] == row) run_end++;
+        const u8 byte = map[row * MAP_SUBTILES + col];
+        s32 right = col;
+        while (right + 1 <= run_end && map[row * MAP_SUBTILES + right + 1] == byte) right++;
+        s32 bottom = row + 1;
+        for (; bottom < y1; bottom++) {
+            s32 equal = 1;
+            for (s32 x = col; x <= right && equal; x++) equal = map[bottom * MAP_SUBTILES + x] == byte;
+            if (!equal) break;
+        }
+        for (s32 x = col; x <= right; x++) front[x] = bottom;
+        // The whole map already is colour 0.
+        if (byte == 0) continue;
+        make_box(col, row, right + 1, bottom, byte);
+        delaunay_seeded(col, row, right + 1, bottom);
+    }
+    delaunay_seeded(x0, y0, x1, y1);
+}

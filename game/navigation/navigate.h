@@ -1,0 +1,136 @@
+// The navigation mesh: one planar triangulation over the whole level whose corners are
+// whole subtile corners and whose triangles each carry one byte of the navigation map
+// (their colour). Edges between different colours follow the outlines of the map's
+// areas, so that route searches walk from triangle to triangle.
+//
+// Corners are subtile coordinates; the mesh always covers (-256, -256) to (512, 512), so
+// every map position lies strictly inside it. Positions handed in by other modules are
+// map units (256 per subtile). Every geometric test is an exact integer orientation test
+// with 64-bit products. A triangle's corners U, V, W are stored so that a point strictly
+// inside gives a negative orientation cross(B - P, C - P) < 0 for each directed edge
+// (U, V), (V, W), (W, U); edge i runs from corner i to corner (i + 1) mod 3 and
+// neighbour i lies across it.
+//
+// All state is module state in fixed tables (no heap). It is never saved: every machine
+// rebuilds it from the navigation byte map, so a build must be deterministic. The table
+// limits are reported through report_error (module "navigate") and the edit is refused
+// without handing out an index outside the tables.
+#pragma once
+
+#include "base/types.h"
+
+constexpr s32 NAV_POINTS_MAX = 4500;
+constexpr s32 NAV_TRIANGLES_MAX = 9000;
+constexpr s32 NAV_REGIONS_MAX = 300;
+constexpr s32 NAV_SEED_STACK_SIZE = 1000;
+// Square the mesh always covers, in subtiles.
+constexpr s32 NAV_MESH_MIN = -256;
+constexpr s32 NAV_MESH_MAX = 512;
+// Colour of solid rock: the low four bits of a navigation byte are 15.
+constexpr u8 NAV_COLOUR_SOLID_BITS = 0x0f;
+// Colour of a free triangle entry.
+constexpr u8 NAV_COLOUR_FREE = 0xff;
+// Value of y that marks a free point entry.
+constexpr s16 NAV_POINT_FREE = -32768;
+
+struct NavPoint {
+    s16 x; // subtiles; in a free entry the number of the next free entry (-1 ends)
+    s16 y; // subtiles; NAV_POINT_FREE marks a free entry
+};
+static_assert(sizeof(NavPoint) == 4);
+
+// Bits of NavTriangle::edge_flags.
+enum NavEdgeFlag : u8 {
+    NEF_SOFT0 = 0x01,   // edge i may be flipped by the flip criterion: bit i
+    NEF_LOCKED0 = 0x08, // edge i may not be flipped at all: bit 3 + i
+};
+
+struct NavTriangle {
+    u16 points[3];     // corner point numbers U, V, W
+    s16 neighbours[3]; // triangle across edge 0, 1, 2; -1 none; free entry: [0] is the next free
+    u8 colour;         // navigation byte of the area; NAV_COLOUR_FREE marks a free entry
+    u8 edge_flags;     // NavEdgeFlag bits
+    u16 class_region;  // bits 2i..2i+1: class of edge i (1..3); bits 6-15: region number
+};
+static_assert(sizeof(NavTriangle) == 16);
+
+struct NavRegion {
+    u16 triangle_count; // triangles whose region bits name this region (not kept for 0)
+    u8 valid;           // 1 while the region is complete
+};
+
+// The whole mesh state of the module.
+struct NavMesh {
+    NavPoint points[NAV_POINTS_MAX];
+    NavTriangle triangles[NAV_TRIANGLES_MAX];
+    s32 ix_Triangles;   // triangle high-water mark: entries at and above were never used
+    s32 triangles_used; // triangles in use
+    s32 free_triangle;  // head of the free triangle list, -1 none
+    s32 ix_Points;      // point high-water mark
+    s32 points_used;    // points in use
+    s32 free_point;     // head of the free point list, -1 none
+    u8 mesh_ready;      // set once the mesh was first created
+    u8 visit_generation;
+    u8 triangle_marks[NAV_TRIANGLES_MAX];
+    s32 find_cache[16]; // point-location cache: 4 x 4 cells of 64 x 64 subtiles
+    NavRegion regions[NAV_REGIONS_MAX];
+};
+extern NavMesh nav_mesh;
+
+// Orientation of c against the directed line a -> b: (bx - ax)(cy - ay) - (by - ay)(cx - ax).
+inline s64 nav_orient(s64 ax, s64 ay, s64 bx, s64 by, s64 cx, s64 cy) {
+    return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+}
+inline int nav_colour_is_solid(u8 colour) {
+    return (colour & NAV_COLOUR_SOLID_BITS) == NAV_COLOUR_SOLID_BITS;
+}
+// Integer square root of a 64-bit square: a distance from squares that do not fit 32 bits.
+u32 nav_sqrt64(u64 square);
+
+// ---- Records and editing ---------------------------------------------------------------
+
+// A triangle from the free list or the high-water mark, colour 0; -1 when the table is full.
+s32 tri_new();
+void tri_free(s32 tri);
+// A point from the free list or the high-water mark, y 0; -1 when the table is full.
+s32 point_new();
+void point_free(s32 point);
+// Recomputes the three edge classes of a triangle from its corners; the region stays.
+void edgelen_set_triangle(s32 tri);
+// Class of edge i (1..3) and region number of a triangle.
+s32 nav_edge_class(s32 tri, s32 edge);
+s32 nav_triangle_region(s32 tri);
+// Empties the mesh and makes the four corners (x0,y0) (x1,y0) (x1,y1) (x0,y1), numbers 0
+// to 3, and the triangles (3, 1, 0) and (1, 3, 2), colour 15, edges soft.
+void triangulation_init(s32 x0, s32 y0, s32 x1, s32 y1);
+// Makes (x, y) a mesh corner (nothing when it is one): splits the edge it lies on, else
+// the triangle holding it. The point number, or -1 on failure (reported).
+s32 insert_point(s32 x, s32 y);
+// Flips edge `edge` of `tri`: 1 when flipped, 0 when not allowed.
+s32 edge_rotateAC(s32 tri, s32 edge);
+// 1 when the flip criterion (same colour, soft both sides, convex, strictly shorter
+// diagonal) wants edge `edge` of `tri` flipped.
+s32 edge_wants_flip(s32 tri, s32 edge);
+// Runs the flip criterion outward from the four corners of a box; the number of flips.
+s32 delaunay_seeded(s32 x0, s32 y0, s32 x1, s32 y1);
+
+// ---- Point location (the parts the builds need) ----------------------------------------
+
+// Triangle containing a position in map units (inside or on its border); -1 when not found.
+s32 triangle_find(s32 x, s32 y);
+// When (x, y) in subtiles is a mesh corner: 1 with its triangle and corner index; else 0.
+s32 point_find(s32 x, s32 y, s32* tri, s32* corner);
+// When an edge leaves corner (x0, y0) exactly toward (x1, y1): 1 with the triangle that
+// lists it (on the side where cross(direction, X - start) < 0) and its edge index; else 0.
+s32 edge_find(s32 x0, s32 y0, s32 x1, s32 y1, s32* tri, s32* edge);
+// Lowest-numbered used triangle, -1 when none.
+s32 triangle_find_first_used();
+
+// ---- Forced edges and the build ---------------------------------------------------------
+
+// Makes the segment between two existing corners a chain of mesh edges: 1 done, 0 failed.
+s32 make_edge(s32 x0, s32 y0, s32 x1, s32 y1);
+// Inserts the box's corners, makes its sides edges and gives its inside the colour.
+void make_box(s32 x0, s32 y0, s32 x1, s32 y1, u8 colour);
+// Builds the whole mesh from a 256 x 256 navigation byte map (row after row).
+void triangulate_map(const u8* map);
