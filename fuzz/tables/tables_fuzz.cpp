@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     creature_stats_fix();
     creature_scores_init();
     for (const CreatureStats& s : game.creature_stats) {
-        if (s.GrowUp > 30 || s.Rebirth > 10 || s.HealThreshold < s.HealRequirement) std::abort();
+        if (s.grow_up_kind > 30 || s.rebirth_level > 10 || s.sleep_until_health < s.heal_requirement) std::abort();
         for (int i = 0; i < 10; ++i)
-            if ((s.InstanceSlot[i] != 0) != (s.InstanceLevel[i] >= 1 && s.InstanceLevel[i] <= 10))
+            if ((s.learned_instance[i] != 0) != (s.learned_at_level[i] >= 1 && s.learned_at_level[i] <= 10))
                 std::abort();
     }
     // Research lists only grow within their bounds.

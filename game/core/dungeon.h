@@ -14,6 +14,11 @@ constexpr int DIG_STACK_SIZE = 300;
 constexpr int RESEARCH_ITEMS_MAX = 34;
 constexpr int IMP_JOBS_MAX = 64;
 constexpr int POWERS_COUNT = 21;
+constexpr int POWER_TABLE_SIZE = 20; // bytes per power table in the dungeon record
+constexpr int TRAP_KINDS_COUNT = 7;
+constexpr int DOOR_KINDS_COUNT = 5;
+constexpr int EVENT_BUTTONS_COUNT = 13;
+constexpr int EVENT_KINDS_COUNT = 27;
 
 // Dungeon::dungeon_flags.
 enum : u8 {
@@ -38,6 +43,12 @@ struct ResearchItem {
 struct ScriptTimer {
     u32 start_turn;
     u8 running;
+};
+
+// An entry of the ring of recently killed creatures.
+struct DeadCreature {
+    u8 kind;
+    u8 level;
 };
 
 struct ImpJob {
@@ -116,7 +127,7 @@ struct Dungeon {
     s32 attraction_score_net;                // 2793: never below 1
     s32 attraction_score;                    // 2797: never below 1
     s32 best_attraction_score;               // 2801
-    u16 field_2805;                          // statistics
+    u16 break_in;                            // 2805: BREAK_IN (statistics)
     u16 dig_stack_count;                     // 2807
     s32 gold_total;                          // 2809
     s32 reserve_money;                       // 2813: gold offset added by the script and the temple
@@ -136,9 +147,16 @@ struct Dungeon {
     u8 room_allowed[ROOM_KINDS_COUNT];              // 3983: the kind may be researched here
     u8 creature_available[CREATURE_KINDS_COUNT];    // 4000: the kind may come
     u8 creature_allowed[CREATURE_KINDS_COUNT];      // 4032: the kind may be researched here
-    u8 power_available[POWERS_COUNT];               // 4064
-    u8 field_4085[17];
-    u8 field_4102[38]; // trap and door availability and counts
+    // The power tables are 20 bytes apart although powers run 0..20: row 20 is empty and
+    // has no byte of its own (its index reaches the next table's first byte).
+    u8 power_available[POWER_TABLE_SIZE]; // 4064: spell books held, by power (at most 255)
+    u8 power_allowed[POWER_TABLE_SIZE];   // 4084: the power may be researched or held here
+    u8 trap_made[TRAP_KINDS_COUNT];       // 4104: made and not yet used (at most 199)
+    u8 trap_allowed[TRAP_KINDS_COUNT];    // 4111: may be manufactured on this level
+    u8 trap_available[TRAP_KINDS_COUNT];  // 4118: ever made (shown to the player)
+    u8 door_made[DOOR_KINDS_COUNT];       // 4125: made and not yet used
+    u8 door_allowed[DOOR_KINDS_COUNT];    // 4130: may be manufactured on this level
+    u8 door_available[DOOR_KINDS_COUNT];  // 4135: ever made (shown to the player)
     ScriptTimer script_timers[8];    // 4140
     u8 script_flags[8];              // 4180
     s32 max_creatures;               // 4188: MAX_CREATURES
@@ -164,19 +182,59 @@ struct Dungeon {
     s32 creatures_attracted_by_kind[CREATURE_KINDS_COUNT]; // 4507
     s32 last_attracted_kind;                               // 4635
     u8 field_4639[4];
-    s32 gold_mined; // 4643: TOTAL_GOLD_MINED
-    u8 field_4647[16];
-    u32 level_start_clock;      // 4663: ms
-    u32 statistics_clock;       // 4667: ms
-    u32 level_statistics[54];   // 4671
-    u32 level_won;              // 4887
-    u32 level_points;           // 4891
-    u8 killed_creatures[64][2]; // 4895
-    u32 field_5023;
-    u32 field_5027;
-    u8 event_state[121]; // 5031: event_buttons first
-    u16 field_5152;
-    u8 field_5154[230];
+    s32 gold_mined;            // 4643: gold mined by its creatures (TOTAL_GOLD_MINED)
+    s32 doors_made_total;      // 4647: doors manufactured
+    s32 traps_made_total;      // 4651: traps manufactured
+    s32 items_made_total;      // 4655: items manufactured
+    s32 training_levels_total; // 4659: level-ups gained in training
+    u32 level_start_clock;     // 4663: ms
+    u32 statistics_clock;      // 4667: ms
+    // The level statistics counters (4671..4886); the statistics screen shows them.
+    s32 tortured_total;                   // 4671: creatures put to torture
+    s32 sacrifices_total;                 // 4675
+    s32 converted_by_torture;             // 4679: creatures
+    s32 slaps_total;                      // 4683: slaps cast
+    s32 cave_ins_total;                   // 4687: cave-ins cast
+    s32 slabs_dug;                        // 4691: slabs dug out by its workers
+    u32 gold_paid_out;                    // 4695: pay collected by its creatures
+    s32 room_slabs_built;                 // 4699: slabs
+    s32 traps_armed;                      // 4703: traps armed by its workers
+    s32 doors_placed_total;               // 4707: doors used up by placing
+    s32 hearts_destroyed;                 // 4711: hearts destroyed by its shots
+    s32 sleep_tally;                      // 4715: raised at random for each sleeping creature
+    s32 chickens_hatched;                 // 4719: chickens hatched from eggs
+    s32 chickens_eaten;                   // 4723: by its creatures
+    s32 chickens_wasted;                  // 4727: destroyed or dead outside a garden
+    s32 workers_stuck;                    // 4731: turns a jobless worker found nowhere to wander
+    s32 ghosts_from_torture;              // 4735: ghosts made by torture
+    s32 skeletons_from_prison;            // 4739: skeletons risen in its prisons
+    s32 bodies_rotted;                    // 4743: bodies rotted away in its graveyards
+    s32 vampires_raised;                  // 4747: creatures risen in its graveyards
+    u32 statistics_screen_counters[34];   // 4751: the screen's further counters
+    u32 level_won;                        // 4887
+    u32 level_points;                     // 4891
+    DeadCreature dead_creature_ring[64];  // 4895: the most recently killed creatures
+    s32 dead_creature_count;              // 5023: ring entries in use
+    s32 dead_creature_next;               // 5027: next ring index to overwrite
+    u8 event_buttons[EVENT_BUTTONS_COUNT];            // 5031: event numbers shown as buttons
+    s32 event_last_turn[EVENT_KINDS_COUNT];           // 5044: last creation or deletion, by kind
+    u16 kind_in_torture_count[CREATURE_KINDS_COUNT];  // 5152: tortured by the player, by kind
+    u8 rot_count;                                     // 5216: bodies rotted since the last rising
+    s32 scavenge_idle_turns;                          // 5217: turns without victim or pool creature
+    s32 scavenging_this_turn;                         // 5221: cleared by generation every turn
+    u8 creature_kind_announced[CREATURE_KINDS_COUNT]; // 5225: 1 once the kind's arrival was told
+    s32 creatures_in_combat;                          // 5257: its creatures holding a combat role
+    u8 field_5261[32];
+    u8 research_list_from_script;                // 5293: the level script replaced the list
+    u32 last_drop_turn;                          // 5294: turn it last dropped a creature
+    u8 fall_heart_x;                             // 5298: subtile of the fallen heart
+    u8 fall_heart_y;                             // 5299
+    s32 fall_ring;                               // 5300: radius counter of the fall, 0 not falling
+    s32 wages_due;                               // 5304: gold, recomputed every turn
+    u16 hoard_take_thing;                        // 5308: the hoard the hand last took from
+    s32 hoard_take_amount;                       // 5310: gold per grab from that hoard
+    u16 last_shown_of_kind[CREATURE_KINDS_COUNT]; // 5314: creature the panel showed last, by kind
+    u16 last_shown_of_group[3];                  // 5378: the same, by panel column
 };
 
 VORLAK_PACKED_END
@@ -237,7 +295,7 @@ static_assert(offsetof(Dungeon, generation_interval) == 2785);
 static_assert(offsetof(Dungeon, attraction_score_net) == 2793);
 static_assert(offsetof(Dungeon, attraction_score) == 2797);
 static_assert(offsetof(Dungeon, best_attraction_score) == 2801);
-static_assert(offsetof(Dungeon, field_2805) == 2805);
+static_assert(offsetof(Dungeon, break_in) == 2805);
 static_assert(offsetof(Dungeon, dig_stack_count) == 2807);
 static_assert(offsetof(Dungeon, gold_total) == 2809);
 static_assert(offsetof(Dungeon, reserve_money) == 2813);
@@ -256,7 +314,13 @@ static_assert(offsetof(Dungeon, room_allowed) == 3983);
 static_assert(offsetof(Dungeon, creature_available) == 4000);
 static_assert(offsetof(Dungeon, creature_allowed) == 4032);
 static_assert(offsetof(Dungeon, power_available) == 4064);
-static_assert(offsetof(Dungeon, field_4102) == 4102);
+static_assert(offsetof(Dungeon, power_allowed) == 4084);
+static_assert(offsetof(Dungeon, trap_made) == 4104);
+static_assert(offsetof(Dungeon, trap_allowed) == 4111);
+static_assert(offsetof(Dungeon, trap_available) == 4118);
+static_assert(offsetof(Dungeon, door_made) == 4125);
+static_assert(offsetof(Dungeon, door_allowed) == 4130);
+static_assert(offsetof(Dungeon, door_available) == 4135);
 static_assert(offsetof(Dungeon, script_timers) == 4140);
 static_assert(offsetof(Dungeon, script_flags) == 4180);
 static_assert(offsetof(Dungeon, max_creatures) == 4188);
@@ -278,13 +342,52 @@ static_assert(offsetof(Dungeon, creatures_attracted) == 4503);
 static_assert(offsetof(Dungeon, creatures_attracted_by_kind) == 4507);
 static_assert(offsetof(Dungeon, last_attracted_kind) == 4635);
 static_assert(offsetof(Dungeon, gold_mined) == 4643);
+static_assert(offsetof(Dungeon, doors_made_total) == 4647);
+static_assert(offsetof(Dungeon, traps_made_total) == 4651);
+static_assert(offsetof(Dungeon, items_made_total) == 4655);
+static_assert(offsetof(Dungeon, training_levels_total) == 4659);
 static_assert(offsetof(Dungeon, level_start_clock) == 4663);
 static_assert(offsetof(Dungeon, statistics_clock) == 4667);
-static_assert(offsetof(Dungeon, level_statistics) == 4671);
+static_assert(offsetof(Dungeon, tortured_total) == 4671);
+static_assert(offsetof(Dungeon, sacrifices_total) == 4675);
+static_assert(offsetof(Dungeon, converted_by_torture) == 4679);
+static_assert(offsetof(Dungeon, slaps_total) == 4683);
+static_assert(offsetof(Dungeon, cave_ins_total) == 4687);
+static_assert(offsetof(Dungeon, slabs_dug) == 4691);
+static_assert(offsetof(Dungeon, gold_paid_out) == 4695);
+static_assert(offsetof(Dungeon, room_slabs_built) == 4699);
+static_assert(offsetof(Dungeon, traps_armed) == 4703);
+static_assert(offsetof(Dungeon, doors_placed_total) == 4707);
+static_assert(offsetof(Dungeon, hearts_destroyed) == 4711);
+static_assert(offsetof(Dungeon, sleep_tally) == 4715);
+static_assert(offsetof(Dungeon, chickens_hatched) == 4719);
+static_assert(offsetof(Dungeon, chickens_eaten) == 4723);
+static_assert(offsetof(Dungeon, chickens_wasted) == 4727);
+static_assert(offsetof(Dungeon, workers_stuck) == 4731);
+static_assert(offsetof(Dungeon, ghosts_from_torture) == 4735);
+static_assert(offsetof(Dungeon, skeletons_from_prison) == 4739);
+static_assert(offsetof(Dungeon, bodies_rotted) == 4743);
+static_assert(offsetof(Dungeon, vampires_raised) == 4747);
+static_assert(offsetof(Dungeon, statistics_screen_counters) == 4751);
 static_assert(offsetof(Dungeon, level_won) == 4887);
 static_assert(offsetof(Dungeon, level_points) == 4891);
-static_assert(offsetof(Dungeon, killed_creatures) == 4895);
-static_assert(offsetof(Dungeon, field_5023) == 5023);
-static_assert(offsetof(Dungeon, field_5027) == 5027);
-static_assert(offsetof(Dungeon, event_state) == 5031);
-static_assert(offsetof(Dungeon, field_5152) == 5152);
+static_assert(offsetof(Dungeon, dead_creature_ring) == 4895);
+static_assert(offsetof(Dungeon, dead_creature_count) == 5023);
+static_assert(offsetof(Dungeon, dead_creature_next) == 5027);
+static_assert(offsetof(Dungeon, event_buttons) == 5031);
+static_assert(offsetof(Dungeon, event_last_turn) == 5044);
+static_assert(offsetof(Dungeon, kind_in_torture_count) == 5152);
+static_assert(offsetof(Dungeon, rot_count) == 5216);
+static_assert(offsetof(Dungeon, scavenge_idle_turns) == 5217);
+static_assert(offsetof(Dungeon, scavenging_this_turn) == 5221);
+static_assert(offsetof(Dungeon, creature_kind_announced) == 5225);
+static_assert(offsetof(Dungeon, creatures_in_combat) == 5257);
+static_assert(offsetof(Dungeon, research_list_from_script) == 5293);
+static_assert(offsetof(Dungeon, last_drop_turn) == 5294);
+static_assert(offsetof(Dungeon, fall_heart_x) == 5298);
+static_assert(offsetof(Dungeon, fall_ring) == 5300);
+static_assert(offsetof(Dungeon, wages_due) == 5304);
+static_assert(offsetof(Dungeon, hoard_take_thing) == 5308);
+static_assert(offsetof(Dungeon, hoard_take_amount) == 5310);
+static_assert(offsetof(Dungeon, last_shown_of_kind) == 5314);
+static_assert(offsetof(Dungeon, last_shown_of_group) == 5378);

@@ -24,9 +24,10 @@
 #include "library/general/text.h"
 #include "library/network/network.h"
 #include "platform/clock.h"    // exception: turn pacing counts the run-time ticks, which the library does not offer
-#include "platform/settings.h" // exception: VORLAK_TURNS, the headless run's turn limit, is a setting of the machine
+#include "platform/settings.h" // exception: VORLAK_TURNS and VORLAK_REPORTS are settings of the machine
 
 #include <cstring>
+#include <string>
 
 u8 quit_game = 0;
 u8 quit_level = 0;
@@ -162,6 +163,9 @@ void system_pump() {
 }
 
 void game_loop() {
+    // VORLAK_REPORTS, a file that collects the error reports, is a setting of the machine.
+    const std::string reports = platform::setting_text("REPORTS");
+    if (!reports.empty()) report_error_log_to(reports.c_str());
     if (platform::backend() == platform::Backend::headless)
         turns_left_headless = static_cast<u32>(platform::setting_number("TURNS", 0));
     while (!quit_game) {

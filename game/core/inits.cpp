@@ -330,53 +330,53 @@ void key_name_table_init() {
 void creature_stats_fix() {
     for (int kind = 0; kind < CREATURE_KINDS_COUNT; ++kind) {
         CreatureStats& s = game.creature_stats[kind];
-        if (s.LairSize == 0 && s.HealRequirement != 0) {
+        if (s.lair_size == 0 && s.heal_requirement != 0) {
             report_error("inits", __LINE__, "XLS - Creature:%d No LairSize But Heal Requirment - Fixing",
                          kind);
-            s.HealRequirement = 0;
-            s.HealThreshold = 0;
+            s.heal_requirement = 0;
+            s.sleep_until_health = 0;
         }
-        if (s.HealThreshold < s.HealRequirement) {
+        if (s.sleep_until_health < s.heal_requirement) {
             report_error("inits", __LINE__, "XLS - Creature:%d Heal Requirment > Heal Threshold - Fixing",
                          kind);
-            s.HealThreshold = s.HealRequirement;
+            s.sleep_until_health = s.heal_requirement;
         }
-        if (s.HungerRate != 0 && s.HungerFill == 0) {
+        if (s.eats != 0 && s.chickens_per_meal == 0) {
             report_error("inits", __LINE__, "XLS - Creature:%d HungerRate > 0 & Hunger Fill = 0 - Fixing",
                          kind);
-            s.HungerFill = 1;
+            s.chickens_per_meal = 1;
         }
-        if (s.SleepSlab != 0 && s.SleepExperience == 0) {
+        if (s.sleep_exp_slab_kind != 0 && s.sleep_exp == 0) {
             report_error("inits", __LINE__, "XLS - Creature:%d SleepSlab & SleepExperience = 0 - Fixing",
                          kind);
-            s.SleepSlab = 0;
+            s.sleep_exp_slab_kind = 0;
         }
-        if (s.GrowUp > 30) {
+        if (s.grow_up_kind > 30) {
             report_error("inits", __LINE__, "XLS - Creature:%d Invalid GrowUp - Fixing", kind);
-            s.GrowUp = 0;
+            s.grow_up_kind = 0;
         }
-        if (s.GrowUp != 0 && (s.GrowUpLevel == 0 || s.GrowUpLevel > 10)) {
+        if (s.grow_up_kind != 0 && (s.grow_up_level == 0 || s.grow_up_level > 10)) {
             report_error("inits", __LINE__, "XLS - Creature:%d GrowUp & GrowUpLevel invalid - Fixing", kind);
-            s.GrowUpLevel = 1;
+            s.grow_up_level = 1;
         }
-        if (s.Rebirth > 10) {
+        if (s.rebirth_level > 10) {
             report_error("inits", __LINE__, "XLS - Creature:%d Rebirth Invalid - Fixing", kind);
-            s.Rebirth = 0;
+            s.rebirth_level = 0;
         }
         for (int slot = 0; slot < 10; ++slot) {
-            const u8 level = s.InstanceLevel[slot];
-            if (s.InstanceSlot[slot] != 0) {
+            const u8 level = s.learned_at_level[slot];
+            if (s.learned_instance[slot] != 0) {
                 if (level == 0 || level > 10) {
                     report_error("inits", __LINE__,
                                  "XLS - Creature:%d Instance Level For Slot %d Invalid - Fixing", kind,
                                  slot + 1);
-                    s.InstanceLevel[slot] = 1;
+                    s.learned_at_level[slot] = 1;
                 }
             } else if (level >= 1 && level <= 10) {
                 report_error("inits", __LINE__,
                              "XLS - Creature:%d Instance Level For Not Used Spell %d - Fixing", kind,
                              slot + 1);
-                s.InstanceLevel[slot] = 0;
+                s.learned_at_level[slot] = 0;
             }
         }
     }
@@ -389,8 +389,8 @@ void fighting_values(const CreatureStats& s, s64 v[5]) {
     v[0] = s.Strength;
     v[1] = s.Dexterity;
     v[2] = s.Defence;
-    v[3] = s.Armour;
-    v[4] = s.Health;
+    v[3] = s.armour;
+    v[4] = s.base_health;
 }
 
 } // namespace

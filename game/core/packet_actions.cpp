@@ -49,7 +49,7 @@ constexpr u8 WORK_STATE_QUERY = 15;
 constexpr u8 WORK_STATE_PLACE_TRAP = 16;
 constexpr u8 WORK_STATE_PLACE_DOOR = 18;
 constexpr s32 PLAYER_INSTANCE_ZOOM = 16;
-constexpr u32 DUNGEON_STATISTICS_OFFSET = offsetof(Dungeon, level_statistics);
+constexpr u32 DUNGEON_STATISTICS_OFFSET = offsetof(Dungeon, tortured_total);
 constexpr u32 DUNGEON_STATISTICS_BYTES = 392;
 
 constexpr u16 POWER_SIGHT = 5;

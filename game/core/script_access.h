@@ -1,8 +1,10 @@
-// Byte-offset access to the record fields the level script reads and writes that have no
-// name of their own yet (they lie inside other modules' byte ranges). Every access is
-// checked against the record's size at compile time or clamped at run time.
+// Byte-offset access to the record fields the level script reads and writes by index: an
+// index counts from the table's first byte and may reach the next table, as the script's
+// tables are laid out. Every access is checked against the record's size at compile time
+// or clamped at run time.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 
 #include "base/types.h"
@@ -22,32 +24,32 @@ template <class T, class R> inline void write(R* record, u32 offset, T v) {
 }
 
 // Dungeon offsets.
-constexpr u32 DNG_ROOM_RESEARCHABLE = 3983;      // + room kind
-constexpr u32 DNG_ROOM_AVAILABLE = 3966;         // + room kind
-constexpr u32 DNG_CREATURE_ALLOWED = 4032;       // + creature kind
-constexpr u32 DNG_CREATURE_AVAILABLE = 4000;     // + creature kind
-constexpr u32 DNG_POWER_RESEARCHABLE = 4084;     // + power
-constexpr u32 DNG_POWER_AVAILABLE = 4064;        // + power
-constexpr u32 DNG_TRAP_BUILDABLE = 4111;         // + trap
-constexpr u32 DNG_TRAP_AVAILABLE = 4104;         // + trap
-constexpr u32 DNG_TRAP_PLACEABLE = 4118;         // + trap
-constexpr u32 DNG_DOOR_BUILDABLE = 4130;         // + door
-constexpr u32 DNG_DOOR_AVAILABLE = 4125;         // + door
-constexpr u32 DNG_DOOR_PLACEABLE = 4135;         // + door
-constexpr u32 DNG_TIMER_TURN = 4140;             // + 5 x timer, u32
-constexpr u32 DNG_TIMER_RUNNING = 4144;          // + 5 x timer, u8
-constexpr u32 DNG_SCRIPT_FLAGS = 4180;           // + flag, u8
-constexpr u32 DNG_MAX_CREATURES = 4188;          // s32
-constexpr u32 DNG_CREATURE_MAX_LEVEL = 2639;     // + 4 x kind, s32
-constexpr u32 DNG_RESEARCH_SET_BY_SCRIPT = 5293; // u8
-constexpr u32 DNG_TOTAL_RESEARCH = 4477;         // s32, 256ths
-constexpr u32 DNG_TOTAL_GOLD_MINED = 4643;       // s32
-constexpr u32 DNG_CREATURES_LEFT = 2367;         // u16
-constexpr u32 DNG_DOORS_DESTROYED = 2373;        // s32
-constexpr u32 DNG_SCAVENGED_LOST = 2445;         // u16
-constexpr u32 DNG_SCAVENGED_GAINED = 2443;       // u16
-constexpr u32 DNG_STATISTICS_2767 = 2767;        // u16 x 7
-constexpr u32 DNG_BREAK_IN = 2805;               // u16
+constexpr u32 DNG_ROOM_RESEARCHABLE = offsetof(Dungeon, room_allowed);      // + room kind
+constexpr u32 DNG_ROOM_AVAILABLE = offsetof(Dungeon, room_available);         // + room kind
+constexpr u32 DNG_CREATURE_ALLOWED = offsetof(Dungeon, creature_allowed);       // + creature kind
+constexpr u32 DNG_CREATURE_AVAILABLE = offsetof(Dungeon, creature_available);     // + creature kind
+constexpr u32 DNG_POWER_RESEARCHABLE = offsetof(Dungeon, power_allowed);     // + power
+constexpr u32 DNG_POWER_AVAILABLE = offsetof(Dungeon, power_available);        // + power
+constexpr u32 DNG_TRAP_BUILDABLE = offsetof(Dungeon, trap_allowed);         // + trap
+constexpr u32 DNG_TRAP_AVAILABLE = offsetof(Dungeon, trap_made);         // + trap
+constexpr u32 DNG_TRAP_PLACEABLE = offsetof(Dungeon, trap_available);         // + trap
+constexpr u32 DNG_DOOR_BUILDABLE = offsetof(Dungeon, door_allowed);         // + door
+constexpr u32 DNG_DOOR_AVAILABLE = offsetof(Dungeon, door_made);         // + door
+constexpr u32 DNG_DOOR_PLACEABLE = offsetof(Dungeon, door_available);         // + door
+constexpr u32 DNG_TIMER_TURN = offsetof(Dungeon, script_timers);             // + 5 x timer, u32
+constexpr u32 DNG_TIMER_RUNNING = offsetof(Dungeon, script_timers) + offsetof(ScriptTimer, running);          // + 5 x timer, u8
+constexpr u32 DNG_SCRIPT_FLAGS = offsetof(Dungeon, script_flags);           // + flag, u8
+constexpr u32 DNG_MAX_CREATURES = offsetof(Dungeon, max_creatures);          // s32
+constexpr u32 DNG_CREATURE_MAX_LEVEL = offsetof(Dungeon, creature_level_limit);     // + 4 x kind, s32
+constexpr u32 DNG_RESEARCH_SET_BY_SCRIPT = offsetof(Dungeon, research_list_from_script); // u8
+constexpr u32 DNG_TOTAL_RESEARCH = offsetof(Dungeon, research_points_total);         // s32, 256ths
+constexpr u32 DNG_TOTAL_GOLD_MINED = offsetof(Dungeon, gold_mined);       // s32
+constexpr u32 DNG_CREATURES_LEFT = offsetof(Dungeon, creatures_left);         // u16
+constexpr u32 DNG_DOORS_DESTROYED = offsetof(Dungeon, doors_destroyed);        // s32
+constexpr u32 DNG_SCAVENGED_LOST = offsetof(Dungeon, scavenged_lost);         // u16
+constexpr u32 DNG_SCAVENGED_GAINED = offsetof(Dungeon, scavenged_gained);       // u16
+constexpr u32 DNG_STATISTICS_2767 = offsetof(Dungeon, creatures_annoyed);        // u16 x 7
+constexpr u32 DNG_BREAK_IN = offsetof(Dungeon, break_in);               // u16
 
 static_assert(DNG_DOOR_PLACEABLE + 4 < sizeof(Dungeon));
 static_assert(DNG_MAX_CREATURES + 4 <= sizeof(Dungeon));

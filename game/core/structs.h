@@ -134,97 +134,97 @@ struct Packet {
 // column of each field in the comment after its offset). Fields named field_<offset> are
 // read by one rule each (named in the comment) or only stored.
 struct CreatureStats {
-    u16 PrimaryJob;            // 0, col 1: job bit taken up of its own accord
-    u16 OtherJobs;             // 2, col 2: job mask of the other jobs it likes
-    u16 RefusedJobs;           // 4, col 3: job mask of the jobs it refuses
-    u8 PossessionLens;         // 6, col 110
-    s16 Health;                // 7, col 5
-    u8 HealRequirement;        // 9, col 6: 256ths of the maximum
-    u8 HealThreshold;          // 10, col 7
-    u8 Strength;               // 11, col 8
-    u8 Armour;                 // 12, col 9
-    u8 Dexterity;              // 13, col 10
-    u8 Fear;                   // 14, col 11
-    u8 Defence;                // 15, col 12
-    u8 Luck;                   // 16, col 13
-    u8 SleepRecovery;          // 17, col 14
-    s16 HungerRate;            // 18, col 15: 0 never hungry
-    u8 HungerFill;             // 20, col 16
-    s16 AngerThreshold;        // 21, col 17: 0 never angered
-    u8 LairSize;               // 23, col 18: 0 no lair
-    u8 LavaDamage;             // 24, col 19
-    u8 SleepSlab;              // 25, col 20
-    u8 SleepExperience;        // 26, col 21
-    u16 HitExperience;         // 27, col 25
-    u16 GoldHold;              // 29, col 28
-    u16 TrainingCost;          // 31, col 27
-    u16 ScavengeCost;          // 33, col 30
-    u16 ScavengeValue;         // 35, col 23
-    u8 ScavengeSkill;          // 37, col 22
-    s32 LevelExperience[10];   // 38, cols 31-40: units of 256 experience points
-    u8 Speed;                  // 78, col 24
-    u16 GrowUp;                // 79, col 41: 0 none
-    u8 GrowUpLevel;            // 81, col 42
-    u8 field_82;               // col 111: scavenging counts the scavenged creatures
-    u16 TurnSpeed;             // 83, col 43: degrees x 2048 / 360
-    u16 EyeHeight;             // 85, col 44
-    u8 field_87[30];           // not filled by the file
-    u16 field_117;             // col 45: thing creation's footprint
-    u16 field_119;             // col 46: thing creation's height
-    s16 field_121;             // col 48: animation value of the graphics choice
-    u8 Flies;                  // 123, col 47
-    u8 field_124;              // col 49
-    u8 field_125;              // col 50: combat preference of the fight code
-    u16 field_126;             // col 51: facing tolerance of the fight code
-    u8 InstanceSlot[10];       // 128, cols 52-61
-    u8 InstanceLevel[10];      // 138, cols 62-71
-    u8 ResearchSkill;          // 148, col 72
-    u8 field_149;              // col 73: prison code
-    u8 field_150;              // col 74: mood code
-    u8 TrainingSkill;          // 151, col 26
-    u16 Pay;                   // 152, col 75
-    u8 ManufactureSkill;       // 154, col 77
-    u8 field_155;              // col 78: anger checks threshold
-    u8 EntranceRoom[3];        // 156, cols 79-81
-    u8 EntranceSlabs[3];       // 159, cols 82-84
-    u8 field_162;              // col 29: fight distance limit (256 map units)
-    u8 field_163;              // col 103: training chance
-    u16 field_164;             // col 104: torture code
-    s16 AngerNoLair;           // 166, col 85
-    s16 AngerNoFood;           // 168, col 86
-    s16 AngerCalled;           // 170, col 87: call to arms, alarm, slap in state 26
-    s16 AngerOwnBody;          // 172, col 92
-    s16 AngerInLair;           // 174, col 89
-    s16 AngerNoTreasury;       // 176, col 90
-    s16 AngerSlapped;          // 178, col 91
-    s16 AngerOtherBody;        // 180, col 88
-    s16 AngerInTemple;         // 182, col 94
-    s16 AngerSleeping;         // 184, col 95
-    s16 AngerGotGold;          // 186, col 96
-    s16 AngerTortured;         // 188, col 93
-    s16 AngerKilled;           // 190, col 97
-    s16 field_192;             // col 98
-    s16 field_194;             // col 99
-    u8 field_196[2];           // not filled by the file
-    s16 AngerOwnJob;           // 198, col 102
-    s16 AngerRefusedJob;       // 200, col 105
-    s16 ResearchCheckInterval; // 202, col 100
-    s16 AngerResearchCheck;    // 204, col 101
-    s16 field_206;             // col 4: anger tools
-    s16 AngerPortalLeave;      // 208, col 115
-    u8 SlapDamageDivisor;      // 210, col 106
-    u16 field_211;             // col 109: lair code
-    u16 field_213;             // col 76
-    u8 Rebirth;                // 215, col 112
-    u8 field_216;              // col 113: fight code
-    u8 field_217;              // col 114
-    u8 Bleeds;                 // 218, col 120
-    u8 Pushable;               // 219, col 122
-    u16 field_220;             // col 117
-    u16 field_222;             // col 118
-    s16 AngerEating;           // 224, col 119
-    s16 AngerMapCheck;         // 226, col 121
-    u16 WearingShotHealthLoss; // 228, col 116
+    u16 job_primary;             // 0, col 1: job bit taken up of its own accord
+    u16 job_others;              // 2, col 2: job mask of the other jobs it does
+    u16 job_refused;             // 4, col 3: job mask of the jobs it refuses
+    u8 eye_lens;                 // 6, col 110: lens of the possession view
+    s16 base_health;             // 7, col 5: health at level 0
+    u8 heal_requirement;         // 9, col 6: 256ths of maximum health; goes to heal below it
+    u8 sleep_until_health;       // 10, col 7: 256ths of maximum health
+    u8 Strength;                 // 11, col 8
+    u8 armour;                   // 12, col 9: 0..255, clamped to 200 when taking damage
+    u8 Dexterity;                // 13, col 10
+    u8 flee_threshold;           // 14, col 11: 256ths of full health; 255 flee other kinds
+    u8 Defence;                  // 15, col 12
+    u8 Luck;                     // 16, col 13
+    u8 sleep_heal;               // 17, col 14: health per sleep heal step at level 0
+    s16 eats;                    // 18, col 15: hunger value; 0 never eats
+    u8 chickens_per_meal;        // 20, col 16: chickens
+    s16 anger_threshold;         // 21, col 17: anger level; 0 never angry
+    u8 lair_size;                // 23, col 18: lair space; 0 no lair
+    u8 lava_damage;              // 24, col 19: health per turn in lava
+    u8 sleep_exp_slab_kind;      // 25, col 20: slab kind
+    u8 sleep_exp;                // 26, col 21: experience points per turn
+    u16 HitExperience;           // 27, col 25
+    u16 gold_hold;               // 29, col 28: gold
+    u16 training_cost;           // 31, col 27: gold per payment
+    u16 scavenge_cost;           // 33, col 30: gold per payment
+    u16 scavenge_worth;          // 35, col 23: scavenging points (256ths) at level 0
+    u8 scavenge_value;           // 37, col 22: 0 cannot scavenge
+    s32 exp_for_level[10];       // 38, cols 31-40: units of 256 experience points
+    u8 Speed;                    // 78, col 24
+    u16 grow_up_kind;            // 79, col 41: creature kind; 0 none
+    u8 grow_up_level;            // 81, col 42: counted from 1
+    u8 scavenge_counted_fail;    // 82, col 111: flag
+    u16 turn_rate;               // 83, col 43: angle units per call (file: degrees)
+    u16 eye_height;              // 85, col 44: map units
+    u8 field_87[30];             // not filled by the file
+    u16 field_117;               // col 45: thing creation's footprint
+    u16 field_119;               // col 46: thing creation's height
+    s16 walk_anim_speed;         // 121, col 48: speed at which walking plays at 256
+    u8 flying;                   // 123, col 47: flag
+    u8 field_124;                // col 49
+    u8 attack_preference;        // 125, col 50: 2 prefers ranged attacks
+    u16 attack_angle;            // 126, col 51: angle units (0..2047)
+    u8 learned_instance[10];     // 128, cols 52-61: instance kinds
+    u8 learned_at_level[10];     // 138, cols 62-71: levels, counted from 1
+    u8 research_value;           // 148, col 72: research per turn at level 0
+    u8 becomes_skeleton;         // 149, col 73: flag
+    u8 reacts_to_bodies;         // 150, col 74: flag
+    u8 training_value;           // 151, col 26: experience per turn at efficiency 256
+    u16 pay;                     // 152, col 75: gold per payday at level 0
+    u8 manufacture_value;        // 154, col 77: 0 cannot manufacture
+    u8 vision_range;             // 155, col 78: subtiles
+    u8 EntranceRoom[3];          // 156, cols 79-81
+    u8 EntranceSlabs[3];         // 159, cols 82-84
+    u8 combat_sight_range;       // 162, col 29: subtiles (x 256 map units)
+    u8 partner_chance;           // 163, col 103: 1 in this many training choices; 0 never
+    u16 torture_time;            // 164, col 104: turns
+    s16 rest_anger;              // 166, col 85: anger kind 3 change
+    s16 hunger_anger;            // 168, col 86: anger kind 2 change
+    s16 sleep_slap_anger;        // 170, col 87: anger kind 4 change
+    s16 AngerOwnBody;            // 172, col 92
+    s16 sulk_anger_change;       // 174, col 89: every anger kind, per turn
+    s16 anger_no_treasury;       // 176, col 90: pay anger
+    s16 slap_anger;              // 178, col 91: anger kind 4 change
+    s16 AngerOtherBody;          // 180, col 88
+    s16 temple_anger;            // 182, col 94: annoyance change per turn
+    s16 sleep_annoyance_change;  // 184, col 95: anger kind 4 change per turn
+    s16 pay_anger;               // 186, col 96: every anger kind
+    s16 torture_anger;           // 188, col 93: annoyance change per turn
+    s16 kill_anger;              // 190, col 97: anger kind 4 change
+    s16 training_interval;       // 192, col 98: untrained turns
+    s16 untrained_anger;         // 194, col 99: anger kind 4 change; 0 never wants training
+    u8 field_196[2];             // not filled by the file
+    s16 anger_locked_door;       // 198, col 102: pay anger per turn
+    s16 refused_job_anger;       // 200, col 105: anger kind 4
+    s16 research_attack_period;  // 202, col 100: turns; 0 or less never
+    s16 research_attack_anger;   // 204, col 101: annoyance change
+    s16 anger_jobs;              // 206, col 4: anger jobs mask (0x01 fight ... 0x80 defect)
+    s16 leaving_anger;           // 208, col 115: anger kind 4 change
+    u8 slap_damage_divisor;      // 210, col 106: 0 no damage
+    u16 lair_enemy_kind;         // 211, col 109: creature kind
+    u16 field_213;               // col 76
+    u8 rebirth_level;            // 215, col 112: counted from 1; 0 never
+    u8 sees_invisible;           // 216, col 113: flag
+    u8 keeps_body_style;         // 217, col 114: flag
+    u8 Bleeds;                   // 218, col 120
+    u8 Pushable;                 // 219, col 122
+    u16 field_220;               // col 117
+    u16 field_222;               // col 118
+    s16 chicken_anger;           // 224, col 119: anger kind 2 change per chicken
+    s16 AngerMapCheck;           // 226, col 121
+    u16 WearingShotHealthLoss;   // 228, col 116
 };
 
 // A row of the room statistics (by room kind).
@@ -532,44 +532,92 @@ static_assert(offsetof(Packet, pos_y) == 12);
 static_assert(offsetof(Packet, control_flags) == 14);
 static_assert(offsetof(Packet, key_flags) == 16);
 static_assert(sizeof(CreatureStats) == 230);
-static_assert(offsetof(CreatureStats, Health) == 7);
-static_assert(offsetof(CreatureStats, HealRequirement) == 9);
-static_assert(offsetof(CreatureStats, HealThreshold) == 10);
+static_assert(offsetof(CreatureStats, base_health) == 7);
+static_assert(offsetof(CreatureStats, heal_requirement) == 9);
+static_assert(offsetof(CreatureStats, sleep_until_health) == 10);
 static_assert(offsetof(CreatureStats, Strength) == 11);
 static_assert(offsetof(CreatureStats, Defence) == 15);
-static_assert(offsetof(CreatureStats, HungerRate) == 18);
-static_assert(offsetof(CreatureStats, HungerFill) == 20);
-static_assert(offsetof(CreatureStats, AngerThreshold) == 21);
-static_assert(offsetof(CreatureStats, LairSize) == 23);
+static_assert(offsetof(CreatureStats, eats) == 18);
+static_assert(offsetof(CreatureStats, chickens_per_meal) == 20);
+static_assert(offsetof(CreatureStats, anger_threshold) == 21);
+static_assert(offsetof(CreatureStats, lair_size) == 23);
 static_assert(offsetof(CreatureStats, HitExperience) == 27);
-static_assert(offsetof(CreatureStats, GoldHold) == 29);
-static_assert(offsetof(CreatureStats, ScavengeSkill) == 37);
-static_assert(offsetof(CreatureStats, LevelExperience) == 38);
+static_assert(offsetof(CreatureStats, gold_hold) == 29);
+static_assert(offsetof(CreatureStats, scavenge_value) == 37);
+static_assert(offsetof(CreatureStats, exp_for_level) == 38);
 static_assert(offsetof(CreatureStats, Speed) == 78);
-static_assert(offsetof(CreatureStats, GrowUp) == 79);
-static_assert(offsetof(CreatureStats, GrowUpLevel) == 81);
-static_assert(offsetof(CreatureStats, TurnSpeed) == 83);
-static_assert(offsetof(CreatureStats, EyeHeight) == 85);
+static_assert(offsetof(CreatureStats, grow_up_kind) == 79);
+static_assert(offsetof(CreatureStats, grow_up_level) == 81);
+static_assert(offsetof(CreatureStats, turn_rate) == 83);
+static_assert(offsetof(CreatureStats, eye_height) == 85);
 static_assert(offsetof(CreatureStats, field_117) == 117);
 static_assert(offsetof(CreatureStats, field_119) == 119);
-static_assert(offsetof(CreatureStats, Flies) == 123);
-static_assert(offsetof(CreatureStats, InstanceSlot) == 128);
-static_assert(offsetof(CreatureStats, InstanceLevel) == 138);
-static_assert(offsetof(CreatureStats, ResearchSkill) == 148);
-static_assert(offsetof(CreatureStats, Pay) == 152);
+static_assert(offsetof(CreatureStats, flying) == 123);
+static_assert(offsetof(CreatureStats, learned_instance) == 128);
+static_assert(offsetof(CreatureStats, learned_at_level) == 138);
+static_assert(offsetof(CreatureStats, research_value) == 148);
+static_assert(offsetof(CreatureStats, pay) == 152);
 static_assert(offsetof(CreatureStats, EntranceRoom) == 156);
 static_assert(offsetof(CreatureStats, EntranceSlabs) == 159);
-static_assert(offsetof(CreatureStats, field_162) == 162);
-static_assert(offsetof(CreatureStats, AngerNoLair) == 166);
+static_assert(offsetof(CreatureStats, combat_sight_range) == 162);
+static_assert(offsetof(CreatureStats, rest_anger) == 166);
 static_assert(offsetof(CreatureStats, field_196) == 196);
-static_assert(offsetof(CreatureStats, AngerOwnJob) == 198);
-static_assert(offsetof(CreatureStats, AngerPortalLeave) == 208);
-static_assert(offsetof(CreatureStats, SlapDamageDivisor) == 210);
-static_assert(offsetof(CreatureStats, Rebirth) == 215);
+static_assert(offsetof(CreatureStats, anger_locked_door) == 198);
+static_assert(offsetof(CreatureStats, leaving_anger) == 208);
+static_assert(offsetof(CreatureStats, slap_damage_divisor) == 210);
+static_assert(offsetof(CreatureStats, rebirth_level) == 215);
 static_assert(offsetof(CreatureStats, Bleeds) == 218);
 static_assert(offsetof(CreatureStats, Pushable) == 219);
-static_assert(offsetof(CreatureStats, AngerEating) == 224);
+static_assert(offsetof(CreatureStats, chicken_anger) == 224);
 static_assert(offsetof(CreatureStats, WearingShotHealthLoss) == 228);
+static_assert(offsetof(CreatureStats, job_primary) == 0);
+static_assert(offsetof(CreatureStats, job_others) == 2);
+static_assert(offsetof(CreatureStats, job_refused) == 4);
+static_assert(offsetof(CreatureStats, eye_lens) == 6);
+static_assert(offsetof(CreatureStats, armour) == 12);
+static_assert(offsetof(CreatureStats, Dexterity) == 13);
+static_assert(offsetof(CreatureStats, flee_threshold) == 14);
+static_assert(offsetof(CreatureStats, Luck) == 16);
+static_assert(offsetof(CreatureStats, sleep_heal) == 17);
+static_assert(offsetof(CreatureStats, lava_damage) == 24);
+static_assert(offsetof(CreatureStats, sleep_exp_slab_kind) == 25);
+static_assert(offsetof(CreatureStats, sleep_exp) == 26);
+static_assert(offsetof(CreatureStats, training_cost) == 31);
+static_assert(offsetof(CreatureStats, scavenge_cost) == 33);
+static_assert(offsetof(CreatureStats, scavenge_worth) == 35);
+static_assert(offsetof(CreatureStats, scavenge_counted_fail) == 82);
+static_assert(offsetof(CreatureStats, walk_anim_speed) == 121);
+static_assert(offsetof(CreatureStats, attack_preference) == 125);
+static_assert(offsetof(CreatureStats, attack_angle) == 126);
+static_assert(offsetof(CreatureStats, becomes_skeleton) == 149);
+static_assert(offsetof(CreatureStats, reacts_to_bodies) == 150);
+static_assert(offsetof(CreatureStats, training_value) == 151);
+static_assert(offsetof(CreatureStats, manufacture_value) == 154);
+static_assert(offsetof(CreatureStats, vision_range) == 155);
+static_assert(offsetof(CreatureStats, partner_chance) == 163);
+static_assert(offsetof(CreatureStats, torture_time) == 164);
+static_assert(offsetof(CreatureStats, hunger_anger) == 168);
+static_assert(offsetof(CreatureStats, sleep_slap_anger) == 170);
+static_assert(offsetof(CreatureStats, AngerOwnBody) == 172);
+static_assert(offsetof(CreatureStats, sulk_anger_change) == 174);
+static_assert(offsetof(CreatureStats, anger_no_treasury) == 176);
+static_assert(offsetof(CreatureStats, slap_anger) == 178);
+static_assert(offsetof(CreatureStats, AngerOtherBody) == 180);
+static_assert(offsetof(CreatureStats, temple_anger) == 182);
+static_assert(offsetof(CreatureStats, sleep_annoyance_change) == 184);
+static_assert(offsetof(CreatureStats, pay_anger) == 186);
+static_assert(offsetof(CreatureStats, torture_anger) == 188);
+static_assert(offsetof(CreatureStats, kill_anger) == 190);
+static_assert(offsetof(CreatureStats, training_interval) == 192);
+static_assert(offsetof(CreatureStats, untrained_anger) == 194);
+static_assert(offsetof(CreatureStats, refused_job_anger) == 200);
+static_assert(offsetof(CreatureStats, research_attack_period) == 202);
+static_assert(offsetof(CreatureStats, research_attack_anger) == 204);
+static_assert(offsetof(CreatureStats, anger_jobs) == 206);
+static_assert(offsetof(CreatureStats, lair_enemy_kind) == 211);
+static_assert(offsetof(CreatureStats, sees_invisible) == 216);
+static_assert(offsetof(CreatureStats, keeps_body_style) == 217);
+static_assert(offsetof(CreatureStats, AngerMapCheck) == 226);
 static_assert(sizeof(RoomStats) == 4);
 static_assert(sizeof(CreateConstants) == 6);
 static_assert(sizeof(SlabSet) == 23474);

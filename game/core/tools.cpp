@@ -597,6 +597,7 @@ char join_buffer[JOIN_PATH_SIZE];
 
 char last_report[256];
 u32 report_count;
+std::FILE* report_log;
 
 } // namespace
 
@@ -632,7 +633,16 @@ s32 report_error(const char* module, s32 line, const char* format, ...) {
         va_end(args);
     }
     ++report_count;
+    if (report_log) {
+        std::fprintf(report_log, "%s\n", last_report);
+        std::fflush(report_log);
+    }
     return 1;
+}
+
+void report_error_log_to(const char* path) {
+    if (report_log) std::fclose(report_log);
+    report_log = path && *path ? std::fopen(path, "a") : nullptr;
 }
 
 void after_error_hook() {}

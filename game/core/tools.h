@@ -149,3 +149,6 @@ void after_error_hook();
 const char* report_error_last();
 u32 report_error_count();
 void report_error_reset();
+// Appends every later report, one line each, to the file (a machine's debugging aid set by
+// VORLAK_REPORTS; nothing reads it back). Null or "" stops it.
+void report_error_log_to(const char* path);

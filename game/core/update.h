@@ -43,13 +43,13 @@ constexpr s32 MAGIC_ROW_CAVE_IN = 7;
 
 // ---- The creature statistics the thing update reads (byte offsets in CreatureStats) -----
 
-constexpr u32 CREATURE_STATS_LAVA_DAMAGE = offsetof(CreatureStats, LavaDamage);          // u8
-constexpr u32 CREATURE_STATS_GOLD_HOLD = offsetof(CreatureStats, GoldHold);              // u16
-constexpr u32 CREATURE_STATS_TURN_SPEED = offsetof(CreatureStats, TurnSpeed);            // u16
-constexpr u32 CREATURE_STATS_EYE_HEIGHT = offsetof(CreatureStats, EyeHeight);            // u16
+constexpr u32 CREATURE_STATS_LAVA_DAMAGE = offsetof(CreatureStats, lava_damage);          // u8
+constexpr u32 CREATURE_STATS_GOLD_HOLD = offsetof(CreatureStats, gold_hold);              // u16
+constexpr u32 CREATURE_STATS_TURN_SPEED = offsetof(CreatureStats, turn_rate);            // u16
+constexpr u32 CREATURE_STATS_EYE_HEIGHT = offsetof(CreatureStats, eye_height);            // u16
 constexpr u32 CREATURE_STATS_ANNOY_OWN_BODY = offsetof(CreatureStats, AngerOwnBody);     // s16
 constexpr u32 CREATURE_STATS_ANNOY_OTHER_BODY = offsetof(CreatureStats, AngerOtherBody); // s16
-constexpr u32 CREATURE_STATS_GOLD_PICKUP_ANGER = offsetof(CreatureStats, AngerGotGold);  // s16
+constexpr u32 CREATURE_STATS_GOLD_PICKUP_ANGER = offsetof(CreatureStats, pay_anger);  // s16
 constexpr u32 CREATURE_STATS_BLEEDS = offsetof(CreatureStats, Bleeds);                   // u8
 u8 creature_stat_u8(u32 kind, u32 offset);
 u16 creature_stat_u16(u32 kind, u32 offset);

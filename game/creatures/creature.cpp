@@ -462,7 +462,7 @@ void creature_set_level(Thing* creature, s32 exp_level) {
 void creature_set_level_full_health(Thing* creature, s32 exp_level) {
     creature_set_level(creature, exp_level);
     s32 level = creature_control_get(creature->control_number)->exp_level;
-    s32 base = game.creature_stats[creature->model % CREATURE_MODELS_COUNT].Health;
+    s32 base = game.creature_stats[creature->model % CREATURE_MODELS_COUNT].base_health;
     creature->health = s16(base + base * level * 35 / 100);
 }
 int creature_view_bob_sign(Thing* /*creature*/) {

@@ -2,10 +2,9 @@
 #pragma once
 
 #include "base/types.h"
+#include "game/core/dungeon.h" // DOOR_KINDS_COUNT (rows 1..4 used)
 
 struct Thing;
-
-constexpr int DOOR_KINDS_COUNT = 5; // rows 1..4 used
 
 // Per orientation (0 walls east and west, 1 north and south).
 struct DoorKindOrientation {

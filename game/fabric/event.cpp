@@ -6,15 +6,13 @@
 
 #include "game/core/structs.h"
 
-constexpr int EVENT_BUTTONS = 13;
-
 void event_delete(s32 /*player*/, s32 event_number) {
     if (event_number <= 0 || event_number >= EVENTS_COUNT) return;
     std::memset(&game.events[event_number], 0, sizeof(Event));
 }
 
 void events_clear() {
-    for (Dungeon& dungeon : game.dungeons) std::memset(dungeon.event_state, 0, EVENT_BUTTONS);
+    for (Dungeon& dungeon : game.dungeons) std::memset(dungeon.event_buttons, 0, sizeof dungeon.event_buttons);
     std::memset(game.events, 0, sizeof(game.events));
 }
 

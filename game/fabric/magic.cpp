@@ -6,8 +6,9 @@
 PowerInfo power_info[21];
 
 namespace {
-constexpr int POWER_COUNT_OFFSET = 4064;
-constexpr int POWER_NEW_FLAG_OFFSET = 4084;
+// By byte offset: power 20 (the empty row) reaches the next table's first byte.
+constexpr int POWER_COUNT_OFFSET = offsetof(Dungeon, power_available);
+constexpr int POWER_NEW_FLAG_OFFSET = offsetof(Dungeon, power_allowed);
 } // namespace
 
 void power_add_to_player(s32 power, s32 player) {

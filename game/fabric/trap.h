@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/types.h"
+#include "game/core/dungeon.h" // TRAP_KINDS_COUNT
 
 struct Thing;
 
@@ -21,8 +22,6 @@ struct WorkshopItemStats {
 VORLAK_PACKED_END
 
 static_assert(sizeof(WorkshopItemStats) == 20);
-
-constexpr int TRAP_KINDS_COUNT = 7;
 
 // One row per trap kind.
 struct TrapKindInfo {

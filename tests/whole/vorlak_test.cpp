@@ -70,6 +70,19 @@ TEST_F(Game, RunsItsTurnsAndEndsCleanly) {
     EXPECT_EQ(run("-nointro -s", "VORLAK_TURNS=10 VORLAK_VESA_640X400=0").exit_code, 0);
 }
 
+// Level 1 as a player meets it: workers, neutral creatures and a hero keep legal states
+// for 2,000 turns, and the run ends cleanly.
+TEST_F(Game, Level1Runs2000TurnsWithEveryCreatureInALegalState) {
+    const fs::path reports = root_ / "reports.txt";
+    fs::remove(reports);
+    const Outcome r = run("-nointro", "VORLAK_TURNS=2000 VORLAK_REPORTS='" + reports.string() + "'");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.output, "");
+    std::ifstream in(reports);
+    for (std::string line; std::getline(in, line);)
+        EXPECT_EQ(line.find("illegal state"), std::string::npos) << line;
+}
+
 TEST_F(Game, AnUnknownWordEndsAtOnce) {
     const Outcome r = run("-nointro -warp");
     EXPECT_EQ(r.exit_code, 0);

@@ -41,39 +41,39 @@ TEST_F(Inits, CreatureStatsFix) {
         const char* report; // the start of the last report, or null for none
     } cases[] = {
         {"no lair: heal values both 0, rule 2 finds nothing",
-         [](CreatureStats& s) { s.LairSize = 0, s.HealRequirement = 10, s.HealThreshold = 5; },
-         [](const CreatureStats& s) { return s.HealRequirement == 0 && s.HealThreshold == 0; },
+         [](CreatureStats& s) { s.lair_size = 0, s.heal_requirement = 10, s.sleep_until_health = 5; },
+         [](const CreatureStats& s) { return s.heal_requirement == 0 && s.sleep_until_health == 0; },
          "XLS - Creature:3 No LairSize But Heal Requirment - Fixing"},
         {"threshold below requirement",
-         [](CreatureStats& s) { s.LairSize = 1, s.HealRequirement = 10, s.HealThreshold = 5; },
-         [](const CreatureStats& s) { return s.HealRequirement == 10 && s.HealThreshold == 10; },
+         [](CreatureStats& s) { s.lair_size = 1, s.heal_requirement = 10, s.sleep_until_health = 5; },
+         [](const CreatureStats& s) { return s.heal_requirement == 10 && s.sleep_until_health == 10; },
          "XLS - Creature:3 Heal Requirment > Heal Threshold - Fixing"},
-        {"hunger without fill", [](CreatureStats& s) { s.HungerRate = 100; },
-         [](const CreatureStats& s) { return s.HungerFill == 1; },
+        {"hunger without fill", [](CreatureStats& s) { s.eats = 100; },
+         [](const CreatureStats& s) { return s.chickens_per_meal == 1; },
          "XLS - Creature:3 HungerRate > 0 & Hunger Fill = 0 - Fixing"},
-        {"sleep slab without experience", [](CreatureStats& s) { s.SleepSlab = 11; },
-         [](const CreatureStats& s) { return s.SleepSlab == 0; },
+        {"sleep slab without experience", [](CreatureStats& s) { s.sleep_exp_slab_kind = 11; },
+         [](const CreatureStats& s) { return s.sleep_exp_slab_kind == 0; },
          "XLS - Creature:3 SleepSlab & SleepExperience = 0 - Fixing"},
-        {"grow-up kind too high", [](CreatureStats& s) { s.GrowUp = 31, s.GrowUpLevel = 0; },
-         [](const CreatureStats& s) { return s.GrowUp == 0 && s.GrowUpLevel == 0; },
+        {"grow-up kind too high", [](CreatureStats& s) { s.grow_up_kind = 31, s.grow_up_level = 0; },
+         [](const CreatureStats& s) { return s.grow_up_kind == 0 && s.grow_up_level == 0; },
          "XLS - Creature:3 Invalid GrowUp - Fixing"},
-        {"grow-up level 0", [](CreatureStats& s) { s.GrowUp = 17, s.GrowUpLevel = 0; },
-         [](const CreatureStats& s) { return s.GrowUp == 17 && s.GrowUpLevel == 1; },
+        {"grow-up level 0", [](CreatureStats& s) { s.grow_up_kind = 17, s.grow_up_level = 0; },
+         [](const CreatureStats& s) { return s.grow_up_kind == 17 && s.grow_up_level == 1; },
          "XLS - Creature:3 GrowUp & GrowUpLevel invalid - Fixing"},
-        {"grow-up level 11", [](CreatureStats& s) { s.GrowUp = 17, s.GrowUpLevel = 11; },
-         [](const CreatureStats& s) { return s.GrowUpLevel == 1; }, "XLS - Creature:3 GrowUp & GrowUpLevel"},
-        {"rebirth 11", [](CreatureStats& s) { s.Rebirth = 11; },
-         [](const CreatureStats& s) { return s.Rebirth == 0; }, "XLS - Creature:3 Rebirth Invalid - Fixing"},
-        {"rebirth 10 kept", [](CreatureStats& s) { s.Rebirth = 10; },
-         [](const CreatureStats& s) { return s.Rebirth == 10; }, nullptr},
-        {"instance level 0", [](CreatureStats& s) { s.InstanceSlot[2] = 4, s.InstanceLevel[2] = 0; },
-         [](const CreatureStats& s) { return s.InstanceLevel[2] == 1; },
+        {"grow-up level 11", [](CreatureStats& s) { s.grow_up_kind = 17, s.grow_up_level = 11; },
+         [](const CreatureStats& s) { return s.grow_up_level == 1; }, "XLS - Creature:3 GrowUp & GrowUpLevel"},
+        {"rebirth 11", [](CreatureStats& s) { s.rebirth_level = 11; },
+         [](const CreatureStats& s) { return s.rebirth_level == 0; }, "XLS - Creature:3 Rebirth Invalid - Fixing"},
+        {"rebirth 10 kept", [](CreatureStats& s) { s.rebirth_level = 10; },
+         [](const CreatureStats& s) { return s.rebirth_level == 10; }, nullptr},
+        {"instance level 0", [](CreatureStats& s) { s.learned_instance[2] = 4, s.learned_at_level[2] = 0; },
+         [](const CreatureStats& s) { return s.learned_at_level[2] == 1; },
          "XLS - Creature:3 Instance Level For Slot 3 Invalid - Fixing"},
-        {"empty slot with a level", [](CreatureStats& s) { s.InstanceLevel[9] = 4; },
-         [](const CreatureStats& s) { return s.InstanceLevel[9] == 0; },
+        {"empty slot with a level", [](CreatureStats& s) { s.learned_at_level[9] = 4; },
+         [](const CreatureStats& s) { return s.learned_at_level[9] == 0; },
          "XLS - Creature:3 Instance Level For Not Used Spell 10 - Fixing"},
-        {"good slot kept", [](CreatureStats& s) { s.InstanceSlot[0] = 1, s.InstanceLevel[0] = 10; },
-         [](const CreatureStats& s) { return s.InstanceLevel[0] == 10; }, nullptr},
+        {"good slot kept", [](CreatureStats& s) { s.learned_instance[0] = 1, s.learned_at_level[0] = 10; },
+         [](const CreatureStats& s) { return s.learned_at_level[0] == 10; }, nullptr},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -93,8 +93,8 @@ TEST_F(Inits, CreatureStatsFix) {
 TEST_F(Inits, CreatureScores) {
     auto set = [](int kind, int value) {
         CreatureStats& s = game.creature_stats[kind];
-        s.Strength = s.Dexterity = s.Defence = s.Armour = static_cast<u8>(value);
-        s.Health = static_cast<s16>(value);
+        s.Strength = s.Dexterity = s.Defence = s.armour = static_cast<u8>(value);
+        s.base_health = static_cast<s16>(value);
     };
     for (int kind = 1; kind < 31; ++kind) set(kind, 10 + kind);
     set(14, 200);

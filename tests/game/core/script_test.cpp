@@ -687,7 +687,7 @@ TEST_F(Script, ValueCommandsReachTheirFields) {
     EXPECT_EQ(script_access::read<s32>(&game.dungeons[0], script_access::DNG_CREATURE_MAX_LEVEL + 64), 5);
     script_run_command(SCMD_SET_CREATURE_HEALTH, 0, 16, 900, 0);
     script_run_command(SCMD_SET_CREATURE_STRENGTH, 0, 16, 60, 0);
-    EXPECT_EQ(v(game.creature_stats[16].Health), 900);
+    EXPECT_EQ(v(game.creature_stats[16].base_health), 900);
     EXPECT_EQ(v(game.creature_stats[16].Strength), 60);
     script_run_command(SCMD_SET_CREATURE_FEAR, 0, 99, 60, 0); // out of range: nothing
     script_run_command(SCMD_ALLY_PLAYERS, 0, 1, 2, 0);

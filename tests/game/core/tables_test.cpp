@@ -40,12 +40,12 @@ class Tables : public ::testing::Test {
 
 TEST_F(Tables, TabRunsAreOneSeparatorAndTextCellsCount) {
     ASSERT_EQ(parse("CREATURE\t3\t\t\t100\n"), 1);
-    EXPECT_EQ(v(game.creature_stats[3].PrimaryJob), 100);
+    EXPECT_EQ(v(game.creature_stats[3].job_primary), 100);
     // A text cell counts as a column and gives 0; its neighbours keep their columns.
     ASSERT_EQ(parse("CREATURE\t4\t7\tword\t9\n"), 1);
-    EXPECT_EQ(v(game.creature_stats[4].PrimaryJob), 7);
-    EXPECT_EQ(v(game.creature_stats[4].OtherJobs), 0);
-    EXPECT_EQ(v(game.creature_stats[4].RefusedJobs), 9);
+    EXPECT_EQ(v(game.creature_stats[4].job_primary), 7);
+    EXPECT_EQ(v(game.creature_stats[4].job_others), 0);
+    EXPECT_EQ(v(game.creature_stats[4].job_refused), 9);
 }
 
 TEST_F(Tables, SectionWordsByPrefixAndCase) {
@@ -64,7 +64,7 @@ TEST_F(Tables, SectionWordsByPrefixAndCase) {
         SetUp();
         EXPECT_EQ(parse(c.text), 1) << c.text;
         EXPECT_EQ(v(game.magic_stats[2].time), c.magic_time) << c.text;
-        EXPECT_EQ(v(game.creature_stats[1].PrimaryJob), c.primary_job_1) << c.text;
+        EXPECT_EQ(v(game.creature_stats[1].job_primary), c.primary_job_1) << c.text;
     }
 }
 
@@ -82,7 +82,7 @@ TEST_F(Tables, IntegerRules) {
         SetUp();
         const std::string line = std::string("CREATURE\t2\t0\t0\t0\t0\t") + c.cell + "\n";
         ASSERT_EQ(parse(line), 1);
-        EXPECT_EQ(v(game.creature_stats[2].Health), c.health) << c.cell;
+        EXPECT_EQ(v(game.creature_stats[2].base_health), c.health) << c.cell;
     }
 }
 
@@ -96,7 +96,7 @@ TEST_F(Tables, TurnSpeedIsStoredInGameAngles) {
         for (int col = 1; col < 43; ++col) line += "\t0";
         line += "\t" + std::to_string(c.degrees) + "\n";
         ASSERT_EQ(parse(line), 1);
-        EXPECT_EQ(v(game.creature_stats[5].TurnSpeed), c.stored) << c.degrees;
+        EXPECT_EQ(v(game.creature_stats[5].turn_rate), c.stored) << c.degrees;
     }
 }
 
@@ -118,20 +118,20 @@ TEST_F(Tables, EveryCreatureColumnHasItsField) {
     }
     EXPECT_EQ(creature_column(123).width, 0);
     // A few places of the mapping the rules depend on.
-    EXPECT_EQ(creature_column(5).offset, offsetof(CreatureStats, Health));
-    EXPECT_EQ(creature_column(110).offset, offsetof(CreatureStats, PossessionLens));
+    EXPECT_EQ(creature_column(5).offset, offsetof(CreatureStats, base_health));
+    EXPECT_EQ(creature_column(110).offset, offsetof(CreatureStats, eye_lens));
     EXPECT_EQ(creature_column(116).offset, offsetof(CreatureStats, WearingShotHealthLoss));
-    EXPECT_EQ(creature_column(4).offset, offsetof(CreatureStats, field_206));
+    EXPECT_EQ(creature_column(4).offset, offsetof(CreatureStats, anger_jobs));
 }
 
 TEST_F(Tables, ShortRowChangesOnlyItsColumns) {
     game.creature_stats[7].Speed = 99;          // column 24
-    game.creature_stats[7].HealRequirement = 1; // column 6
+    game.creature_stats[7].heal_requirement = 1; // column 6
     std::string line = "CREATURE\t7";
     for (int col = 1; col <= 20; ++col) line += "\t" + std::to_string(col);
     ASSERT_EQ(parse(line + "\n"), 1);
-    EXPECT_EQ(v(game.creature_stats[7].HealRequirement), 6);
-    EXPECT_EQ(v(game.creature_stats[7].SleepSlab), 20);
+    EXPECT_EQ(v(game.creature_stats[7].heal_requirement), 6);
+    EXPECT_EQ(v(game.creature_stats[7].sleep_exp_slab_kind), 20);
     EXPECT_EQ(v(game.creature_stats[7].Speed), 99);
 }
 
@@ -263,10 +263,10 @@ TEST_F(Tables, BuiltInFile) {
     ASSERT_EQ(parse(text), 1);
     for (int kind = 1; kind <= 30; ++kind) {
         const CreatureStats& s = game.creature_stats[kind];
-        EXPECT_GT(v(s.Health), 0) << kind;
+        EXPECT_GT(v(s.base_health), 0) << kind;
         EXPECT_GT(v(s.Speed), 0) << kind;
         EXPECT_GT(v(s.Strength), 0) << kind;
-        EXPECT_NE(v(s.InstanceSlot[0]), 0) << kind;
+        EXPECT_NE(v(s.learned_instance[0]), 0) << kind;
         for (int other = 1; other < kind; ++other)
             EXPECT_NE(std::memcmp(&s, &game.creature_stats[other], sizeof s), 0) << kind << " " << other;
     }

@@ -83,7 +83,7 @@ TEST_F(CreatureLists, WorkersCreaturesAndNeutralsGoToTheirOwnHeads) {
 
 TEST_F(CreatureLists, LevelWithFullHealthUsesTheKindsBaseHealth) {
     Thing* a = creature(1, 4);
-    game.creature_stats[4].Health = 200;
+    game.creature_stats[4].base_health = 200;
     creature_set_level_full_health(a, 4);
     EXPECT_EQ(v(control(a)->exp_level), 4);
     EXPECT_EQ(v(a->health), 200 + 200 * 4 * 35 / 100);
