@@ -75,7 +75,8 @@ TEST_F(Game, RunsItsTurnsAndEndsCleanly) {
 TEST_F(Game, Level1Runs2000TurnsWithEveryCreatureInALegalState) {
     const fs::path reports = root_ / "reports.txt";
     fs::remove(reports);
-    const Outcome r = run("-nointro", "VORLAK_TURNS=2000 VORLAK_REPORTS='" + reports.string() + "'");
+    // At 500 turns a second rather than the game's 20, so that the run takes seconds.
+    const Outcome r = run("-nointro -fps 500", "VORLAK_TURNS=2000 VORLAK_REPORTS='" + reports.string() + "'");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.output, "");
     std::ifstream in(reports);
