@@ -7,6 +7,7 @@
 // that alters the picture, look at the frames and write the file again with
 //   VORLAK_WRITE_FRAMES=1 ctest --preset default -R dossetup_setup_test
 #include "platform/png.h"
+#include "tests/whole/run_command.h"
 
 #include <gtest/gtest.h>
 
@@ -36,24 +37,13 @@ class SetupProgram : public ::testing::Test {
     }
     static void TearDownTestSuite() { fs::remove_all(root_); }
 
-    struct Outcome {
-        int exit_code;
-        std::string output;
-    };
+    using Outcome = whole_test::Outcome;
     // Runs setup in its folder on the disc with the given platform settings.
     static Outcome run(const std::string& settings) {
         const std::string command = "cd '" + folder_.string() + "' && env VORLAK_ROOT='" + root_.string() +
                                     "' VORLAK_VIDEO=headless VORLAK_AUDIO=headless " + settings + " '" +
                                     SETUP_PROGRAM + "' 2>/dev/null";
-        Outcome r{-1, {}};
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return r;
-        std::array<char, 512> buffer;
-        size_t n;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.output.append(buffer.data(), n);
-        const int status = pclose(pipe);
-        r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        return whole_test::run_command(command);
     }
 
     static std::vector<fs::path> frames_in(const fs::path& dir) {

@@ -1,4 +1,6 @@
 // Starts the game program headless on a freshly built data set and checks how it ends.
+#include "tests/whole/run_command.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,10 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int exit_code;
-    std::string output;
-};
+using whole_test::Outcome;
 
 // The data set is built once for all tests of this program.
 class Game : public ::testing::Test {
@@ -38,15 +37,7 @@ class Game : public ::testing::Test {
                                     "' VORLAK_VIDEO=headless VORLAK_AUDIO=headless VORLAK_INPUT='" +
                                     (root_ / "skip.txt").string() + "' " + settings + " ./vorlak " + words +
                                     " 2>/dev/null";
-        Outcome r{-1, {}};
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return r;
-        std::array<char, 512> buffer;
-        size_t n;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.output.append(buffer.data(), n);
-        const int status = pclose(pipe);
-        r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        return whole_test::run_command(command);
     }
 
     static fs::path root_;
