@@ -169,8 +169,8 @@ struct CreatureStats {
     u16 turn_rate;               // 83, col 43: angle units per call (file: degrees)
     u16 eye_height;              // 85, col 44: map units
     u8 field_87[30];             // not filled by the file
-    u16 field_117;               // col 45: thing creation's footprint
-    u16 field_119;               // col 46: thing creation's height
+    u16 footprint;               // col 45: map units across, for thing creation
+    u16 height;                  // col 46: map units high, for thing creation
     s16 walk_anim_speed;         // 121, col 48: speed at which walking plays at 256
     u8 flying;                   // 123, col 47: flag
     u8 field_124;                // col 49
@@ -550,8 +550,8 @@ static_assert(offsetof(CreatureStats, grow_up_kind) == 79);
 static_assert(offsetof(CreatureStats, grow_up_level) == 81);
 static_assert(offsetof(CreatureStats, turn_rate) == 83);
 static_assert(offsetof(CreatureStats, eye_height) == 85);
-static_assert(offsetof(CreatureStats, field_117) == 117);
-static_assert(offsetof(CreatureStats, field_119) == 119);
+static_assert(offsetof(CreatureStats, footprint) == 117);
+static_assert(offsetof(CreatureStats, height) == 119);
 static_assert(offsetof(CreatureStats, flying) == 123);
 static_assert(offsetof(CreatureStats, learned_instance) == 128);
 static_assert(offsetof(CreatureStats, learned_at_level) == 138);

@@ -148,8 +148,8 @@ constexpr CreatureColumns make_creature_columns() {
     set(42, AT(grow_up_level), 1);
     set(43, AT(turn_rate), 2);
     set(44, AT(eye_height), 2);
-    set(45, AT(field_117), 2);
-    set(46, AT(field_119), 2);
+    set(45, AT(footprint), 2);
+    set(46, AT(height), 2);
     set(47, AT(flying), 1);
     set(48, AT(walk_anim_speed), 2);
     set(49, AT(field_124), 1);
@@ -486,8 +486,8 @@ CreatureStatsView creature_stats_view(s32 model) {
     const CreatureStats& s = game.creature_stats[model];
     v.health = s.base_health;
     v.speed = s.Speed;
-    v.footprint = s.field_117;
-    v.height = s.field_119;
+    v.footprint = s.footprint;
+    v.height = s.height;
     v.flies = s.flying;
     return v;
 }

@@ -45,8 +45,8 @@ CreatureStatsView creature_stats_view(s32 model);
 // Byte offsets of those fields in a CreatureStats row.
 constexpr int CREATURE_STATS_HEALTH = offsetof(CreatureStats, base_health);
 constexpr int CREATURE_STATS_SPEED = offsetof(CreatureStats, Speed);
-constexpr int CREATURE_STATS_FOOTPRINT = offsetof(CreatureStats, field_117);
-constexpr int CREATURE_STATS_HEIGHT = offsetof(CreatureStats, field_119);
+constexpr int CREATURE_STATS_FOOTPRINT = offsetof(CreatureStats, footprint);
+constexpr int CREATURE_STATS_HEIGHT = offsetof(CreatureStats, height);
 constexpr int CREATURE_STATS_FLIES = offsetof(CreatureStats, flying);
 
 // The gold of the three gold object models: the game record's gold constants.
