@@ -1,7 +1,8 @@
-// The navigation mesh: records, point insertion, flips, point location and the build
-// from the navigation byte map.
+// The navigation mesh: records, point insertion, flips, point location, the build
+// from the navigation byte map, and regions.
 #include "game/navigation/navigate.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -391,14 +392,55 @@ s32 triangle_find_first_used() {
     return -1;
 }
 
-s32 triangle_find(s32 x, s32 y) {
+namespace {
+
+// Cache cell of a position in map units: 64 x 64 subtiles each, negative giving 0.
+s32 cache_cell(s32 x, s32 y) {
     s32 cx = x >> 14, cy = y >> 14;
     cx = cx < 0 ? 0 : (cx > 3 ? 3 : cx);
     cy = cy < 0 ? 0 : (cy > 3 ? 3 : cy);
-    s32& cell = M.find_cache[cy * 4 + cx];
-    s32 t = cell;
-    if (t < 0 || t >= M.ix_Triangles || M.triangles[t].colour == NAV_COLOUR_FREE)
-        t = triangle_find_first_used();
+    return cy * 4 + cx;
+}
+s32 triangle_is_used(s32 t) {
+    return t >= 0 && t < M.ix_Triangles && M.triangles[t].colour != NAV_COLOUR_FREE;
+}
+
+} // namespace
+
+s32 triangle_find_cache_get(s32 x, s32 y) {
+    const s32 cell = cache_cell(x, y);
+    s32 t = M.find_cache[cell];
+    if (!triangle_is_used(t)) {
+        t = -1;
+        // The neighbouring cells left, right, above and below, then the whole cache.
+        const s32 cx = cell % 4, cy = cell / 4;
+        const s32 near[4][2] = {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}};
+        for (const auto& n : near) {
+            if (n[0] < 0 || n[0] > 3 || n[1] < 0 || n[1] > 3) continue;
+            if (triangle_is_used(M.find_cache[n[1] * 4 + n[0]])) {
+                t = M.find_cache[n[1] * 4 + n[0]];
+                break;
+            }
+        }
+        for (s32 i = 0; i < 16 && t < 0; i++)
+            if (triangle_is_used(M.find_cache[i])) t = M.find_cache[i];
+        if (t < 0) t = triangle_find_first_used();
+    }
+    if (t < 0 || t > M.ix_Triangles) {
+        report_error(MODULE, __LINE__, "triangle_find_cache_get:overflow");
+        return -1;
+    }
+    M.find_cache[cell] = t;
+    return t;
+}
+
+u8 nav_visit_next() {
+    return visit_next();
+}
+
+s32 triangle_find(s32 x, s32 y) {
+    s32& cell = M.find_cache[cache_cell(x, y)];
+    s32 t = triangle_find_cache_get(x, y);
     if (t < 0) return -1;
     const s64 X = x, Y = y;
     // The walk is bounded: a mesh walk crosses each triangle at most a few times.
@@ -441,6 +483,66 @@ s32 triangle_find(s32 x, s32 y) {
         }
     }
     report_error(MODULE, __LINE__, "triangle_find : walk does not end");
+    return -1;
+}
+
+namespace {
+
+// Turns around corner c of triangle t to the triangle whose angle at that corner holds
+// the direction toward (X, Y) (the ray to the next corner included, to the previous one
+// excluded); *corner is the corner's index there. -1 at the mesh border.
+s32 turn_toward(s32 t, s32* corner, s64 X, s64 Y) {
+    s32 c = *corner;
+    const s32 start = t;
+    for (s32 turns = 0; turns <= NAV_TRIANGLES_MAX; turns++) {
+        s64 vx = px(t, c) * 256LL, vy = py(t, c) * 256LL;
+        s64 before = nav_orient(X, Y, vx, vy, px(t, PREV[c]) * 256LL, py(t, PREV[c]) * 256LL);
+        s64 after = nav_orient(X, Y, vx, vy, px(t, NEXT[c]) * 256LL, py(t, NEXT[c]) * 256LL);
+        if (before > 0 && !(after > 0)) break;
+        t = turn_next(t, c, &c);
+        if (t < 0) return -1;
+        if (t == start) break;
+    }
+    *corner = c;
+    return t;
+}
+
+// The map position every tie goes toward: subtile corner (257, 257).
+constexpr s64 TIE_X = 65792, TIE_Y = 65792;
+
+} // namespace
+
+s32 triangle_at(s32 x, s32 y) {
+    s32 t = triangle_find(x, y);
+    if (t < 0) return -1;
+    const s64 X = x, Y = y;
+    for (s32 c = 0; c < 3; c++) {
+        if (px(t, c) * 256LL != X || py(t, c) * 256LL != Y) continue;
+        s32 k = c;
+        return turn_toward(t, &k, TIE_X, TIE_Y);
+    }
+    for (s32 e = 0; e < 3; e++) {
+        const s64 ax = px(t, e) * 256LL, ay = py(t, e) * 256LL;
+        const s64 bx = px(t, NEXT[e]) * 256LL, by = py(t, NEXT[e]) * 256LL;
+        if (nav_orient(ax, ay, bx, by, X, Y) == 0 && nav_orient(ax, ay, bx, by, TIE_X, TIE_Y) > 0) {
+            s32 n = M.triangles[t].neighbours[e];
+            return n >= 0 ? n : t;
+        }
+    }
+    return t;
+}
+
+s32 triangle_find_linear(s32 x, s32 y, s32 strictly) {
+    for (s32 t = 0; t < M.ix_Triangles; t++) {
+        if (M.triangles[t].colour == NAV_COLOUR_FREE) continue;
+        s32 inside = 1;
+        for (s32 e = 0; e < 3 && inside; e++) {
+            const s64 o = nav_orient(px(t, e) * 256LL, py(t, e) * 256LL, px(t, NEXT[e]) * 256LL,
+                                     py(t, NEXT[e]) * 256LL, x, y);
+            inside = strictly ? o < 0 : o <= 0;
+        }
+        if (inside) return t;
+    }
     return -1;
 }
 
@@ -706,7 +808,18 @@ void make_box(s32 x0, s32 y0, s32 x1, s32 y1, u8 colour) {
     }
 }
 
+namespace {
+
+const u8* map_triangulated = nullptr;
+
+} // namespace
+
+const u8* nav_map_triangulated() {
+    return map_triangulated;
+}
+
 void triangulate_map(const u8* map) {
+    map_triangulated = map;
     triangulation_init(NAV_MESH_MIN, NAV_MESH_MIN, NAV_MESH_MAX, NAV_MESH_MAX);
     M.mesh_ready = 1;
     const s32 x0 = 0, y0 = 0, x1 = MAP_SUBTILES, y1 = MAP_SUBTILES;
@@ -738,4 +851,209 @@ void triangulate_map(const u8* map) {
         delaunay_seeded(col, row, right + 1, bottom);
     }
     delaunay_seeded(x0, y0, x1, y1);
+}
+
+// ---- Regions ------------------------------------------------------------------------------
+
+namespace {
+
+struct RegionQueue {
+    s32 items[NAV_REGION_QUEUE_SIZE];
+    s32 read = 0, write = 0, count = 0;
+    s32 count_max = 0; // for the region report
+};
+RegionQueue region_queue;
+
+s32 region_of(s32 t) {
+    return M.triangles[t].class_region >> 6;
+}
+
+// Moves a triangle to region r: its old region loses it and becomes invalid.
+void region_move(s32 t, s32 r) {
+    NavTriangle& T = M.triangles[t];
+    s32 old = T.class_region >> 6;
+    if (old == r) return;
+    if (old != 0) {
+        if (M.regions[old].triangle_count > 0) M.regions[old].triangle_count--;
+        M.regions[old].valid = 0;
+    }
+    T.class_region = static_cast<u16>((T.class_region & 0x3f) | (r << 6));
+    if (r != 0) M.regions[r].triangle_count++;
+}
+
+// Raises the edge classes at corner c of triangle t: when the walk around the corner closes
+// without meeting rock or the mesh border, every edge at the corner gets class 3 on both
+// of its sides (an edge stays narrow only when both its ends touch walls).
+void raise_corner(s32 t, s32 c) {
+    s32 cur = t, cc = c;
+    for (s32 steps = 0;; steps++) {
+        if (is_solid(cur) || steps > NAV_TRIANGLES_MAX) return;
+        s32 k;
+        s32 n = turn_next(cur, cc, &k);
+        if (n < 0) return;
+        cur = n, cc = k;
+        if (cur == t) break;
+    }
+    cur = t, cc = c;
+    for (s32 steps = 0; steps <= NAV_TRIANGLES_MAX; steps++) {
+        NavTriangle& T = M.triangles[cur];
+        T.class_region = static_cast<u16>(T.class_region | (3 << (2 * cc)) | (3 << (2 * PREV[cc])));
+        s32 k;
+        cur = turn_next(cur, cc, &k);
+        cc = k;
+        if (cur == t || cur < 0) break;
+    }
+}
+
+void raise_corners(s32 t) {
+    for (s32 c = 0; c < 3; c++) raise_corner(t, c);
+}
+
+} // namespace
+
+void edgelen_set_corners(s32 tri) {
+    raise_corners(tri);
+}
+
+s32 edgelen_set_edge(s32 x0, s32 y0, s32 x1, s32 y1) {
+    s32 x = x0, y = y0;
+    for (s32 steps = 0; steps < NAV_POINTS_MAX && (x != x1 || y != y1); steps++) {
+        s32 t, e;
+        if (!edge_find(x, y, x1, y1, &t, &e)) {
+            report_error(MODULE, __LINE__, "edgelen_set_edge:not found");
+            return 0;
+        }
+        raise_corner(t, e);
+        x = px(t, NEXT[e]), y = py(t, NEXT[e]);
+    }
+    return 1;
+}
+
+void region_queue_reset() {
+    region_queue.read = region_queue.write = region_queue.count = 0;
+}
+
+s32 region_put(s32 tri) {
+    RegionQueue& q = region_queue;
+    if (q.count >= NAV_REGION_QUEUE_SIZE - 1) {
+        report_error(MODULE, __LINE__, "region_put:Q overflow");
+        return 0;
+    }
+    q.items[q.write] = tri;
+    q.write = (q.write + 1) % NAV_REGION_QUEUE_SIZE;
+    q.count++;
+    if (q.count > q.count_max) q.count_max = q.count;
+    return 1;
+}
+
+s32 region_get() {
+    RegionQueue& q = region_queue;
+    if (q.count == 0) return -1;
+    s32 t = q.items[q.read];
+    q.read = (q.read + 1) % NAV_REGION_QUEUE_SIZE;
+    q.count--;
+    return t;
+}
+
+s32 region_queue_max() {
+    return region_queue.count_max;
+}
+void region_queue_max_reset() {
+    region_queue.count_max = 0;
+}
+
+s32 region_alloc() {
+    for (s32 r = 1; r < NAV_REGIONS_MAX; r++)
+        if (M.regions[r].triangle_count == 0) return r;
+    s32 best = -1;
+    for (s32 r = 1; r < NAV_REGIONS_MAX; r++)
+        if (!M.regions[r].valid && (best < 0 || M.regions[r].triangle_count < M.regions[best].triangle_count))
+            best = r;
+    if (best < 0) {
+        // Every region is complete: the smallest one is emptied all the same; its triangles
+        // are refilled when a test needs them again.
+        report_error(MODULE, __LINE__, "region_alloc:overflow");
+        best = 1;
+        for (s32 r = 2; r < NAV_REGIONS_MAX; r++)
+            if (M.regions[r].triangle_count < M.regions[best].triangle_count) best = r;
+    }
+    nav_log_line(" garbage");
+    for (s32 t = 0; t < M.ix_Triangles; t++)
+        if (M.triangles[t].colour != NAV_COLOUR_FREE && region_of(t) == best)
+            M.triangles[t].class_region = static_cast<u16>(M.triangles[t].class_region & 0x3f);
+    M.regions[best].triangle_count = 0;
+    M.regions[best].valid = 0;
+    return best;
+}
+
+s32 region_fill(s32 tri) {
+    const s32 r = region_alloc();
+    M.regions[r].valid = 1;
+    region_queue_reset();
+    region_move(tri, r);
+    s32 complete = region_put(tri);
+    raise_corners(tri);
+    for (s32 u; (u = region_get()) >= 0;) {
+        for (s32 e = 0; e < 3; e++) {
+            s32 n = M.triangles[u].neighbours[e];
+            if (n < 0 || is_solid(n) || region_of(n) == r) continue;
+            raise_corners(n);
+            region_move(n, r);
+            if (!region_put(n)) complete = 0;
+        }
+    }
+    // A fill that could not queue every triangle is not complete: it never counts as valid.
+    if (!complete) M.regions[r].valid = 0;
+    return complete;
+}
+
+s32 nav_same_component(s32 a, s32 b) {
+    if (!triangle_is_used(a) || !triangle_is_used(b) || is_solid(a) || is_solid(b)) return 0;
+    const s32 ra = region_of(a), rb = region_of(b);
+    if (ra != 0 && M.regions[ra].valid) return rb == ra;
+    if (rb != 0 && M.regions[rb].valid) return ra == rb;
+    nav_log_line(" fill");
+    if (!region_fill(a)) return 1;
+    return region_of(a) == region_of(b);
+}
+
+s32 nav_connected(s32 x0, s32 y0, s32 x1, s32 y1) {
+    const int log = nav_log_on();
+    u32 ticks = log ? nav_log_ticks() : 0;
+    if (log)
+        nav_log_line("\nF=%d Connect %03d,%03d %03d,%03d", game.GameTurn, x0 >> 8, y0 >> 8, x1 >> 8, y1 >> 8);
+    s32 a = triangle_at(x0, y0), b = triangle_at(x1, y1);
+    if (log) nav_log_line(" c=%d %s", nav_log_ticks() - ticks, " find");
+    if (a < 0 || b < 0) {
+        report_error(MODULE, __LINE__, "nav_same_component:triangle not found");
+        return 0;
+    }
+    ticks = log ? nav_log_ticks() : 0;
+    s32 same = nav_same_component(a, b);
+    if (log) nav_log_line(" c=%d %s", nav_log_ticks() - ticks, " connect");
+    if (log) nav_log_line("%s", same ? " y" : " n");
+    return same;
+}
+
+s32 region_report(char* out, s32 size) {
+    s32 valid = 0, used = 0;
+    for (s32 r = 1; r < NAV_REGIONS_MAX; r++) {
+        if (M.regions[r].triangle_count == 0) continue;
+        used++;
+        valid += M.regions[r].valid != 0;
+    }
+    s32 at = 0;
+    // Appends the last formatted line, cut at the end of the buffer.
+    auto advance = [&](int n) {
+        if (n > 0) at = at + n < size ? at + n : size - 1;
+    };
+    if (size <= 0) return 0;
+    out[0] = 0;
+    advance(std::snprintf(out, static_cast<size_t>(size), "Regions : %d/%d  max %s:%d\n", valid + 1, used + 1,
+                          "queue", region_queue.count_max));
+    for (s32 r = 1; r < NAV_REGIONS_MAX; r++)
+        if (M.regions[r].triangle_count != 0 && at < size - 1)
+            advance(std::snprintf(out + at, static_cast<size_t>(size - at), "R%03d Component:%d Tri:%04d\n",
+                                  r, M.regions[r].valid, M.regions[r].triangle_count));
+    return at;
 }

@@ -17,6 +17,8 @@
 // without handing out an index outside the tables.
 #pragma once
 
+#include <array>
+
 #include "base/types.h"
 
 constexpr s32 NAV_POINTS_MAX = 4500;
@@ -114,7 +116,7 @@ s32 edge_wants_flip(s32 tri, s32 edge);
 // Runs the flip criterion outward from the four corners of a box; the number of flips.
 s32 delaunay_seeded(s32 x0, s32 y0, s32 x1, s32 y1);
 
-// ---- Point location (the parts the builds need) ----------------------------------------
+// ---- Point location ---------------------------------------------------------------------
 
 // Triangle containing a position in map units (inside or on its border); -1 when not found.
 s32 triangle_find(s32 x, s32 y);
@@ -126,6 +128,176 @@ s32 edge_find(s32 x0, s32 y0, s32 x1, s32 y1, s32* tri, s32* edge);
 // Lowest-numbered used triangle, -1 when none.
 s32 triangle_find_first_used();
 
+// Triangle under a position in map units with the tie-break of edges and corners: a
+// position on an edge or a corner belongs to the triangle toward increasing x and y (like
+// the subtile whose top-left corner it is); -1 when the walk fails.
+s32 triangle_at(s32 x, s32 y);
+// The cached triangle of a position's cell (map units), repaired when it names a free
+// entry; the cell is set to the result. -1 only when the mesh holds no triangle.
+s32 triangle_find_cache_get(s32 x, s32 y);
+// The first used triangle holding a position in map units by a scan of the whole table:
+// inside or on its border, or (strictly nonzero) strictly inside; -1 none.
+s32 triangle_find_linear(s32 x, s32 y, s32 strictly);
+// A new visit generation for a walk over triangle_marks (the marks are cleared on wrap).
+u8 nav_visit_next();
+
+// ---- Regions ----------------------------------------------------------------------------
+//
+// A region is a connected part of the walkable (non-solid) mesh, joined through shared
+// edges whatever the floor levels, lava or doors. Regions are filled lazily when a
+// connection test needs one and invalidated by every edit of one of their triangles.
+// The region queue holds as many triangles as the mesh can, so a fill never overruns; a
+// fill that could not queue a triangle leaves its region invalid.
+
+constexpr s32 NAV_REGION_QUEUE_SIZE = NAV_TRIANGLES_MAX + 1;
+
+// A region number (1..299) for a new fill: the first empty one, else the smallest region
+// that is not valid, emptied for reuse. When every region is valid, "region_alloc:overflow"
+// is reported and the smallest region is emptied all the same.
+s32 region_alloc();
+// Puts a triangle into the region queue: 1, or 0 when the queue is full (reported).
+s32 region_put(s32 tri);
+// Takes the next triangle from the region queue; -1 when it is empty.
+s32 region_get();
+void region_queue_reset();
+// Largest number of triangles the region queue held since the last reset.
+s32 region_queue_max();
+void region_queue_max_reset();
+// Fills a region from a non-solid triangle and raises the edge classes at the corners in
+// the open to 3. 1 when the region is complete (then valid), 0 when the queue ran over.
+s32 region_fill(s32 tri);
+// The same raising of edge classes for the three corners of one triangle, and for the
+// start corners along a chain of edges from (x0, y0) to (x1, y1) in subtiles (0 and
+// "edgelen_set_edge:not found" when the chain breaks). The builds do not use these.
+void edgelen_set_corners(s32 tri);
+s32 edgelen_set_edge(s32 x0, s32 y0, s32 x1, s32 y1);
+// 1 when two triangles lie in one region (filling one when needed), else 0; a solid or
+// missing triangle is connected to nothing. A fill that ran over answers 1, leaving the
+// question to the route search.
+s32 nav_same_component(s32 a, s32 b);
+// nav_same_component of the triangles at two positions in map units; 0 when either end
+// lies outside the mesh ("nav_same_component:triangle not found").
+s32 nav_connected(s32 x0, s32 y0, s32 x1, s32 y1);
+// The region table as text: the valid and used regions (each plus 1), the queue's high
+// water mark, then one line per used region.
+s32 region_report(char* out, s32 size);
+
+// ---- Route search ------------------------------------------------------------------------
+//
+// A route for a creature of radius class 1..3 between two positions: both ends are
+// located, ends in different regions are refused at once, two greedy best-first searches
+// (from each end) find chains of triangles through edges the creature fits through and may
+// cross, the shorter funnel of the two wins and becomes at most 256 waypoints, each nudged
+// one map unit off the wall corner it turns around. Search tables (heap, chains) are sized
+// for the largest mesh, so no search ever loses a route to a full table.
+
+constexpr s32 NAV_WAYPOINTS_MAX = 256;
+constexpr s32 NAV_CHAIN_MAX = NAV_TRIANGLES_MAX;
+constexpr s32 NAV_HEAP_MAX = NAV_TRIANGLES_MAX;
+constexpr s32 NAV_GATES_MAX = 256;
+// Mode of path_init8 that asks for the shortest route; 0..16383 ask for a gate route.
+constexpr s32 NAV_MODE_SHORTEST = -2;
+constexpr s32 NAV_MODE_RANDOM = -1;
+constexpr s32 NAV_GATE_WIDTH = 4096;
+
+struct NavWaypoint {
+    s32 x, y; // map units
+};
+// The answer to one route request; the caller owns it.
+struct NavPath {
+    s32 start_x, start_y;                     // map units
+    s32 end_x, end_y;                         // map units
+    s32 waypoint_count;                       // 0: no route
+    NavWaypoint waypoints[NAV_WAYPOINTS_MAX]; // walking order; the last is the end position
+};
+static_assert(sizeof(NavPath) == 20 + 8 * NAV_WAYPOINTS_MAX);
+
+// Radius class (1..4) by a thing's footprint in map units: 0..206 1, 207..462 2,
+// 463..718 3, 719..768 4. Route requests take the class minus 1 (only 1..3 route).
+constexpr s32 NAV_FOOTPRINT_MAX = 768;
+extern const std::array<u8, NAV_FOOTPRINT_MAX + 1> size_class_table;
+
+// Whether an edge may be crossed from a triangle of colour `left` into one of colour
+// `entered`: 0 no, 1 yes, 2 yes at 16 times the distance estimate.
+using NavEdgeTest = s32 (*)(u8 left, u8 entered);
+// The built-in test: no climbing more than one floor level; lava costs 16 times.
+s32 nav_edge_test_default(u8 left, u8 entered);
+// A stricter form, installed nowhere: neither side rock, less than two levels up.
+s32 nav_edge_test_strict(u8 left, u8 entered);
+// Installs the edge test of the level (nullptr: the built-in one).
+void nav_edge_test_set(NavEdgeTest test);
+
+// Selects the fit table of a radius class 1..3: 1, else 0 with
+// "nav.creature_radius_set : only radius 1..3 allowed" and no table selected.
+s32 nav_creature_radius_set(s32 radius_class);
+// 1 when the selected radius class fits through edge `edge` of a triangle: the edge's
+// class is at least the radius class.
+s32 fits_thro(s32 tri, s32 edge);
+// Ends of the edge a triangle shares with a neighbour, map units: first the end of the
+// triangle's edge, then its start. 0 when they are not neighbours (reported).
+s32 edge_points(s32 tri, s32 neighbour, s32* x0, s32* y0, s32* x1, s32* y1);
+
+// A route from (x0, y0) to (x1, y1), map units, for radius index 0..2 (radius class minus
+// 1). Mode NAV_MODE_SHORTEST for the shortest route, 0..16383 for a gate route crossing
+// each gate at mode / 16384 of its width. The answer is path->waypoint_count (0: none).
+void path_init8(NavPath* path, s32 x0, s32 y0, s32 x1, s32 y1, s32 mode, s32 radius_index);
+// The same with the radius index of the module setting (0 at start).
+void path_init8_module_radius(NavPath* path, s32 x0, s32 y0, s32 x1, s32 y1, s32 mode);
+void nav_module_radius_set(s32 radius_index);
+// Largest number of triangles the route search's heap held since the last reset.
+s32 nav_heap_max();
+void nav_heap_max_reset();
+
+// The position nearest to (x1, y1) that a creature of radius class r + 1 can reach from
+// (x0, y0), map units: (x1, y1) itself when reachable, else the nearest mesh corner
+// reached, half a subtile off the solid subtiles around it.
+void nearest_search(s32 r, s32 x0, s32 y0, s32 x1, s32 y1, s32* out_x, s32* out_y);
+// Corner `corner` of a triangle moved half a subtile away from the solid subtiles of the
+// navigation map around it, map units.
+void set_nearpoint(s32 tri, s32 corner, s32* out_x, s32* out_y);
+
+struct NavGate {
+    s32 x[2], y[2];       // the two ends, map units
+    s32 cross_x, cross_y; // where the route crosses it
+    s8 side;              // -1 none, 0 or 1 the end it was narrowed toward, 2 while narrowing
+};
+// The gates of a chain of steps + 1 triangles from start to end (at most 256, the last
+// one the end position): the count, or -1 when there are more ("grtc:Exceeded max path
+// length"). Gates longer than `width` are narrowed toward one end.
+s32 gate_route_to_coords(s32 sx, s32 sy, s32 ex, s32 ey, const s32* chain, s32 steps, NavGate* gates,
+                         s32 width);
+
+// Other searches kept beside the route requests, which do not use them. They take the fit
+// table selected by nav_creature_radius_set and the installed edge test, and write chains
+// goal first (at most NAV_CHAIN_MAX triangles); the result is the step count, -1 none.
+constexpr s32 NAV_DFS_STACK_SIZE = 1000;
+// The chain from `goal` back along the parent links of the last search to `start`.
+s32 tree_to_route(s32 goal, s32 start, s32* list);
+// Depth-first from `start`, the exits of each triangle in the order of the distance
+// estimate toward the target; "dfs_visit : overflow" beyond 1000 levels.
+s32 dfs_search(s32 goal, s32 start, s32* list, s32 target_x, s32 target_y);
+// Uniform-cost from `start` (the route's end triangle, at (end_x, end_y)) toward `goal`: a
+// triangle costs the funnel length from its representative point to the end plus the
+// distance estimate toward the target. The chain runs from the goal to the start.
+s32 uniform_cost_search(s32 goal, s32 start, s32* list, s32 end_x, s32 end_y, s32 target_x, s32 target_y);
+// Representative point of a triangle, map units: the mean of the midpoints of its edges
+// toward non-rock neighbours, or its centroid when it has none.
+void triangle_reppoint(s32 tri, s32* x, s32* y);
+// The corner or edge midpoint of a triangle nearest to a position, map units.
+void triangle_nearest_point(s32 tri, s32 x, s32 y, s32* out_x, s32* out_y);
+// Where a position projects onto the line through A and B, as a fraction x 256 from A
+// (0 and "project_point_to_line:degenerate" when A equals B).
+s32 project_point_to_line(s32 ax, s32 ay, s32 bx, s32 by, s32 px, s32 py);
+
+// Verbose log of the mesh operations: the lines go to the installed sink; with none
+// installed (the default) nothing is formatted or written.
+using NavLogSink = void (*)(const char* text);
+void nav_log_sink_set(NavLogSink sink);
+int nav_log_on();
+void nav_log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Processor ticks for the log's timings (only read while the log is on).
+u32 nav_log_ticks();
+
 // ---- Forced edges and the build ---------------------------------------------------------
 
 // Makes the segment between two existing corners a chain of mesh edges: 1 done, 0 failed.
@@ -134,3 +306,5 @@ s32 make_edge(s32 x0, s32 y0, s32 x1, s32 y1);
 void make_box(s32 x0, s32 y0, s32 x1, s32 y1, u8 colour);
 // Builds the whole mesh from a 256 x 256 navigation byte map (row after row).
 void triangulate_map(const u8* map);
+// The navigation byte map last triangulated (nullptr before the first build).
+const u8* nav_map_triangulated();
