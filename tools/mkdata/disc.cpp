@@ -6,6 +6,8 @@
 //                               language
 //   VORLAK.EXE                  the game program under its DOS name
 //   DOSSETUP\SETUP.EXE          the installer, beside its own data (setup_data.cpp)
+// and, at the root of the disc, the launcher D:\VLSPLASH2.EXE beside its bitmaps
+// (launcher_data.cpp).
 #include "tools/mkdata/mkdata.h"
 
 #include <cstdio>
@@ -79,9 +81,10 @@ bool write_disc_tree(const Context& ctx) {
         std::fprintf(stderr, "mkdata: cannot write the disc's language files\n");
         return false;
     }
-#if defined(VORLAK_GAME_PROGRAM) && defined(VORLAK_SETUP_PROGRAM)
+#if defined(VORLAK_GAME_PROGRAM) && defined(VORLAK_SETUP_PROGRAM) && defined(VORLAK_LAUNCHER_PROGRAM)
     return copy_program(VORLAK_GAME_PROGRAM, disc / "VORLAK.EXE") &&
-           copy_program(VORLAK_SETUP_PROGRAM, disc / "DOSSETUP" / "SETUP.EXE");
+           copy_program(VORLAK_SETUP_PROGRAM, disc / "DOSSETUP" / "SETUP.EXE") &&
+           copy_program(VORLAK_LAUNCHER_PROGRAM, ctx.disc / "VLSPLASH2.EXE");
 #else
     (void)copy_program;
     return true;
