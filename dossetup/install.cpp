@@ -88,6 +88,7 @@ struct Install {
     u32 game_installed;
     u32 awe32_present;
     s32 list_position; // the driver list's choice
+    u32 language_page; // the language page is up
     platform::SampleHandle* test_sample;
 };
 
@@ -179,10 +180,10 @@ void play_test_sample(Install* in) {
     platform::sample_start(in->test_sample);
 }
 
-// The first frame: the language, a fresh sound installer and the driver names.
+// Once the language is known: its table and keyboard, a fresh sound installer and the
+// driver names.
 void start(Install* in) {
-    in->language = kSetupLanguage;
-    language_table = english_table;
+    language_table = table_of_language(in->language);
     SetKeyboardLanguage(static_cast<u32>(in->language));
     FreeSoundDriverMemory();
     delete csi;
@@ -313,10 +314,30 @@ void manual_lists(Window* w, Install* in) {
     }
 }
 
+// The start state: without a language (one not fixed by the build, or given up by the
+// main menu) the language page asks for it first, fading in over black.
+void choose_language(Window* w, Install* in) {
+    if (in->language != 0) {
+        start(in);
+        return;
+    }
+    if (!in->language_page) {
+        in->language_page = 1;
+        in->fade_counter = 0;
+        page(w, in, language_data, kLanguagePageArea);
+        set_pointer(1);
+    }
+    fade_in(in);
+    if (!answered(in)) return;
+    in->language_page = 0;
+    in->language = in->answer >= 1 && in->answer <= kLanguages ? in->answer : 1;
+    start(in);
+}
+
 // The step of the current state, each frame.
-void step(Install* in) {
+void step(Window* w, Install* in) {
     switch (in->state) {
-        case IS_START: start(in); break;
+        case IS_START: choose_language(w, in); break;
         case IS_MAIN_MENU:
             fade_in(in);
             if (!answered(in)) break;
@@ -493,6 +514,7 @@ s32 win_install_setup(Window* w) {
     auto* in = static_cast<Install*>(window_alloc_data(w, sizeof(Install)));
     if (!in) return 0;
     in->fade_steps = kFadeSteps;
+    in->language = kSetupLanguage;
     in->previous_state = 0;
     in->state = IS_START;
     for (auto& kind : in->io_position) std::fill(std::begin(kind), std::end(kind), -1);
@@ -534,7 +556,7 @@ void win_install_process(Window* w) {
             in->state = IS_MAIN_MENU;
         }
     }
-    step(in);
+    step(w, in);
     in->answer_ready = in->answer_flag;
     if (in->state != in->previous_state) {
         redraw_screen = 1;

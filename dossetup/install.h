@@ -26,9 +26,9 @@ enum InstallState : s32 {
     IS_DECISION = 15,
 };
 
-// The language this installer is built for (1 English ... 8 Dutch): the one its data
-// on the disc is in.
-constexpr s32 kSetupLanguage = 1;
+// The language this installer is built for (1 English ... 8 Dutch), or 0: the user
+// chooses it on the language page, a flag for each language, when the installer starts.
+constexpr s32 kSetupLanguage = 0;
 
 // The driver list file of a language ("ailen.lst" ...; English outside 1-8).
 const char* mss_drvr(s32 language);

@@ -2,6 +2,7 @@
 #include "dossetup/frame.h"
 #include "dossetup/pages.h"
 #include "dossetup/picture.h"
+#include "dossetup/sound_installer.h"
 #include "dossetup/triangle.h"
 #include "dossetup/widgets.h"
 #include "library/dos/memory.h"
@@ -28,7 +29,7 @@ struct Item {
     u32 up_request, down_request;
     s32 kind; // 1 driver list, 2 wide IO list, 3 narrow IO list
     const char* const* strings;
-    const char* const* description;
+    const char (*description)[kSpecialLineLength]; // the chosen driver's special text
     s32 description_lines;
     const char* title;
     s32 hovered; // -1 none
@@ -158,6 +159,20 @@ void item_process(Window* w) {
                         : -1;
 }
 
+namespace {
+// The special text of the driver at the chosen position (position 0 is "No Sound" or "No
+// Music", which has none).
+void find_description(Item* item) {
+    item->description = nullptr;
+    item->description_lines = 0;
+    if (!csi || !item->chosen || item->flavour < 0) return;
+    const s32 driver = *item->chosen - 1;
+    const s32 lines = item->flavour == 1 ? csi->GetMDIDescription(driver, &item->description)
+                                         : csi->GetDIGDescription(driver, &item->description);
+    item->description_lines = item->description ? std::clamp(lines, 0, kSpecialLines) : 0;
+}
+} // namespace
+
 void item_draw(Window* w) {
     auto* item = static_cast<Item*>(w->data);
     draw_common_panel(w->area);
@@ -176,6 +191,7 @@ void item_draw(Window* w) {
         }
     }
     if (item->kind == 1) {
+        find_description(item);
         const Area box{70, 286, 570, 404};
         draw_translucent_box(box, near_colour[0]);
         draw_outline(box, 0, near_colour[0]);

@@ -7,6 +7,11 @@ constexpr const char* kNone = "*";
 constexpr RadioButtonTable text_button(s32 text, s32 x1, s32 y1, s32 x2, s32 y2, s32 value) {
     return {{kNone, kNone, kNone}, text, x1, y1, x2, y2, 0, value, 1};
 }
+// A flag button of the language page: its picture, the prompt in its language, the
+// language number.
+constexpr RadioButtonTable flag_button(const char* picture, s32 language, s32 x1, s32 y1) {
+    return {{picture, kNone, kNone}, 14 + language, x1, y1, x1 + 96, y1 + 64, 0, language, 2};
+}
 constexpr RadioButtonTable kEnd{{"!", kNone, kNone}, 0, 0, 0, 0, 0, 0, 0, 0};
 
 const RadioButtonTable menu_buttons[] = {
@@ -72,8 +77,21 @@ const RadioButtonTable sound_select_buttons[] = {
     text_button(29, 0, 0, 370, 45, 1), // OK
     kEnd,
 };
+// Four flags a row, two rows.
+const RadioButtonTable language_buttons[] = {
+    flag_button("art\\flag1.bmp", 1, 0, 0),
+    flag_button("art\\flag2.bmp", 2, 114, 0),
+    flag_button("art\\flag3.bmp", 3, 228, 0),
+    flag_button("art\\flag4.bmp", 4, 342, 0),
+    flag_button("art\\flag5.bmp", 5, 0, 100),
+    flag_button("art\\flag6.bmp", 6, 114, 100),
+    flag_button("art\\flag7.bmp", 7, 228, 100),
+    flag_button("art\\flag8.bmp", 8, 342, 100),
+    kEnd,
+};
 } // namespace
 
+const RadioData language_data{language_buttons, nullptr};
 const RadioData menu_data{menu_buttons, nullptr};
 const RadioData no_install_menu_data{no_install_menu_buttons, nullptr};
 const RadioData sound_data{sound_buttons, nullptr};

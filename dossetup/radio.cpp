@@ -190,8 +190,10 @@ void radio_process(Window* w) {
     if (hover) {
         if (r->hovered_text) *r->hovered_text = r->text_number;
         if (wide) redraw_screen = 1;
-    } else if (r->hover && wide) {
-        redraw_screen = 1;
+    } else if (r->hover) {
+        // The page's prompt goes back to its own text once no button is under the pointer.
+        if (r->hovered_text && *r->hovered_text == r->text_number) *r->hovered_text = -1;
+        if (wide) redraw_screen = 1;
     }
     r->hover = hover;
 }
@@ -208,7 +210,8 @@ void radio_draw(Window* w) {
     draw_outline(w->area, 0, near_colour[0]);
     draw_outline(w->area, 1, near_colour[5]);
     draw_outline(w->area, 2, near_colour[0]);
-    if (r->text_number < 0) return;
+    // A flag button shows its picture; the page shows its text while it is hovered.
+    if (r->text_number < 0 || r->style == 2) return;
     const char* text = message_text(r->text_number);
     const s32 font_number = r->hover ? 0 : 1;
     if (r->layout.numbers[0] == 370) {

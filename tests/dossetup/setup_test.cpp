@@ -1,11 +1,14 @@
 // The installer program, run headless on the disc tree the data builder writes: the frames
-// of its main window against their checksums, its ending by Escape in the main menu, and
-// whole installs driven by input scripts onto a fresh drive C, after which the game is
-// started from the folder they made.
+// of its main window in English and in French against their checksums, its ending by
+// Escape in the main menu, the glyphs its fonts have for the message tables, and whole
+// installs driven by input scripts onto a fresh drive C, after which the game is started
+// from the folder they made.
 //
-// The checksums (CRC-32 of each PNG frame file) are in setup_frames.txt. After a change
-// that alters the picture, look at the frames and write the file again with
+// The checksums (of each frame's palette and pixels) are in setup_frames.txt, a line
+// naming the language before its frames. After a change that alters the picture, look at
+// the frames and write the file again with
 //   VORLAK_WRITE_FRAMES=1 ctest --preset default -R dossetup_setup_test
+#include "dossetup/language.h"
 #include "platform/png.h"
 #include "tests/whole/run_command.h"
 
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -60,21 +64,22 @@ class SetupProgram : public ::testing::Test {
 fs::path SetupProgram::root_;
 fs::path SetupProgram::folder_;
 
-TEST_F(SetupProgram, ItsMainMenuFadesInOverItsPictures) {
-    const fs::path shots = root_ / "shots";
-    fs::create_directories(shots);
-    const Outcome r = run("VORLAK_FRAMES=30 VORLAK_SCREENSHOTS='" + shots.string() + "'");
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_NE(r.output.find("Vorlak Setup"), std::string::npos);
-    // The translucency table was built and cached beside the other data.
-    EXPECT_EQ(fs::file_size(folder_ / "DATA" / "ghost.dat"), 65536u);
-    // What the frames show in order, a picture repeated on following frames counted once:
-    // the checksum is of the palette and pixels, not of the file's compressed bytes, which
-    // depend on the PNG library's version.
+// The centre of a language's flag on the language page (four a row from (101, 150)).
+int flag_x(int language) {
+    return 101 + 48 + 114 * ((language - 1) % 4);
+}
+int flag_y(int language) {
+    return 150 + 32 + 100 * ((language - 1) / 4);
+}
+
+// What the frames show in order, a picture repeated on following frames counted once: the
+// checksum is of the palette and pixels, not of the file's compressed bytes, which depend
+// on the PNG library's version.
+std::vector<std::string> pictures_shown(const std::vector<fs::path>& frames) {
     std::vector<std::string> shown;
-    for (const fs::path& f : frames_in(shots)) {
+    for (const fs::path& f : frames) {
         const platform::PngPicture picture = platform::png_read_file(f.string());
-        ASSERT_TRUE(picture.error.empty()) << f << ": " << picture.error;
+        EXPECT_TRUE(picture.error.empty()) << f << ": " << picture.error;
         u32 sum = 2166136261u;
         for (const std::vector<u8>* part : {&picture.palette, &picture.pixels})
             for (u8 byte : *part) sum = (sum ^ byte) * 16777619u;
@@ -82,28 +87,143 @@ TEST_F(SetupProgram, ItsMainMenuFadesInOverItsPictures) {
         std::snprintf(line, sizeof(line), "%08x", sum);
         if (shown.empty() || shown.back() != line) shown.push_back(line);
     }
+    return shown;
+}
+
+TEST_F(SetupProgram, ItsLanguagePageFadesInAndTheMainMenuIsInTheChosenLanguage) {
+    // The language page fades in over black; a flag is hovered and clicked, and the main
+    // menu comes up in that language with the pointer moved off its buttons.
+    const struct {
+        const char* name;
+        int language;
+    } runs[] = {{"english", 1}, {"french", 2}};
+    std::map<std::string, std::vector<std::string>> shown;
+    for (const auto& run_of : runs) {
+        const fs::path shots = root_ / ("shots-" + std::string(run_of.name));
+        fs::create_directories(shots);
+        const fs::path script = root_ / ("frames-" + std::string(run_of.name) + ".txt");
+        std::ofstream(script) << "0 move -2000 -2000\n300 move " << flag_x(run_of.language) << " "
+                              << flag_y(run_of.language) << "\n500 button left down\n600 button left up\n"
+                              << "700 move " << 600 - flag_x(run_of.language) << " "
+                              << 20 - flag_y(run_of.language) << "\n";
+        const Outcome r = run("VORLAK_FRAMES=80 VORLAK_INPUT='" + script.string() + "' VORLAK_SCREENSHOTS='" +
+                              shots.string() + "'");
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_NE(r.output.find("Vorlak Setup"), std::string::npos);
+        shown[run_of.name] = pictures_shown(frames_in(shots));
+    }
+    // The translucency table was built and cached beside the other data.
+    EXPECT_EQ(fs::file_size(folder_ / "DATA" / "ghost.dat"), 65536u);
+    // The main menu in French is not the English one.
+    EXPECT_NE(shown["english"].back(), shown["french"].back());
     if (std::getenv("VORLAK_WRITE_FRAMES")) {
         std::ofstream out(SETUP_FRAMES_FILE);
-        for (const std::string& line : shown) out << line << "\n";
+        for (const auto& [name, lines] : shown) {
+            out << name << "\n";
+            for (const std::string& line : lines) out << line << "\n";
+        }
         GTEST_SKIP() << "frame checksums written to " << SETUP_FRAMES_FILE;
     }
-    std::vector<std::string> expected;
+    std::map<std::string, std::vector<std::string>> expected;
     std::ifstream golden(SETUP_FRAMES_FILE);
+    std::string language;
     for (std::string line; std::getline(golden, line);)
-        if (!line.empty()) expected.push_back(line);
+        if (line.size() == 8 && line.find_first_not_of("0123456789abcdef") == std::string::npos)
+            expected[language].push_back(line);
+        else if (!line.empty())
+            language = line;
     // A busy machine may show the black screen once more before the first frame drawn (the
     // platform also presents at its pump points); what follows must be the same pictures.
-    ASSERT_FALSE(expected.empty());
-    ASSERT_GE(shown.size(), expected.size()) << "frames are in " << shots;
-    EXPECT_TRUE(
-        std::equal(expected.begin(), expected.end(), shown.end() - static_cast<long>(expected.size())))
-        << "frames are in " << shots;
+    for (const auto& run_of : runs) {
+        const std::vector<std::string>& want = expected[run_of.name];
+        const std::vector<std::string>& got = shown[run_of.name];
+        ASSERT_FALSE(want.empty()) << run_of.name;
+        ASSERT_GE(got.size(), want.size()) << run_of.name << ": frames are in " << root_;
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), got.end() - static_cast<long>(want.size())))
+            << run_of.name << ": frames are in " << root_;
+    }
+}
+
+// The installer's fonts draw every character of the eight tables: no byte of them has the
+// hollow box that stands for a character a font does not cover (byte 127's glyph).
+TEST_F(SetupProgram, ItsFontsHaveAGlyphForEveryCharacterOfTheTables) {
+    for (const char* font : {"font0-0", "font0-1", "font1-0", "font1-1", "font0-4"}) {
+        SCOPED_TRACE(font);
+        std::ifstream tab_file(folder_ / "DATA" / (std::string(font) + ".tab"), std::ios::binary);
+        std::ifstream dat_file(folder_ / "DATA" / (std::string(font) + ".dat"), std::ios::binary);
+        const std::string tab{std::istreambuf_iterator<char>(tab_file), {}};
+        const std::string dat{std::istreambuf_iterator<char>(dat_file), {}};
+        ASSERT_EQ(tab.size(), 225u * 6);
+        // A glyph's bytes: its size and its pixels, from its offset to the next record's.
+        auto glyph = [&](u8 byte) {
+            const size_t record = static_cast<size_t>(byte) - 31;
+            auto offset = [&](size_t r) {
+                if (r >= 225) return static_cast<u32>(dat.size());
+                u32 o = 0;
+                for (int b = 3; b >= 0; --b)
+                    o = o << 8 | static_cast<u8>(tab[r * 6 + static_cast<size_t>(b)]);
+                return o;
+            };
+            return tab.substr(record * 6 + 4, 2) +
+                   dat.substr(offset(record), offset(record + 1) - offset(record));
+        };
+        const std::string missing = glyph(127);
+        for (s32 language = 1; language <= kLanguages; ++language)
+            for (s32 m = 0; m < kMessages; ++m)
+                for (const char* p = table_of_language(language)[m]; *p; ++p) {
+                    const u8 byte = static_cast<u8>(*p);
+                    if (byte > ' ') {
+                        EXPECT_NE(glyph(byte), missing)
+                            << "byte " << int{byte} << " of message " << m << ", language " << language;
+                    }
+                }
+    }
+}
+
+// The driver list's description box shows the chosen driver's text: the box under
+// "No Sound" (chosen when the list opens) differs from the box once Sound Blaster 16, whose
+// list entry has a text, is chosen by a click.
+TEST_F(SetupProgram, TheDriverListDescribesTheChosenDriver) {
+    auto box_after = [&](bool choose, const std::string& name) {
+        const fs::path shots = root_ / ("list-" + name);
+        fs::create_directories(shots);
+        const fs::path script = root_ / ("list-" + name + ".txt");
+        std::ofstream out(script);
+        out << "0 move -2000 -2000\n300 move " << flag_x(1) << " " << flag_y(1)
+            << "\n400 button left down\n500 button left up\n";
+        out << "1000 move " << 320 - flag_x(1) << " " << 194 - flag_y(1)
+            << "\n1100 button left down\n1200 button left up\n";               // Audio Setup
+        out << "1600 move 0 32\n1700 button left down\n1800 button left up\n"; // Select SFX Card
+        if (choose)
+            out << "2400 move 50 -117\n2500 button left down\n2600 button left up\n"; // the first driver
+        out << "3000 move 2000 -2000\n";
+        out.close();
+        const Outcome r = run("VORLAK_FRAMES=250 VORLAK_SCREENSHOT_EVERY=50 VORLAK_INPUT='" +
+                              script.string() + "' VORLAK_SCREENSHOTS='" + shots.string() + "'");
+        EXPECT_EQ(r.exit_code, 0);
+        const std::vector<fs::path> frames = frames_in(shots);
+        std::vector<u8> box;
+        if (frames.empty()) return box;
+        const platform::PngPicture picture = platform::png_read_file(frames.back().string());
+        EXPECT_TRUE(picture.error.empty()) << picture.error;
+        if (picture.width != 640 || picture.height != 480) return box;
+        for (int y = 289; y < 402; ++y)
+            for (int x = 73; x < 567; ++x) box.push_back(picture.pixels[static_cast<size_t>(y) * 640 + x]);
+        return box;
+    };
+    const std::vector<u8> no_sound = box_after(false, "none");
+    const std::vector<u8> sb16 = box_after(true, "sb16");
+    ASSERT_FALSE(no_sound.empty());
+    ASSERT_EQ(no_sound.size(), sb16.size());
+    EXPECT_NE(no_sound, sb16);
 }
 
 TEST_F(SetupProgram, EscapeInTheMainMenuEndsIt) {
     // Escape acts only once the main menu is up (stage 2), so it is pressed now and then
     // from the start on, down and up in frames of their own.
     std::ofstream script(root_ / "esc.txt");
+    script << "0 move -2000 -2000\n100 move " << flag_x(1) << " " << flag_y(1)
+           << "\n150 button left down\n190 button left up\n";
     for (int t = 200; t <= 6000; t += 400) script << t << " key esc down\n" << t + 200 << " key esc up\n";
     script.close();
     const fs::path shots = root_ / "esc";
@@ -120,7 +240,12 @@ TEST_F(SetupProgram, EscapeInTheMainMenuEndsIt) {
 class Script {
   public:
     static constexpr u32 kStep = 400;
-    Script() { text_ << "0 move -2000 -2000\n"; }
+    // The script starts with the choice of a language on the language page.
+    explicit Script(int language = 1) {
+        text_ << "0 move -2000 -2000\n";
+        click(flag_x(language), flag_y(language));
+        t_ = 1400;
+    }
     Script& click(int x, int y) {
         t_ += kStep;
         text_ << t_ << " move " << x - x_ << " " << y - y_ << "\n";
@@ -142,7 +267,7 @@ class Script {
 
   private:
     std::ostringstream text_;
-    u32 t_ = 1000; // the main menu has faded in
+    u32 t_ = 0; // the language page has faded in at 400
     int x_ = 0, y_ = 0;
 };
 
@@ -288,6 +413,26 @@ TEST_F(SetupInstall, DecliningTheFolderLeadsToTheInstallTypes) {
     EXPECT_EQ(tree(game()), (std::vector<std::string>{"SAVE/", "VORLAK.CFG", "VORLAK.EXE"}));
     EXPECT_EQ(read(game() / "VORLAK.CFG"),
               "INSTALL_PATH=D:\\VORLAK\\\r\nINSTALL_TYPE=MIN\r\nLANGUAGE=ENG\r\n");
+}
+
+// In French every page speaks French and the configuration file records the language;
+// the full install copies the French files from the disc's FRENCH folders.
+TEST_F(SetupInstall, AnInstallInFrenchRecordsItsLanguage) {
+    const fs::path shots = drives_ / "shots";
+    fs::create_directories(shots);
+    Script s(2);
+    s.click(kX, kInstall).key("enter").wait(30000); // Installer, into C:\VORLAK
+    s.click(kBoxX, kBoxOk);                         // "Fichiers installés."
+    s.click(kX, kLower);                            // Quitter l'installation
+    s.click(kBoxX, kBoxOk);                         // no sound card: OK to quit anyway
+    ASSERT_EQ(install(s, "VORLAK_SCREENSHOT_EVERY=25 VORLAK_SCREENSHOTS='" + shots.string() + "'").exit_code,
+              0);
+    EXPECT_EQ(read(game() / "VORLAK.CFG"),
+              "INSTALL_PATH=D:\\VORLAK\\\r\nINSTALL_TYPE=MAX\r\nLANGUAGE=FRE\r\n");
+    const fs::path text = find_ignoring_case(game(), "DATA/TEXT.DAT");
+    ASSERT_TRUE(fs::exists(text));
+    EXPECT_EQ(read(text), read(find_ignoring_case(root_ / "D" / "VORLAK", "DATA/FRENCH/TEXT.DAT")));
+    EXPECT_TRUE(fs::exists(find_ignoring_case(game(), "VORLAK.EXE")));
 }
 
 TEST_F(SetupInstall, EscapeLeavesThePathEntryAndTheCopyingWithNothingInstalled) {

@@ -3,7 +3,8 @@
 //                               configuration files are the installer's to write)
 //   DATA\ENGLISH\TEXT.DAT, SOUND\SPEECH\ENGLISH\SPEECH.DAT, SOUND\ATLAS\ENGLISH\*.WAV
 //                               the language's files, which the installer copies by
-//                               language
+//                               language; FRENCH, GERMAN ... DUTCH beside ENGLISH hold
+//                               the same files
 //   VORLAK.EXE                  the game program under its DOS name
 //   DOSSETUP\SETUP.EXE          the installer, beside its own data (setup_data.cpp)
 // and, at the root of the disc, the launcher D:\VLSPLASH2.EXE beside its bitmaps
@@ -81,6 +82,24 @@ bool write_disc_tree(const Context& ctx) {
         std::fprintf(stderr, "mkdata: cannot write the disc's language files\n");
         return false;
     }
+    // The game's texts and speech are English only: every other language's folders hold
+    // the same files (linked where the file system can), so that an install in any
+    // language finds what it copies.
+    for (const char* language : {"FRENCH", "GERMAN", "ITALIAN", "SPANISH", "SWEDISH", "POLISH", "DUTCH"})
+        for (const char* folder : {"DATA", "SOUND/SPEECH", "SOUND/ATLAS"}) {
+            const fs::path from = disc / folder / "ENGLISH", to = disc / folder / language;
+            fs::create_directories(to, ec);
+            for (const auto& e : fs::directory_iterator(from, ec)) {
+                if (!e.is_regular_file()) continue;
+                fs::remove(to / e.path().filename(), ec);
+                fs::create_hard_link(e.path(), to / e.path().filename(), ec);
+                if (ec && !fs::copy_file(e.path(), to / e.path().filename(),
+                                         fs::copy_options::overwrite_existing, ec)) {
+                    std::fprintf(stderr, "mkdata: cannot write the disc's %s files\n", language);
+                    return false;
+                }
+            }
+        }
 #if defined(VORLAK_GAME_PROGRAM) && defined(VORLAK_SETUP_PROGRAM) && defined(VORLAK_LAUNCHER_PROGRAM)
     return copy_program(VORLAK_GAME_PROGRAM, disc / "VORLAK.EXE") &&
            copy_program(VORLAK_SETUP_PROGRAM, disc / "DOSSETUP" / "SETUP.EXE") &&

@@ -132,6 +132,33 @@ constexpr GlyphSource kGlyphs[] = {
 // The glyph of bytes the font does not cover.
 constexpr const char* kMissing = "....|####|#..#|#..#|#..#|#..#|####";
 
+// Code page 437's accented letters: a base letter with a mark above it (or a cedilla
+// below). Small letters keep their shape under a mark on the two top rows; capitals are
+// drawn six rows high below a mark on the top row.
+enum Mark { kAcute, kGrave, kCircumflex, kDiaeresis, kRing, kTilde, kCedilla };
+constexpr const char* kMarks[] = {"..#|.#.", "#..|.#.", ".#.|#.#", "#.#|...", "###|#.#", ".#.#|#.#.", ""};
+struct Accented {
+    uint8_t code;
+    char base;
+    Mark mark;
+};
+constexpr Accented kAccented[] = {
+    {0x80, 'C', kCedilla},    {0x81, 'u', kDiaeresis},  {0x82, 'e', kAcute},     {0x83, 'a', kCircumflex},
+    {0x84, 'a', kDiaeresis},  {0x85, 'a', kGrave},      {0x86, 'a', kRing},      {0x87, 'c', kCedilla},
+    {0x88, 'e', kCircumflex}, {0x89, 'e', kDiaeresis},  {0x8A, 'e', kGrave},     {0x8B, 'i', kDiaeresis},
+    {0x8C, 'i', kCircumflex}, {0x8D, 'i', kGrave},      {0x8E, 'A', kDiaeresis}, {0x8F, 'A', kRing},
+    {0x90, 'E', kAcute},      {0x93, 'o', kCircumflex}, {0x94, 'o', kDiaeresis}, {0x95, 'o', kGrave},
+    {0x96, 'u', kCircumflex}, {0x97, 'u', kGrave},      {0x98, 'y', kDiaeresis}, {0x99, 'O', kDiaeresis},
+    {0x9A, 'U', kDiaeresis},  {0xA0, 'a', kAcute},      {0xA1, 'i', kAcute},     {0xA2, 'o', kAcute},
+    {0xA3, 'u', kAcute},      {0xA4, 'n', kTilde},      {0xA5, 'N', kTilde},
+};
+// Other letters and signs of the code page.
+constexpr GlyphSource kMoreGlyphs[] = {
+    {static_cast<char>(0xA8), "..#..|.....|..#..|.#...|#....|#...#|.###."}, // inverted question mark
+    {static_cast<char>(0xAD), "#|.|#|#|#|#|#"},                             // inverted exclamation mark
+    {static_cast<char>(0xE1), ".##.|#..#|#..#|#.#.|#..#|#..#|#.#."},        // sharp s
+};
+
 // A glyph as ink (1) and paper (0), kRows tall.
 struct Bitmap {
     int width = 0;
@@ -159,12 +186,47 @@ Bitmap parse(const char* source) {
     return b;
 }
 
+Bitmap accented(const Bitmap& base, char letter, Mark mark) {
+    Bitmap b = base;
+    if (letter == 'i') b = parse("...|...|.#.|.#.|.#.|.#.|.#."); // the dotless body, room for a mark
+    const bool capital = letter >= 'A' && letter <= 'Z';
+    if (capital && mark != kCedilla) {
+        // Six of the capital's seven rows, below a mark of one row.
+        const int dropped = letter == 'N' ? 5 : letter == 'A' || letter == 'E' ? 2 : 3;
+        std::vector<std::string> squeezed(kRows);
+        for (int r = 0, to = 1; r < 7; ++r)
+            if (r != dropped) squeezed[to++] = b.rows[r];
+        b.rows = squeezed;
+    }
+    auto put = [&b](int row, int x, const std::string& ink) {
+        std::string& line = b.rows[row];
+        if (static_cast<int>(line.size()) < b.width) line.resize(b.width, '.');
+        for (size_t i = 0; i < ink.size(); ++i)
+            if (ink[i] == '#' && x + static_cast<int>(i) < b.width) line[x + i] = '#';
+    };
+    if (mark == kCedilla) {
+        const int x = b.width / 2 - 1;
+        put(7, x + 1, "#");
+        put(8, x, "#");
+        return b;
+    }
+    static constexpr const char* kCapitalMarks[] = {"..#", "#..", ".#.", "#.#", ".#.", "####", ""};
+    const Bitmap m = parse(capital ? kCapitalMarks[mark] : kMarks[mark]);
+    const int x = std::max((b.width - m.width) / 2, 0);
+    put(0, x, m.rows[0]);
+    if (!capital) put(1, x, m.rows[1]);
+    return b;
+}
+
 const Bitmap* glyph_source(int code) {
     static const std::vector<Bitmap> table = [] {
         std::vector<Bitmap> t(256);
         for (const GlyphSource& g : kGlyphs) t[static_cast<uint8_t>(g.code)] = parse(g.rows);
         const Bitmap missing = parse(kMissing);
         for (int c = 127; c < 256; ++c) t[c] = missing;
+        for (const GlyphSource& g : kMoreGlyphs) t[static_cast<uint8_t>(g.code)] = parse(g.rows);
+        for (const Accented& a : kAccented)
+            t[a.code] = accented(t[static_cast<uint8_t>(a.base)], a.base, a.mark);
         return t;
     }();
     return code >= 33 && code < 256 ? &table[code] : nullptr;

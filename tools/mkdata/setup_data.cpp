@@ -7,6 +7,7 @@
 //   SOUND\*.DIG, *.MDI          the sound drivers (platform/sound_install.h)
 //   ART\back.bmp, instlogo.bmp  the backdrop (640 x 480) and the logo (8 bits, with the palette)
 //   ART\kboxinpt.bmp            the path entry's input box (24 bits)
+//   ART\flag1.bmp .. flag8.bmp  the language page's flags (8 bits), English to Dutch
 //   ART\gilo.flc                the copy screen's animation (FLC, 96 x 96)
 // All of it in the game palette, so the interface sprites and fonts draw as they are over
 // the backdrop.
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 namespace mkdata {
@@ -93,6 +95,48 @@ Canvas logo() {
     Canvas c(197, 60, shade(kNight, 2));
     stone_frame(c, 0, 0, c.width(), c.height(), 3);
     draw_text_centred(c, c.width() / 2, 12, "VORLAK", shade(kGold, 14), 4);
+    return c;
+}
+
+constexpr int kFlagWidth = 96, kFlagHeight = 64;
+
+// The flag of a language (1 English ... 8 Dutch), framed in dark rock.
+Canvas flag(int language) {
+    const uint8_t white = shade(kGrey, 15), red = shade(kRed, 11), blue = shade(kBlue, 8),
+                  black = shade(kGrey, 1), gold = shade(kYellow, 13), green = shade(kGreen, 8);
+    const int w = kFlagWidth, h = kFlagHeight;
+    Canvas c(w, h, white);
+    auto stripes = [&c](bool across, std::initializer_list<uint8_t> colours) {
+        const int n = static_cast<int>(colours.size());
+        int i = 0;
+        for (uint8_t colour : colours) {
+            if (across)
+                c.fill_rect(0, kFlagHeight * i / n, kFlagWidth,
+                            kFlagHeight * (i + 1) / n - kFlagHeight * i / n, colour);
+            else
+                c.fill_rect(kFlagWidth * i / n, 0, kFlagWidth * (i + 1) / n - kFlagWidth * i / n, kFlagHeight,
+                            colour);
+            ++i;
+        }
+    };
+    switch (language) {
+        case 1: // a red cross on white
+            c.fill_rect(w / 2 - 6, 0, 12, h, red);
+            c.fill_rect(0, h / 2 - 6, w, 12, red);
+            break;
+        case 2: stripes(false, {blue, white, red}); break;
+        case 3: stripes(true, {black, red, gold}); break;
+        case 4: stripes(false, {green, white, red}); break;
+        case 5: stripes(true, {red, gold, gold, red}); break;
+        case 6: // a yellow cross on blue, its upright nearer the staff
+            c.fill_rect(0, 0, w, h, blue);
+            c.fill_rect(30, 0, 12, h, gold);
+            c.fill_rect(0, h / 2 - 6, w, 12, gold);
+            break;
+        case 7: stripes(true, {white, red}); break;
+        default: stripes(true, {red, white, blue}); break;
+    }
+    stone_frame(c, 0, 0, w, h, 2);
     return c;
 }
 
@@ -222,16 +266,45 @@ bool write_sound_drivers(const std::filesystem::path& sound) {
         if (!write_file(sound / d.file, driver_image(d.digital, 0x112, d.device, d.card, d.configurations)))
             return false;
     // The installer lists the drivers in the reverse order of the file. Sound Blaster 16
-    // takes its settings from BLASTER, the Pro from the driver itself.
-    const std::string list = "; Sound drivers offered by the installer\n"
-                             "[AWE32.MDI]\n.IOD\n"
-                             "[MPU401.MDI]\n.IOD\n"
-                             "[SBPRO.DIG]\n.IOD\n.IOL\n"
-                             "[SB16.DIG]\n.NAME\nSound Blaster 16 or AWE32 (digital)\n.IOB\n.HIGH_DMA_PAIRS\n"
-                             ".SPECIAL_TEXT\nSet BLASTER to the card's settings before you start.\n"
-                             ".END_SPECIAL_TEXT\n";
-    for (const char* language : {"en", "fr", "ge", "it", "sp", "sw", "po", "du"})
-        if (!write_text(sound / ("ail" + std::string(language) + ".lst"), list)) return false;
+    // takes its settings from BLASTER, the Pro from the driver itself. Each language's list
+    // names it and tells of BLASTER in that language (code page 437).
+    const struct {
+        const char* language;
+        const char* name;
+        const char* special_text;
+    } lists[] = {
+        {"en", "Sound Blaster 16 or AWE32 (digital)", "Set BLASTER to the card's settings before you start."},
+        {"fr", "Sound Blaster 16 ou AWE32 (num\x82rique)",
+         "R\x82glez BLASTER selon les param\x8atres de la carte avant de commencer."},
+        {"ge", "Sound Blaster 16 oder AWE32 (digital)",
+         "Setzen Sie BLASTER vor dem Start auf die Einstellungen der Karte."},
+        {"it", "Sound Blaster 16 o AWE32 (digitale)",
+         "Imposta BLASTER sui valori della scheda prima di iniziare."},
+        {"sp", "Sound Blaster 16 o AWE32 (digital)",
+         "Ajuste BLASTER a los valores de la tarjeta antes de empezar."},
+        {"sw", "Sound Blaster 16 eller AWE32 (digital)",
+         "St\x84ll in BLASTER efter kortets inst\x84llningar innan du b\x94rjar."},
+        {"po", "Sound Blaster 16 lub AWE32 (cyfrowa)",
+         "Ustaw BLASTER zgodnie z ustawieniami karty przed startem."},
+        {"du", "Sound Blaster 16 of AWE32 (digitaal)",
+         "Stel BLASTER in op de instellingen van de kaart voordat u begint."},
+    };
+    for (const auto& l : lists) {
+        const std::string list = std::string("; Sound drivers offered by the installer\n"
+                                             "[AWE32.MDI]\n.IOD\n"
+                                             "[MPU401.MDI]\n.IOD\n"
+                                             "[SBPRO.DIG]\n.IOD\n.IOL\n"
+                                             "[SB16.DIG]\n.NAME\n") +
+                                 l.name + "\n.IOB\n.HIGH_DMA_PAIRS\n.SPECIAL_TEXT\n" + l.special_text +
+                                 "\n.END_SPECIAL_TEXT\n";
+        if (!write_text(sound / ("ail" + std::string(l.language) + ".lst"), list)) return false;
+    }
+    return true;
+}
+
+bool write_flags(const std::filesystem::path& art) {
+    for (int language = 1; language <= 8; ++language)
+        if (!write_bmp8(art / ("flag" + std::to_string(language) + ".bmp"), flag(language))) return false;
     return true;
 }
 
@@ -260,7 +333,7 @@ bool write_setup_data(const Context& ctx) {
            write_file(root / "SOUND" / "dspwdie2.wav", test_sample()) &&
            write_sound_drivers(root / "SOUND") && write_bmp8(art / "back.bmp", backdrop()) &&
            write_bmp8(art / "instlogo.bmp", logo()) && write_file(art / "kboxinpt.bmp", input_box()) &&
-           write_file(art / "gilo.flc", animation());
+           write_file(art / "gilo.flc", animation()) && write_flags(art);
 }
 
 } // namespace
