@@ -1,10 +1,12 @@
-// The navigation mesh: records, point insertion, flips, point location, the build
-// from the navigation byte map, and regions.
+// The navigation mesh: records, point insertion, flips, point location and regions, point
+// deletion and forced edges, and the whole build and partial update from the navigation
+// byte map.
 #include "game/navigation/navigate.h"
 
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "game/core/structs.h"
 #include "game/core/tools.h"
@@ -69,7 +71,8 @@ s32 corner_of(s32 tri, s32 point) {
     return -1;
 }
 
-// A triangle leaves its region: the region loses it and becomes invalid.
+} // namespace
+
 void region_leave(s32 tri) {
     NavTriangle& t = tri_at(tri);
     s32 r = t.class_region >> 6;
@@ -79,6 +82,8 @@ void region_leave(s32 tri) {
     }
     t.class_region = static_cast<u16>(t.class_region & 0x3f);
 }
+
+namespace {
 
 void set_triangle(s32 tri, s32 u, s32 v, s32 w) {
     NavTriangle& t = tri_at(tri);
@@ -353,7 +358,9 @@ s32 nav_triangle_region(s32 tri) {
 }
 
 void triangulation_init(s32 x0, s32 y0, s32 x1, s32 y1) {
-    std::memset(M.points, 0, sizeof M.points);
+    nav_last_map = nullptr;
+    // Entries never used are free entries too (a dump read back tells them by their y).
+    for (NavPoint& p : M.points) p = {0, NAV_POINT_FREE};
     for (NavTriangle& t : M.triangles) {
         t = NavTriangle{};
         t.neighbours[0] = t.neighbours[1] = t.neighbours[2] = -1;
@@ -808,24 +815,315 @@ void make_box(s32 x0, s32 y0, s32 x1, s32 y1, u8 colour) {
     }
 }
 
+// ---- Point deletion ---------------------------------------------------------------------
+
+s32 point_degree(s32 tri, s32 corner) {
+    s32 t = tri, c = corner;
+    for (s32 n = 1; n <= NAV_TRIANGLES_MAX; n++) {
+        t = turn_next(t, c, &c);
+        if (t < 0) return -1;
+        if (t == tri) return n;
+    }
+    return -1;
+}
+
+s32 make_3or4point(s32* tri, s32* corner) {
+    s32 l0 = point_degree(*tri, *corner);
+    if (l0 < 0) return -1;
+    const s32 p = M.triangles[*tri].points[*corner];
+    s32 t = *tri, c = *corner;
+    while (l0 > 4) {
+        // Once around the point: each edge at it is tried once; a flip takes the edge away
+        // and leaves the next edge at the point in the same triangle.
+        s32 flips = 0;
+        for (s32 tried = 0; tried < l0; tried++) {
+            const s32 n = M.triangles[t].neighbours[c];
+            if (edge_rotateAC(t, c)) {
+                flips++;
+                region_leave(t);
+                region_leave(n);
+                c = corner_of(t, p);
+                continue;
+            }
+            t = turn_next(t, c, &c);
+            if (t < 0) return -1;
+        }
+        const s32 l1 = point_degree(t, c);
+        if (l1 != l0 - flips || l1 >= l0) {
+            report_error(MODULE, __LINE__, "l0:%02ld n:%02ld l1:%02ld", static_cast<long>(l0),
+                         static_cast<long>(flips), static_cast<long>(l1));
+            *tri = t, *corner = c;
+            return 0;
+        }
+        l0 = l1;
+    }
+    *tri = t, *corner = c;
+    return l0 >= 3 ? l0 : 0;
+}
+
 namespace {
 
-const u8* map_triangulated = nullptr;
+// Sets a remaining triangle of a join: slot `base` gets corner a, the next slot b, the
+// previous slot c; each edge its neighbour and soft and locked bits; the triangle's
+// outer neighbours are pointed back at it.
+struct JoinEdge {
+    s32 neighbour;
+    u8 bits;
+    s32 was; // the triangle that had this edge before the join
+};
+void join_set(s32 t, s32 base, s32 a, s32 b, s32 c, const JoinEdge& ab, const JoinEdge& bc, const JoinEdge& ca) {
+    s32 pts[3];
+    pts[base] = a, pts[NEXT[base]] = b, pts[PREV[base]] = c;
+    set_triangle(t, pts[0], pts[1], pts[2]);
+    NavTriangle& T = M.triangles[t];
+    T.edge_flags = 0;
+    const JoinEdge* edges[3];
+    edges[base] = &ab, edges[NEXT[base]] = &bc, edges[PREV[base]] = &ca;
+    for (s32 e = 0; e < 3; e++) {
+        set_edge(T, e, edges[e]->neighbour, edges[e]->bits);
+        if (edges[e]->was >= 0 && edges[e]->was != t) redirect(edges[e]->neighbour, edges[e]->was, t);
+    }
+    region_leave(t);
+    edgelen_set_triangle(t);
+}
+
+void join_free(s32 t) {
+    region_leave(t);
+    tri_free(t);
+}
+
+// The outer edge of triangle t around a point at corner c: the edge opposite the point.
+JoinEdge outer_edge(s32 t, s32 c) {
+    return {M.triangles[t].neighbours[NEXT[c]], edge_bits(M.triangles[t], NEXT[c]), t};
+}
 
 } // namespace
 
-const u8* nav_map_triangulated() {
-    return map_triangulated;
+s32 delete_point(s32 tri, s32 corner) {
+    s32 t0 = tri, c0 = corner;
+    const s32 degree = make_3or4point(&t0, &c0);
+    if (degree <= 0) {
+        report_error(MODULE, __LINE__, "delete_point : make_3or4point failure");
+        return 0;
+    }
+    const s32 p = M.triangles[t0].points[c0];
+    // The triangles around the point in turning order and their outer corners: Ti holds
+    // the point, Vi+1 and Vi (V0 being the last one).
+    s32 T[4] = {-1, -1, -1, -1}, C[4] = {0, 0, 0, 0}, V[4] = {0, 0, 0, 0};
+    T[0] = t0, C[0] = c0;
+    for (s32 i = 0; i < degree; i++) {
+        V[i] = M.triangles[T[i]].points[NEXT[C[i]]];
+        if (i + 1 < degree) {
+            T[i + 1] = turn_next(T[i], C[i], &C[i + 1]);
+            if (T[i + 1] < 0) break;
+        }
+    }
+    s32 closes = 1;
+    for (s32 i = 0; i < degree && closes; i++) {
+        const s32 next = i + 1 < degree ? T[i + 1] : T[0];
+        closes = T[i] >= 0 && M.triangles[T[i]].neighbours[C[i]] == next &&
+                 M.triangles[T[i]].points[PREV[C[i]]] == V[(i + degree - 1) % degree];
+    }
+    if (!closes) {
+        report_error(MODULE, __LINE__, degree == 4 ? "delete_point : 4 fails" : "delete_point : 3 fails");
+        return 0;
+    }
+    // Outer edge i runs from V[i] to V[i-1] (V[0] to V[3] or V[2]).
+    JoinEdge O[4];
+    for (s32 i = 0; i < degree; i++) O[i] = outer_edge(T[i], C[i]);
+    if (degree == 4) {
+        const NavPoint &v1 = M.points[V[0]], &v2 = M.points[V[1]], &v3 = M.points[V[2]], &v4 = M.points[V[3]];
+        const JoinEdge d13{T[3], EDGE_SOFT, -1}, d31{T[1], EDGE_SOFT, -1};
+        const JoinEdge d24{T[2], EDGE_SOFT, -1}, d42{T[0], EDGE_SOFT, -1};
+        if (nav_orient(v3.x, v3.y, v2.x, v2.y, v1.x, v1.y) < 0 && nav_orient(v3.x, v3.y, v4.x, v4.y, v1.x, v1.y) > 0) {
+            // Diagonal V1-V3: T1 = (V3, V2, V1), T3 = (V1, V4, V3).
+            join_set(T[1], C[1], V[2], V[1], V[0], O[2], O[1], d13);
+            join_set(T[3], C[3], V[0], V[3], V[2], O[0], O[3], d31);
+            join_free(T[0]);
+            join_free(T[2]);
+        } else {
+            // Diagonal V2-V4: T0 = (V2, V1, V4), T2 = (V4, V3, V2).
+            join_set(T[0], C[0], V[1], V[0], V[3], O[1], O[0], d24);
+            join_set(T[2], C[2], V[3], V[2], V[1], O[3], O[2], d42);
+            join_free(T[1]);
+            join_free(T[3]);
+        }
+    } else {
+        // Degree 3: T0 = (V2, V1, V3).
+        join_set(T[0], C[0], V[1], V[0], V[2], O[1], O[0], O[2]);
+        join_free(T[1]);
+        join_free(T[2]);
+    }
+    point_free(p);
+    return 1;
 }
 
-void triangulate_map(const u8* map) {
-    map_triangulated = map;
-    triangulation_init(NAV_MESH_MIN, NAV_MESH_MIN, NAV_MESH_MAX, NAV_MESH_MAX);
-    M.mesh_ready = 1;
-    const s32 x0 = 0, y0 = 0, x1 = MAP_SUBTILES, y1 = MAP_SUBTILES;
-    make_box(x0, y0, x1, y1, 0);
-    // Decompose the map into boxes of one byte each, by a front of rows per column:
-    // always the lowest front row, leftmost run of columns with it.
+// ---- The build and the partial update ---------------------------------------------------
+
+NavBorderList nav_border;
+const u8* nav_last_map = nullptr;
+
+namespace {
+
+struct FrameRecord {
+    s16 x, y; // subtiles
+};
+FrameRecord frame_records[NAV_FRAME_RECORDS_MAX];
+s32 frame_record_count;
+
+u8 map_at(const u8* map, s32 x, s32 y) {
+    return map[y * MAP_SUBTILES + x];
+}
+
+// Frame points of one side: the line from (sx, sy) in direction (dx, dy) over `length`
+// subtiles. The two bytes at a point are those of the subtiles on either side of the line
+// just after the point (for a horizontal line the rows above and below, for a vertical one
+// the columns left and right).
+void frame_side(const u8* map, s32 sx, s32 sy, s32 dx, s32 dy, s32 length) {
+    auto pair = [&](s32 x, s32 y) {
+        return dy == 0 ? (map_at(map, x, y - 1) << 8 | map_at(map, x, y))
+                       : (map_at(map, x - 1, y) << 8 | map_at(map, x, y));
+    };
+    insert_point(sx, sy);
+    s32 previous = pair(sx, sy);
+    for (s32 i = 1; i < length; i++) {
+        const s32 x = sx + dx * i, y = sy + dy * i, here = pair(x, y);
+        if (here == previous) continue;
+        insert_point(x, y);
+        previous = here;
+    }
+    insert_point(sx + dx * length, sy + dy * length);
+    make_edge(sx, sy, sx + dx * length, sy + dy * length);
+}
+
+enum SideWalk { SW_LOCK, SW_UNLOCK };
+
+// Walks a side of the frame edge by edge from (sx, sy) to (ex, ey); the triangle that
+// edge_find gives lies outside the box. Locks each edge there, or unlocks it, invalidates
+// the triangle's region and records the edge's start point.
+s32 side_walk(s32 sx, s32 sy, s32 ex, s32 ey, SideWalk mode, const char* not_found) {
+    s32 x = sx, y = sy;
+    for (s32 steps = 0; steps <= 2 * MAP_SUBTILES && (x != ex || y != ey); steps++) {
+        s32 t, e;
+        if (!edge_find(x, y, ex, ey, &t, &e)) {
+            report_error(MODULE, __LINE__, "%s", not_found);
+            return 0;
+        }
+        NavTriangle& T = M.triangles[t];
+        if (mode == SW_LOCK) {
+            set_edge_bits(T, e, static_cast<u8>(edge_bits(T, e) | 2));
+        } else {
+            set_edge_bits(T, e, static_cast<u8>(edge_bits(T, e) & EDGE_SOFT));
+            region_leave(t);
+            // edge_setlock_record
+            if (frame_record_count < NAV_FRAME_RECORDS_MAX) {
+                frame_records[frame_record_count++] = {static_cast<s16>(x), static_cast<s16>(y)};
+            } else if (frame_record_count == NAV_FRAME_RECORDS_MAX) {
+                report_error(MODULE, __LINE__, "edge_setlock_record:overflow");
+                frame_record_count++; // reported once; nothing beyond the table is written
+            }
+        }
+        const NavPoint& next = M.points[T.points[NEXT[e]]];
+        x = next.x, y = next.y;
+    }
+    return 1;
+}
+
+// The four sides in the order left (upward), bottom (leftward), right (downward), top.
+s32 frame_walk(s32 x0, s32 y0, s32 x1, s32 y1, SideWalk mode) {
+    const char* message = mode == SW_LOCK ? "lock_edge : not found" : "border_unlock : not found";
+    s32 ok = side_walk(x0, y1, x0, y0, mode, message);
+    ok &= side_walk(x1, y1, x0, y1, mode, message);
+    ok &= side_walk(x1, y0, x1, y1, mode, message);
+    ok &= side_walk(x0, y0, x1, y0, mode, message);
+    return ok;
+}
+
+// An edge is locked on its far side; an edge without neighbour counts as locked.
+s32 outer_locked(s32 tri, s32 edge) {
+    const s32 n = M.triangles[tri].neighbours[edge];
+    if (n < 0) {
+        report_error(MODULE, __LINE__, "outer_locked:border edge");
+        return 1;
+    }
+    const s32 k = edge_to(n, tri);
+    return k < 0 || (edge_bits(M.triangles[n], k) & 2) != 0;
+}
+
+// Empties the box of every point strictly inside it, walking the triangles inside the
+// locked frame from the one at the top side; every triangle passed leaves its region and
+// takes the colour `stale`, which no byte of the box has: the old colours inside must not
+// let a flip cross the side of a box inserted before them.
+void border_internal_points_delete(s32 x0, s32 y0, s32 x1, s32 y1, u8 stale) {
+    static s32 stack[NAV_TRIANGLES_MAX];
+    for (s32 rounds = 0; rounds <= NAV_POINTS_MAX; rounds++) {
+        s32 t, e;
+        if (!edge_find(x0, y0, x1, y0, &t, &e) || M.triangles[t].neighbours[e] < 0) {
+            report_error(MODULE, __LINE__, "border_internal_points_delete:top not found");
+            return;
+        }
+        const u8 generation = visit_next();
+        s32 count = 0;
+        const s32 first = M.triangles[t].neighbours[e];
+        M.triangle_marks[first] = generation;
+        stack[count++] = first;
+        s32 victim = -1, victim_corner = -1;
+        while (count > 0 && victim < 0) {
+            const s32 u = stack[--count];
+            region_leave(u);
+            M.triangles[u].colour = stale;
+            for (s32 c = 0; c < 3 && victim < 0; c++) {
+                const s32 x = px(u, c), y = py(u, c);
+                if (x > x0 && x < x1 && y > y0 && y < y1) victim = u, victim_corner = c;
+            }
+            for (s32 k = 0; k < 3 && victim < 0; k++) {
+                const s32 n = M.triangles[u].neighbours[k];
+                if (outer_locked(u, k) || M.triangle_marks[n] == generation) continue;
+                // A broken frame must not let the walk out of the box.
+                s32 inside = 1;
+                for (s32 c = 0; c < 3; c++) {
+                    const s32 x = px(n, c), y = py(n, c);
+                    if (x < x0 || x > x1 || y < y0 || y > y1) inside = 0;
+                }
+                if (!inside) continue;
+                M.triangle_marks[n] = generation;
+                stack[count++] = n;
+            }
+        }
+        if (victim < 0) return;
+        if (!delete_point(victim, victim_corner)) return;
+    }
+}
+
+// Deletes the recorded frame points, from the last to the first, around which every
+// triangle has the same colour: they separate nothing.
+void border_points_delete() {
+    const s32 records = frame_record_count < NAV_FRAME_RECORDS_MAX ? frame_record_count : NAV_FRAME_RECORDS_MAX;
+    for (s32 i = records - 1; i >= 0; i--) {
+        s32 t, c;
+        if (!point_find(frame_records[i].x, frame_records[i].y, &t, &c)) {
+            report_error(MODULE, __LINE__, "border_unlock:point not found");
+            continue;
+        }
+        const u8 colour = M.triangles[t].colour;
+        s32 u = t, k = c, same = 1, closes = 0;
+        for (s32 steps = 0; steps < NAV_TRIANGLES_MAX && same; steps++) {
+            u = turn_next(u, k, &k);
+            if (u < 0) break;
+            if (M.triangles[u].colour != colour) same = 0;
+            if (u == t) {
+                closes = 1;
+                break;
+            }
+        }
+        if (same && closes) delete_point(t, c);
+    }
+}
+
+// Decomposes the box into boxes of one byte each (lowest front row first, then the
+// leftmost run of columns at it; each box widened to the right, then extended
+// downward) and inserts each, followed by flips seeded at its corners.
+void insert_decomposition(const u8* map, s32 x0, s32 y0, s32 x1, s32 y1, s32 skip_zero) {
     s32 front[MAP_SUBTILES];
     for (s32 x = x0; x < x1; x++) front[x] = y0;
     for (;;) {
@@ -835,22 +1133,141 @@ void triangulate_map(const u8* map) {
         if (col < 0) break;
         s32 run_end = col;
         while (run_end + 1 < x1 && front[run_end + 1] == row) run_end++;
-        const u8 byte = map[row * MAP_SUBTILES + col];
+        const u8 byte = map_at(map, col, row);
         s32 right = col;
-        while (right + 1 <= run_end && map[row * MAP_SUBTILES + right + 1] == byte) right++;
+        while (right + 1 <= run_end && map_at(map, right + 1, row) == byte) right++;
         s32 bottom = row + 1;
         for (; bottom < y1; bottom++) {
             s32 equal = 1;
-            for (s32 x = col; x <= right && equal; x++) equal = map[bottom * MAP_SUBTILES + x] == byte;
+            for (s32 x = col; x <= right && equal; x++) equal = map_at(map, x, bottom) == byte;
             if (!equal) break;
         }
         for (s32 x = col; x <= right; x++) front[x] = bottom;
-        // The whole map already is colour 0.
-        if (byte == 0) continue;
+        if (skip_zero && byte == 0) continue;
         make_box(col, row, right + 1, bottom, byte);
         delaunay_seeded(col, row, right + 1, bottom);
     }
+}
+
+// The lowest colour that no byte of the box has; 254 when the box holds every colour
+// (a flip may then cross the side of an earlier box of that colour).
+u8 unused_colour(const u8* map, s32 x0, s32 y0, s32 x1, s32 y1) {
+    u8 seen[256] = {};
+    for (s32 y = y0; y < y1; y++)
+        for (s32 x = x0; x < x1; x++) seen[map_at(map, x, y)] = 1;
+    for (s32 c = 0; c < NAV_COLOUR_FREE; c++)
+        if (!seen[c]) return static_cast<u8>(c);
+    return NAV_COLOUR_FREE - 1;
+}
+
+// The common byte of a box, or -1 when its bytes differ.
+s32 uniform_colour(const u8* map, s32 x0, s32 y0, s32 x1, s32 y1) {
+    const u8 first = map_at(map, x0, y0);
+    for (s32 y = y0; y < y1; y++)
+        for (s32 x = x0; x < x1; x++)
+            if (map_at(map, x, y) != first) return -1;
+    return first;
+}
+
+} // namespace
+
+s32 triangulation_border_init() {
+    s32 start = -1, start_edge = -1;
+    auto open_edge = [](s32 t) {
+        if (t < 0 || t >= M.ix_Triangles || M.triangles[t].colour == NAV_COLOUR_FREE) return -1;
+        for (s32 e = 0; e < 3; e++)
+            if (M.triangles[t].neighbours[e] < 0) return e;
+        return -1;
+    };
+    for (s32 i = 0; i < nav_border.count && start < 0; i++) {
+        const s32 e = open_edge(nav_border.triangles[i]);
+        if (e >= 0) start = nav_border.triangles[i], start_edge = e;
+    }
+    for (s32 t = 0; t < M.ix_Triangles && start < 0; t++) {
+        const s32 e = open_edge(t);
+        if (e >= 0) start = t, start_edge = e;
+    }
+    nav_border.count = 0;
+    if (start < 0) {
+        report_error(MODULE, __LINE__, "triangulation_border_start : not found");
+        return 0;
+    }
+    s32 t = start, e = start_edge;
+    for (;;) {
+        nav_border.triangles[nav_border.count++] = static_cast<s16>(t);
+        if (nav_border.count == NAV_BORDER_MAX) {
+            report_error(MODULE, __LINE__, "triangulation_border_init:overflow");
+            return 1;
+        }
+        // To the edge's end corner, then around it to the next edge without neighbour.
+        s32 c = NEXT[e];
+        for (s32 turns = 0; M.triangles[t].neighbours[c] >= 0; turns++) {
+            t = turn_next(t, c, &c);
+            if (t < 0 || turns > NAV_TRIANGLES_MAX) {
+                report_error(MODULE, __LINE__, "triangulation_border_init : walk does not end");
+                return 1;
+            }
+        }
+        e = c;
+        if (t == start && e == start_edge) return 1;
+    }
+}
+
+void triangulate_area(const u8* map, s32 x0, s32 y0, s32 x1, s32 y1) {
+    if (x0 == -1 || y0 == -1) return;
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    if (x0 == x1 || y0 == y1) return;
+    const s32 whole = x0 < 1 || y0 < 1 || x1 > 254 || y1 > 254;
+    if (whole) x0 = y0 = 0, x1 = y1 = MAP_SUBTILES;
+    const s32 single = !whole && x1 - x0 == 1 && y1 - y0 == 1;
+    u32 started = 0;
+    if (nav_verbose) {
+        nav_log("\nF=%d Area %03d,%03d %03d,%03d T=%04d", static_cast<s32>(game.GameTurn), x0, y0, x1, y1,
+                M.triangles_used);
+        started = nav_clock();
+    }
+    if (!M.mesh_ready) {
+        triangulation_init(NAV_MESH_MIN, NAV_MESH_MIN, NAV_MESH_MAX, NAV_MESH_MAX);
+        M.mesh_ready = 1;
+    }
+    s32 colour = -1;
+    if (whole) {
+        triangulation_init(NAV_MESH_MIN, NAV_MESH_MIN, NAV_MESH_MAX, NAV_MESH_MAX);
+        M.mesh_ready = 1;
+        nav_last_map = map;
+        make_box(x0, y0, x1, y1, 0);
+    } else {
+        nav_last_map = map;
+        frame_side(map, x0, y0, 1, 0, x1 - x0); // top
+        frame_side(map, x0, y1, 1, 0, x1 - x0); // bottom
+        frame_side(map, x0, y0, 0, 1, y1 - y0); // left
+        frame_side(map, x1, y0, 0, 1, y1 - y0); // right
+        frame_walk(x0, y0, x1, y1, SW_LOCK);
+        if (!single) border_internal_points_delete(x0, y0, x1, y1, unused_colour(map, x0, y0, x1, y1));
+        if (single || (x1 - x0 <= 3 && y1 - y0 <= 3)) colour = uniform_colour(map, x0, y0, x1, y1);
+    }
+    if (colour >= 0) {
+        make_box(x0, y0, x1, y1, static_cast<u8>(colour));
+    } else {
+        insert_decomposition(map, x0, y0, x1, y1, whole);
+    }
     delaunay_seeded(x0, y0, x1, y1);
+    if (!whole) {
+        frame_record_count = 0;
+        frame_walk(x0, y0, x1, y1, SW_UNLOCK);
+        border_points_delete();
+    }
+    triangulation_border_init();
+    if (nav_verbose) nav_log(" c=%d %s", static_cast<s32>(nav_clock() - started), "");
+}
+
+const u8* nav_map_triangulated() {
+    return nav_last_map;
+}
+
+void triangulate_map(const u8* map) {
+    triangulate_area(map, 0, 0, MAP_SUBTILES, MAP_SUBTILES);
 }
 
 // ---- Regions ------------------------------------------------------------------------------

@@ -289,8 +289,9 @@ void triangle_nearest_point(s32 tri, s32 x, s32 y, s32* out_x, s32* out_y);
 // (0 and "project_point_to_line:degenerate" when A equals B).
 s32 project_point_to_line(s32 ax, s32 ay, s32 bx, s32 by, s32 px, s32 py);
 
-// Verbose log of the mesh operations: the lines go to the installed sink; with none
-// installed (the default) nothing is formatted or written.
+// The verbose log as the route searches and regions write it: while nav_verbose is set the
+// lines go to "nav.log" (nav_log), or to a sink when one is installed (tests, tools); with
+// neither nothing is formatted or written.
 using NavLogSink = void (*)(const char* text);
 void nav_log_sink_set(NavLogSink sink);
 int nav_log_on();
@@ -308,3 +309,79 @@ void make_box(s32 x0, s32 y0, s32 x1, s32 y1, u8 colour);
 void triangulate_map(const u8* map);
 // The navigation byte map last triangulated (nullptr before the first build).
 const u8* nav_map_triangulated();
+
+// ---- Deletion and partial update --------------------------------------------------------
+
+// Frame points one partial update records for its final deletion pass.
+constexpr s32 NAV_FRAME_RECORDS_MAX = 200;
+// Triangles of the mesh's outer border kept for the route searches.
+constexpr s32 NAV_BORDER_MAX = 100;
+
+// The triangles along the mesh's outer border (rebuilt by every build and update).
+struct NavBorderList {
+    s16 triangles[NAV_BORDER_MAX];
+    s32 count;
+};
+extern NavBorderList nav_border;
+// The map last passed to triangulate_area (null before the first build).
+extern const u8* nav_last_map;
+
+// A triangle leaves its region: the region loses it and becomes invalid; the triangle
+// goes to region 0. Every edit calls it for each triangle it changes.
+void region_leave(s32 tri);
+// Number of triangles around corner `corner` of `tri` (its degree); -1 when a neighbour
+// is missing on the way (the point lies on the mesh border) or the walk does not close.
+s32 point_degree(s32 tri, s32 corner);
+// Flips edges at the point (corner `*corner` of `*tri`) until its degree is 3 or 4 and
+// returns it; 0 on failure (reported), -1 when the point lies on the mesh border. The
+// triangle and corner are updated to the point's current place.
+s32 make_3or4point(s32* tri, s32* corner);
+// Removes the corner point from the mesh: its triangles are joined into two (degree 4)
+// or one (degree 3); the freed triangles and the point go back to their free lists.
+// 1 when removed, 0 when not (reported; a point on the mesh border is never removed).
+s32 delete_point(s32 tri, s32 corner);
+// Retriangulates the box (x0, y0) to (x1, y1) of a 256 x 256 navigation byte map, in
+// subtile corners, either order. Nothing when x0 or y0 is -1 or the box is empty; a box
+// reaching within one subtile of the map's edge rebuilds the whole level; otherwise only
+// the inside of the box is emptied and refilled, and the frame points that separate
+// nothing afterwards are deleted. Every triangle touched goes to region 0.
+void triangulate_area(const u8* map, s32 x0, s32 y0, s32 x1, s32 y1);
+// Collects the border list; 0 when no border triangle is found (reported).
+s32 triangulation_border_init();
+
+// ---- Checks, log and dumps --------------------------------------------------------------
+
+// Size of the dump files: the two tables whole, little-endian, no header.
+constexpr s32 NAV_TRIANGLE_DUMP_SIZE = NAV_TRIANGLES_MAX * 16;
+constexpr s32 NAV_POINT_DUMP_SIZE = NAV_POINTS_MAX * 4;
+
+// Verbose log of the mesh operations to "nav.log"; 0 (off) unless a developer sets it.
+extern s32 nav_verbose;
+// Appends a printf-style text to "nav.log" (created, replacing an old one, on first use);
+// a new game turn starts a new line and flushes the file first.
+void nav_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Closes "nav.log" (the next entry creates it again).
+void nav_log_close();
+// Low 32 bits of the processor's time-stamp counter, for the verbose log's timings.
+u32 nav_clock();
+// 1 when some subtile (x, y), x and y in 0..254, outside the box [x0, x1) x [y0, y1) has
+// a byte other than the colour of its triangle; else 0.
+s32 map_area_test(const u8* map, s32 x0, s32 y0, s32 x1, s32 y1);
+// Every consistency check of the mesh and its regions, each finding reported; the number
+// of findings.
+s32 triangulation_diagnostic();
+// The region checks alone; the number of findings.
+s32 region_diagnostic();
+// Writes the two tables to "default.tr" and "default.pt"; 1, or 0 when a file was not
+// written.
+s32 triangulation_dump();
+// Reads "default.tr" and "default.pt" back into the tables (through
+// triangulation_load_images); 1 loaded, 0 refused (reported, the mesh unchanged).
+s32 triangulation_load();
+// The one decoding place of the dumps: checks the two images whole (exact sizes, every
+// point and neighbour number in range and in use, links that refer back over the same
+// corners, corners in the stored order, regions in range, the triangles tiling their
+// square) and only then installs them and rebuilds the counters and free lists (each list
+// starting with its lowest free number) and the region counts (all regions invalid).
+// 1 loaded, 0 refused with a report naming the first fault; the mesh is then unchanged.
+s32 triangulation_load_images(const u8* triangles, u32 triangles_length, const u8* points, u32 points_length);

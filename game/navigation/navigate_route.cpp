@@ -391,19 +391,22 @@ void nav_log_sink_set(NavLogSink sink) {
     log_sink = sink;
 }
 int nav_log_on() {
-    return log_sink != nullptr;
+    return log_sink != nullptr || nav_verbose;
 }
 void nav_log_line(const char* format, ...) {
-    if (!log_sink) return;
+    if (!nav_log_on()) return;
     char text[256];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    log_sink(text);
+    if (log_sink)
+        log_sink(text);
+    else
+        nav_log("%s", text);
 }
 u32 nav_log_ticks() {
-    return static_cast<u32>(__rdtsc());
+    return nav_clock();
 }
 
 // ---- Tables and tests -------------------------------------------------------------------------

@@ -1,0 +1,137 @@
+// The navigation mesh: the whole build of each built-in level and of the largest map the
+// levels allow (a full map of floor at three levels with rock pillars on every third slab
+// of two rows in five, near the point table's limit), and the partial update per dug slab
+// on a built-in level and on that largest map.
+// Counters give the triangles and points of the mesh. The route-search figures (searches
+// per second, the high-water marks of the region ring and the heap) join when the route
+// search lands.
+#include "game/core/map.h"
+#include "game/core/packet.h"
+#include "game/core/structs.h"
+#include "game/core/tools.h"
+#include "game/navigation/navigate.h"
+#include "tests/game/core/installed_tree.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The navigation bytes of a built-in level, started as the front end starts it; until the
+// byte map is built at level start they are taken from the columns (a column above the
+// floor is rock, else its height is the floor level).
+std::vector<u8> level_map(const std::string& name, s32 number) {
+    std::memset(&game, 0, sizeof game);
+    const fs::path root = fs::temp_directory_path() / ("vorlak-navbench-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    std::vector<u8> map;
+    if (!installed_tree::write(root, name, false).empty()) return map;
+    const fs::path back = installed_tree::enter(root);
+    game.level_number = static_cast<u8>(number);
+    game.game_mode = 2;
+    my_player_number = 0;
+    player_get(0)->player_kind = 1;
+    netsync_level_start();
+    map.resize(MAP_SUBTILES * MAP_SUBTILES);
+    for (s32 y = 0; y < MAP_SUBTILES; y++)
+        for (s32 x = 0; x < MAP_SUBTILES; x++) {
+            const s32 height = map_element_column(map_element_at(x, y))->bitfields >> 4;
+            map[y * MAP_SUBTILES + x] = static_cast<u8>(height >= 4 ? 15 : height);
+        }
+    installed_tree::leave(back, root);
+    return map;
+}
+
+std::vector<u8> largest_map() {
+    std::vector<u8> map(MAP_SUBTILES * MAP_SUBTILES, 15);
+    for (s32 y = 3; y < 252; y++)
+        for (s32 x = 3; x < 252; x++) {
+            const s32 sx = x / 3, sy = y / 3;
+            map[y * MAP_SUBTILES + x] = (sx % 3 == 0 && (sy % 5 == 0 || sy % 5 == 2)) ? 15 : static_cast<u8>((sx / 9 + sy / 9) % 3);
+        }
+    return map;
+}
+
+void mesh_counters(benchmark::State& state) {
+    state.counters["triangles"] = nav_mesh.triangles_used;
+    state.counters["points"] = nav_mesh.points_used;
+    state.counters["reports"] = report_error_count();
+}
+
+void BM_WholeBuild(benchmark::State& state, const std::string& name, s32 number) {
+    const std::vector<u8> map = level_map(name, number);
+    if (map.empty()) {
+        state.SkipWithError("the level was not built");
+        return;
+    }
+    report_error_reset();
+    for (auto _ : state) {
+        triangulate_map(map.data());
+        benchmark::DoNotOptimize(nav_mesh.triangles_used);
+    }
+    mesh_counters(state);
+}
+BENCHMARK_CAPTURE(BM_WholeBuild, level01, std::string("level01"), 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeBuild, level02, std::string("level02"), 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeBuild, level50, std::string("level50"), 50)->Unit(benchmark::kMillisecond);
+
+void BM_WholeBuildLargest(benchmark::State& state) {
+    const std::vector<u8> map = largest_map();
+    report_error_reset();
+    for (auto _ : state) {
+        triangulate_map(map.data());
+        benchmark::DoNotOptimize(nav_mesh.triangles_used);
+    }
+    mesh_counters(state);
+}
+BENCHMARK(BM_WholeBuildLargest)->Unit(benchmark::kMillisecond);
+
+// One partial update per iteration: the rock slabs beside floor are dug out to floor one
+// after another, and on the next round filled in again.
+void BM_PartialUpdatePerSlab(benchmark::State& state, bool largest) {
+    std::vector<u8> map = largest ? largest_map() : level_map("level01", 1);
+    if (map.empty()) {
+        state.SkipWithError("the level was not built");
+        return;
+    }
+    std::vector<std::pair<s32, s32>> slabs;
+    for (s32 sy = 1; sy < 84; sy++)
+        for (s32 sx = 1; sx < 84; sx++) {
+            if (map[(3 * sy + 1) * MAP_SUBTILES + 3 * sx + 1] != 15) continue;
+            const s32 d[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+            for (const auto& o : d)
+                if (map[(3 * (sy + o[1]) + 1) * MAP_SUBTILES + 3 * (sx + o[0]) + 1] != 15) {
+                    slabs.push_back({sx, sy});
+                    break;
+                }
+        }
+    if (slabs.size() > 200) slabs.resize(200);
+    triangulate_map(map.data());
+    report_error_reset();
+    size_t next = 0;
+    u8 byte = 0;
+    for (auto _ : state) {
+        const auto [sx, sy] = slabs[next];
+        for (s32 y = 3 * sy; y < 3 * sy + 3; y++)
+            for (s32 x = 3 * sx; x < 3 * sx + 3; x++) map[y * MAP_SUBTILES + x] = byte;
+        triangulate_area(map.data(), std::max(3 * sx - 1, 2), std::max(3 * sy - 1, 2), std::min(3 * sx + 3, 252),
+                         std::min(3 * sy + 3, 252));
+        if (++next == slabs.size()) next = 0, byte = byte == 0 ? 15 : 0;
+    }
+    state.counters["updates_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["slabs"] = static_cast<double>(slabs.size());
+    mesh_counters(state);
+}
+BENCHMARK_CAPTURE(BM_PartialUpdatePerSlab, level01, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PartialUpdatePerSlab, largest, true)->Unit(benchmark::kMicrosecond);
+
+} // namespace
