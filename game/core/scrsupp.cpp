@@ -19,7 +19,7 @@
 #include "game/fabric/light.h"
 #include "game/interface/newgui.h"
 #include "game/interface/sound.h"
-#include "game/navigation/collision.h"
+#include "game/navigation/move.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "game/core/tables.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "game/core/tools.h"
@@ -212,6 +213,11 @@ void store_creature(int kind, int column, s32 value) {
     const CreatureColumn c = kCreatureColumns.c[column];
     if (c.width == 0) return;
     if (column == CREATURE_TURN_SPEED_COLUMN) value = static_cast<s32>(static_cast<s64>(value) * 2048 / 360);
+    if (column == CREATURE_FOOTPRINT_COLUMN && (value < 0 || value > CREATURE_FOOTPRINT_MAX)) {
+        report_error("file", __LINE__, "XLS file: creature %d footprint %d bounded to 0..%d", kind,
+                     static_cast<int>(value), static_cast<int>(CREATURE_FOOTPRINT_MAX));
+        value = std::clamp<s32>(value, 0, CREATURE_FOOTPRINT_MAX);
+    }
     store(reinterpret_cast<u8*>(&game.creature_stats[kind]), c, value);
 }
 

@@ -32,6 +32,11 @@ struct CreatureColumn {
 CreatureColumn creature_column(int column);
 // The turning speed column: degrees per turn, stored as degrees x 2048 / 360.
 constexpr int CREATURE_TURN_SPEED_COLUMN = 43;
+// The footprint column, bounded to 0..718 where it is read: the largest footprint of the
+// route search's biggest size class (a square of 718 map units). A larger value would
+// reach past the footprint table or name a size class no route can be planned for.
+constexpr int CREATURE_FOOTPRINT_COLUMN = 45;
+constexpr s32 CREATURE_FOOTPRINT_MAX = 718;
 
 // The creature statistics thing creation reads.
 struct CreatureStatsView {

@@ -190,6 +190,7 @@ struct CreatureSpellSlot {
 enum : u8 {
     CCF_IN_USE = 0x01,
     CCF_AWAY_FROM_HOME = 0x02, // held away from its owner's ground (prison, torture, dropped)
+    CCF_STUCK_IN_WALL = 0x08,  // stood inside a wall at the start of its last move
     CCF_IN_ROOM_LIST = 0x20,   // in a room's worker list
     CCF_FORWARD_SET = 0x40,    // speed_this_turn was set this turn
     CCF_SIDEWAYS_SET = 0x80,   // sideways_speed was set this turn

@@ -477,8 +477,22 @@ int drop_thing_from_hand(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/, s32 /*fla
 Thing* find_nearest_thing_for_hand(s32 /*player*/, const MapPosition* /*pos*/) {
     return nullptr;
 }
-u16 get_creature_speed(const Thing* /*creature*/) {
-    return 0;
+// The kind's speed, doubled by a slap and by the speed spell, halved by the slow spell;
+// 5/4 as fast while its owner's dungeon tortures one of its kind, and again while that
+// dungeon's OBEY power is on.
+u16 get_creature_speed(const Thing* creature) {
+    if (creature->model >= CREATURE_KINDS_COUNT) return 0;
+    const CreatureControl* cctrl = creature_control_get(creature->control_number);
+    s32 speed = game.creature_stats[creature->model].Speed;
+    if (cctrl->slap_turns != 0) speed *= 2;
+    if (cctrl->spell_flags & 0x02) speed *= 2;
+    if (cctrl->spell_flags & 0x01) speed /= 2;
+    if (creature->owner >= 0 && creature->owner < DUNGEONS_COUNT) {
+        const Dungeon* dungeon = dungeon_get(static_cast<u32>(creature->owner));
+        if (dungeon->kind_in_torture_count[creature->model] > 0) speed = speed * 5 / 4;
+        if (dungeon->obey_start_turn != 0) speed = speed * 5 / 4;
+    }
+    return static_cast<u16>(speed);
 }
 int init_wander_points(u8* /*wander_list*/, s32 /*player*/, u8 /*explored*/) {
     return 1;

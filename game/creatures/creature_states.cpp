@@ -1,7 +1,7 @@
 // The creature state table: one row per state with its routines and properties, and
 // the routines of the rows this module owns (neutral wandering, leaving lava, the
-// tunneller's break-in check, the clean-up of states held away from home, and the
-// arrival of the walking states until walking lands).
+// tunneller's break-in check and the clean-up of states held away from home). The move
+// states 14, 28 and 71 are the movement module's (game/navigation/move.h).
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/creatures/creature.h"
@@ -26,19 +26,6 @@ s16 process_neutral_wandering(Thing* creature) {
 s16 process_leaving_lava(Thing* creature) {
     creature_set_start_state(creature);
     return 0;
-}
-
-// The walking states until walking lands: the walk has arrived at once, so the creature
-// takes its continue state (its start state when there is none).
-s16 process_walk_arrived(Thing* creature) {
-    const u8 next = creature->continue_state;
-    if (next == CrSt_NO_STATE || next >= CREATURE_STATES_COUNT ||
-        creature_states[next].category == CrStC_MOVEMENT) {
-        creature_set_start_state(creature);
-        return 0;
-    }
-    internal_set_creature_state(creature, next);
-    return 1;
 }
 
 bool subtile_revealed_to(s32 player, const Thing* creature) {
@@ -115,8 +102,8 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 13 picking_up_workshop_crate; to come: room jobs
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
-    // 14 walking_to_position; to come: walking
-    {process_walk_arrived, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
+    // 14 walking_to_position
+    {walking_to_position_process, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
     // 15 reserved_15: reserved
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
     // 16 storing_crate_in_workshop; to come: room jobs
@@ -143,8 +130,8 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 3, 0, 0, 2, 0, 54, 1, 1},
     // 27 reserved_27: reserved
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
-    // 28 tunnelling_to_position; to come: walking
-    {process_walk_arrived, nullptr, tunneller_break_in_check, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 28 tunnelling_to_position; to come: tunnelling (a straight walk until then)
+    {tunnelling_to_position_process, nullptr, tunneller_break_in_check, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
     // 29 reserved_29: reserved
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 1},
     // 30 starting_research; to come: research, the room arrival check
@@ -229,8 +216,8 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
     // 70 picking_up_gold; to come: worker jobs
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
-    // 71 backing_to_position; to come: walking
-    {process_walk_arrived, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
+    // 71 backing_to_position
+    {backing_to_position_process, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
     // 72 carrying_prisoner; to come: room jobs
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
     // 73 arrived_to_convert; to come: worker jobs

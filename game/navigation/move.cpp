@@ -1,33 +1,601 @@
-// Least form until the move module lands: things stay where they are; setting a
-// position stores it.
 #include "game/navigation/move.h"
 
-#include "game/core/thing.h"
+#include <algorithm>
 
-s32 creature_move_by_velocity(Thing* /*creature*/) {
+#include "game/core/map.h"
+#include "game/core/mapwho.h"
+#include "game/core/place.h"
+#include "game/core/structs.h"
+#include "game/core/thing.h"
+#include "game/core/tools.h"
+#include "game/core/update.h"
+#include "game/creatures/creature.h"
+#include "game/creatures/instance.h"
+#include "game/fabric/door.h"
+#include "game/interface/sound3d.h"
+#include "library/general/maths.h"
+
+namespace {
+
+constexpr u8 MODEL_TUNNELLER = 8;
+constexpr u8 MODEL_BILE_DEMON = 22;
+constexpr u8 OBJECT_MODEL_GOLD_POT = 6;
+constexpr s32 SAMPLE_GOLD_POT_BUMP = 79;
+constexpr s32 INSTANCE_TELEPORT = 14;
+constexpr u8 WALK_GRAPHIC_SLOT = 1;
+// A slab kind whose nine subtiles failing does not end the adjacent-slab search.
+constexpr u8 SLAB_KIND_LAVA = 12;
+// Slab-kind attribute bits read by the adjacent-slab search.
+constexpr u8 SLAB_ATTR_PASSABLE = 0x02;
+constexpr u8 SLAB_ATTR_BLOCKS = 0x10;
+// Ring of slab neighbours by direction: north, east, south, west.
+constexpr s8 SLAB_NEIGHBOURS[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+
+// Answers of the route step.
+constexpr s32 ROUTE_UNDER_WAY = 0;
+constexpr s32 ROUTE_ARRIVED = 1;
+constexpr s32 ROUTE_NONE = 2;
+
+s32 clamp_step(s16 v) {
+    return std::clamp<s32>(v, -SUBTILE_UNITS, SUBTILE_UNITS);
+}
+
+MovePosition proposed_by(const Thing* thing, bool clamp) {
+    const Vector3& v = thing->turn_velocity;
+    const MovePosition p = move_position(thing->position);
+    if (!clamp) return MovePosition{p.x + v.x, p.y + v.y, p.z + v.z};
+    return MovePosition{p.x + clamp_step(v.x), p.y + clamp_step(v.y), p.z + clamp_step(v.z)};
+}
+
+bool velocity_is_zero(const Thing* thing) {
+    const Vector3& v = thing->turn_velocity;
+    return v.x == 0 && v.y == 0 && v.z == 0;
+}
+
+bool same_position(const MovePosition& a, const MapPosition& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// Every mover ends here: the thing placed at the final position (relink, floor height).
+void place_at(Thing* thing, const MovePosition& p) {
+    const MapPosition at = map_position(p);
+    thing_set_position(thing, &at);
+}
+
+bool subtile_is_solid(s32 x, s32 y) {
+    return (map_element_at(x, y)->flags & MAPFL_SOLID) != 0;
+}
+
+MapPosition subtile_centre(s32 x, s32 y) {
+    return MapPosition{static_cast<u16>(x * SUBTILE_UNITS + SUBTILE_UNITS / 2),
+                       static_cast<u16>(y * SUBTILE_UNITS + SUBTILE_UNITS / 2), 0};
+}
+
+bool subtile_on_map(s32 x, s32 y) {
+    return x >= 0 && y >= 0 && x < MAP_SUBTILES && y < MAP_SUBTILES;
+}
+
+// After a slide: the slide of a move whose axes are blocked only together (mask 7) moves
+// every axis, the free ones too, and may leave the thing a little inside the floor or
+// the ceiling (a rise slid to below the cube it stood on, a fall slid up a cube). A thing
+// that started free ends free: at the slid x and y with its own z, else where it stood.
+void keep_out_of_walls(const Thing* thing, MovePosition* proposed) {
+    if (!thing_in_wall_at(thing, proposed) || thing_in_wall_at(thing, &thing->position)) return;
+    MovePosition level = *proposed;
+    level.z = thing->position.z;
+    *proposed = thing_in_wall_at(thing, &level) ? move_position(thing->position) : level;
+}
+
+// The cube levels and subtiles the element's square and height cover are the same at
+// both positions.
+bool thing_move_keeps_subtiles(const Thing* thing, const MovePosition& from, const MovePosition& to) {
+    const s32 half = thing_collision_half(thing), height = thing->height;
+    return ((from.x - half) >> 8) == ((to.x - half) >> 8) && ((from.x + half) >> 8) == ((to.x + half) >> 8) &&
+           ((from.y - half) >> 8) == ((to.y - half) >> 8) && ((from.y + half) >> 8) == ((to.y + half) >> 8) &&
+           (from.z >> 8) == (to.z >> 8) && ((from.z + height) >> 8) == ((to.z + height) >> 8);
+}
+
+// ---- The route seams ------------------------------------------------------------------
+// The route search plugs in here: the set-up of a move order (a route at the creature's
+// move_speed) and the step of the move states (the point to reach this turn). Until then
+// a walk goes straight to its destination.
+
+int route_setup(Thing* /*creature*/, const MapPosition* /*destination*/, u8 /*route_flags*/) {
     return 1;
 }
-s32 shot_move_by_velocity(Thing* /*shot*/) {
+
+s32 route_step(Thing* creature, const MapPosition* destination, MapPosition* point, s32 speed,
+               u8 /*route_flags*/) {
+    const MapPosition& at = creature->position;
+    if (at.x == destination->x && at.y == destination->y) {
+        *point = at;
+        return ROUTE_ARRIVED;
+    }
+    if (speed <= 0) {
+        *point = at;
+        return ROUTE_UNDER_WAY;
+    }
+    const s32 distance = get_2d_distance(&at, destination);
+    MovePosition step{destination->x, destination->y, at.z};
+    if (distance > speed) {
+        const s32 dx = destination->x - at.x, dy = destination->y - at.y;
+        step.x = at.x + dx * speed / distance;
+        step.y = at.y + dy * speed / distance;
+    }
+    // A straight walk blocked at its next point (a wall, a rise of two cubes): no route.
+    // The walker is asked standing on the floor under it, not where a fall has it now.
+    const u16 own_z = creature->position.z;
+    creature->position.z =
+        static_cast<u16>(std::clamp<s32>(get_footprint_floor_height(creature, &at), 0, 0xFFFF));
+    MovePosition walk = step;
+    walk.z = creature->position.z;
+    const int blocked = thing_step_blocked(creature, &walk);
+    creature->position.z = own_z;
+    if (blocked) {
+        *point = at;
+        return ROUTE_NONE;
+    }
+    *point = map_position(step);
+    return ROUTE_UNDER_WAY;
+}
+
+// The same step toward a tunneller's target, until the tunnelling planner lands.
+s32 tunnel_step(Thing* creature, const MapPosition* destination, s32 speed) {
+    return creature_step_towards(creature, destination, speed, 0, 0);
+}
+
+// ---- Move orders --------------------------------------------------------------------------
+
+// The target of a move order to a subtile: its centre on the creature's floor there.
+MapPosition order_target(const Thing* creature, s32 x, s32 y) {
+    MapPosition target = subtile_centre(x, y);
+    target.z = static_cast<u16>(std::clamp<s32>(get_thing_floor_height_at(creature, &target), 0, 0xFFFF));
+    return target;
+}
+
+s32 start_walk(Thing* creature, const MapPosition& target, u8 route_flags, s32 state) {
+    if (!route_setup(creature, &target, route_flags)) return 0;
+    CreatureControl* cctrl = creature_control_get(creature->control_number);
+    cctrl->move_route_flags = route_flags;
+    internal_set_creature_state(creature, state);
+    cctrl->move_target = target;
     return 1;
 }
-s32 object_move_by_velocity(Thing* /*object*/) {
+
+s32 move_to_subtile_in_state(Thing* creature, s32 x, s32 y, u8 route_flags, s32 state) {
+    if (!subtile_on_map(x, y)) return 0;
+    const MapPosition target = order_target(creature, x, y);
+    if (thing_in_wall_at(creature, &target)) return 0;
+    return start_walk(creature, target, route_flags, state);
+}
+
+// Whether a move order may target the slab as the adjacent-slab search asks: passable by
+// its kind, or a door of the creature's owner stands on it unlocked.
+bool slab_passable_for(const Thing* creature, s32 sx, s32 sy) {
+    const SlabMapEntry* slab = slab_map_entry(sx, sy);
+    const u8 attributes = slab_kind_attributes(slab->kind);
+    if ((attributes & SLAB_ATTR_PASSABLE) || !(attributes & SLAB_ATTR_BLOCKS)) return true;
+    const Thing* door = find_door_at(sx * SLAB_SUBTILES + 1, sy * SLAB_SUBTILES + 1);
+    return !thing_is_invalid(door) && door->owner == creature->owner && door->door_locked == 0;
+}
+
+// Tries the nine subtiles of the slab from cell `first` on; 1 when a walk was started.
+bool try_slab_cells(Thing* creature, s32 sx, s32 sy, u32 first, bool avoid_lava) {
+    const s32 own_x = creature->position.x >> 8, own_y = creature->position.y >> 8;
+    for (u32 i = 0; i < 9; ++i) {
+        const u32 k = (first + i) % 9;
+        const s32 x = sx * SLAB_SUBTILES + static_cast<s32>(k % 3);
+        const s32 y = sy * SLAB_SUBTILES + static_cast<s32>(k / 3);
+        if (x == own_x && y == own_y) continue;
+        if (avoid_lava) {
+            const s32 cube = get_top_cube_at(x, y);
+            if (cube == CUBE_LAVA_A || cube == CUBE_LAVA_B) continue;
+        }
+        if (creature_move_to_subtile(creature, x, y, 0)) return true;
+    }
+    return false;
+}
+
+// The continue state the creature takes on arrival: its start state when it has none.
+s16 enter_continue_state(Thing* creature) {
+    const u8 next = creature->continue_state;
+    if (next == CrSt_NO_STATE || next >= CREATURE_STATES_COUNT ||
+        creature_states[next].category == CrStC_MOVEMENT) {
+        creature_set_start_state(creature);
+        return 0;
+    }
+    internal_set_creature_state(creature, next);
     return 1;
 }
-s32 effect_element_move_by_velocity(Thing* /*element*/) {
-    return 1;
+
+s32 walk_speed_of(const Thing* creature) {
+    const CreatureControl* cctrl = creature_control_get(creature->control_number);
+    return std::min<s32>(cctrl->move_speed, 256);
 }
-s32 dead_creature_move_by_velocity(Thing* /*body*/) {
-    return 1;
+
+s32 turn_toward(Thing* creature, s32 wanted) {
+    wanted &= ANGLE_MASK;
+    const s32 facing = creature->facing;
+    const s32 d = angle_difference(facing, wanted);
+    const s32 rate = creature_stat_u16(creature->model, CREATURE_STATS_TURN_SPEED);
+    s32 step = std::min(rate, d);
+    if (angle_turn_direction(facing, wanted) < 0) step = -step;
+    creature->facing = static_cast<u16>((facing + step) & ANGLE_MASK);
+    return angle_difference(creature->facing, wanted);
 }
-s32 creature_move_to_subtile(Thing* /*creature*/, s32 /*stl_x*/, s32 /*stl_y*/, u8 /*move_flags*/) {
-    return 0;
+
+s32 angle_to(const Thing* creature, const MapPosition* pos) {
+    return ZtArcTan(pos->x - creature->position.x, pos->y - creature->position.y) & ANGLE_MASK;
 }
-s32 creature_move_to_random_adjacent_slab(Thing* /*creature*/) {
-    return 0;
-}
+
+} // namespace
+
+// ---- Relinking ------------------------------------------------------------------------------
+
 void thing_set_position(Thing* thing, const MapPosition* pos) {
-    thing->position = *pos;
+    const bool moves_subtile =
+        (thing->position.x >> 8) != (pos->x >> 8) || (thing->position.y >> 8) != (pos->y >> 8);
+    if (moves_subtile && (thing->in_use_flags & TF_ON_MAP)) {
+        mapwho_remove_thing(thing);
+        thing->position = *pos;
+        mapwho_place_thing(thing);
+    } else {
+        thing->position = *pos;
+    }
+    thing->floor_height = static_cast<u16>(std::clamp<s32>(get_thing_floor_height_at(thing, pos), 0, 0xFFFF));
 }
-int thing_touching_floor(const Thing* thing) {
-    return thing->position.z == thing->floor_height;
+
+// ---- Movers ---------------------------------------------------------------------------------
+
+s32 creature_move_by_velocity(Thing* creature) {
+    CreatureControl* cctrl = creature_control_get(creature->control_number);
+    const MapPosition old = creature->position;
+    cctrl->control_flags = static_cast<u8>(cctrl->control_flags & ~CCF_STUCK_IN_WALL);
+    if (thing_in_wall_at(creature, &creature->position)) {
+        MapPosition free_place = creature->position;
+        if (find_free_subtile_near(creature, &free_place)) thing_set_position(creature, &free_place);
+        cctrl->control_flags = static_cast<u8>(cctrl->control_flags | CCF_STUCK_IN_WALL);
+    }
+    // The bile demon walks in bursts: no ground covered late in its walk animation.
+    if (creature->model == MODEL_BILE_DEMON && creature->current_frame > 3 &&
+        creature->animation == get_creature_anim_sprite(creature, WALK_GRAPHIC_SLOT)) {
+        creature->turn_velocity.x = 0;
+        creature->turn_velocity.y = 0;
+    }
+    if (!velocity_is_zero(creature)) {
+        MovePosition proposed = proposed_by(creature, true);
+        if (creature->movement_flags & TMV_FLYING) {
+            if (thing_in_wall_at(creature, &proposed)) {
+                // The door module notes a door in the way here once doors stand in the map.
+                const u8 axes = thing_blocked_axes(creature, &proposed);
+                thing_slide_against_walls(creature, &proposed, axes);
+                keep_out_of_walls(creature, &proposed);
+            }
+        } else if (thing_in_wall_at(creature, &proposed)) {
+            if (thing_step_blocked(creature, &proposed)) {
+                const u8 axes = thing_step_blocked_axes(creature, &proposed);
+                thing_slide_against_walls(creature, &proposed, axes);
+                // A slide along a wall may still take the walker onto a step it can climb
+                // (the free axis leads up it): it stands on that step rather than in it.
+                if (thing_in_wall_at(creature, &proposed) && !thing_step_blocked(creature, &proposed)) {
+                    const MapPosition at = map_position(proposed);
+                    proposed.z = get_thing_floor_height_at(creature, &at);
+                }
+                keep_out_of_walls(creature, &proposed);
+            } else {
+                const MapPosition at = map_position(proposed);
+                proposed.z = get_thing_floor_height_at(creature, &at);
+            }
+        }
+        const s32 new_x = proposed.x >> 8, new_y = proposed.y >> 8;
+        const s32 old_x = creature->position.x >> 8, old_y = creature->position.y >> 8;
+        if (new_x != old_x || new_y != old_y) {
+            if (creature->model == MODEL_TUNNELLER) {
+                std::copy_backward(cctrl->subtile_history, cctrl->subtile_history + 4,
+                                   cctrl->subtile_history + 5);
+                cctrl->subtile_history[0] = static_cast<u16>(old_x + MAP_SUBTILES * old_y);
+            }
+            if (new_x / SLAB_SUBTILES != old_x / SLAB_SUBTILES ||
+                new_y / SLAB_SUBTILES != old_y / SLAB_SUBTILES) {
+                // The creature looks around from the new slab here once sight lands.
+                const u8 state = creature->active_state;
+                if (state < CREATURE_STATES_COUNT && creature_states[state].slab_entered)
+                    creature_states[state].slab_entered(creature);
+            }
+        }
+        place_at(creature, proposed);
+    }
+    const Vector3& mv = cctrl->move_vector;
+    const s32 heading = ZtArcTan(mv.x, mv.y) & ANGLE_MASK;
+    const s32 distance = get_2d_distance(&old, &creature->position);
+    cctrl->walk_speed =
+        static_cast<s16>(angle_difference(heading, creature->facing) > 512 ? -distance : distance);
+    return 1;
+}
+
+s32 shot_move_by_velocity(Thing* shot) {
+    MovePosition proposed = proposed_by(shot, true);
+    // Shots of hit type 9 destroy each other when they meet. Which things the other hit
+    // types strike is the shot module's (its hit routine takes over here); until it
+    // lands shots pass through things.
+    if (shot->hit_type == 9) {
+        const MapPosition at = map_position(proposed);
+        if (Thing* other = find_colliding_same_kind(shot, &at)) {
+            other->health = -1;
+            shot->health = -1;
+            return 0;
+        }
+    }
+    // A shot that meets the map slides along it until the shot module's wall routines
+    // (the ordinary one, and the one of a level-aimed shot, movement flag 0x10: hit
+    // effects, bounces, doors, the end of the shot) take over here.
+    if (thing_in_wall_at(shot, &proposed)) {
+        const u8 axes = thing_blocked_axes(shot, &proposed);
+        thing_slide_against_walls(shot, &proposed, axes);
+        keep_out_of_walls(shot, &proposed);
+    }
+    place_at(shot, proposed);
+    return 1;
+}
+
+s32 object_move_by_velocity(Thing* object) {
+    if (velocity_is_zero(object)) {
+        object->floor_height = static_cast<u16>(
+            std::clamp<s32>(get_thing_floor_height_at(object, &object->position), 0, 0xFFFF));
+        return 1;
+    }
+    MovePosition proposed = proposed_by(object, true);
+    if (thing_in_wall_at(object, &proposed)) {
+        const u8 axes = thing_blocked_axes(object, &proposed);
+        thing_slide_against_walls(object, &proposed, axes);
+        keep_out_of_walls(object, &proposed);
+        thing_stop_on_blocked_axes(object, axes);
+        if (object->model == OBJECT_MODEL_GOLD_POT)
+            sound_on_thing(object, SAMPLE_GOLD_POT_BUMP, 100, 0, 3, 0, 1, 256);
+    }
+    place_at(object, proposed);
+    return 1;
+}
+
+s32 effect_element_move_by_velocity(Thing* element) {
+    MovePosition proposed = proposed_by(element, true);
+    if (same_position(proposed, element->position)) return 1;
+    const MovePosition from = move_position(element->position);
+    // Movement flag 0x10: an element that passes through the map.
+    if (!(element->movement_flags & TMV_PUSHABLE) && !thing_move_keeps_subtiles(element, from, proposed) &&
+        thing_in_wall_at(element, &proposed)) {
+        const u8 axes = thing_blocked_axes(element, &proposed);
+        thing_slide_against_walls(element, &proposed, axes);
+        keep_out_of_walls(element, &proposed);
+        // The landing reactions of the element kinds (water, lava, rock) come with their
+        // columns in the effect element kind table.
+        thing_stop_on_blocked_axes(element, axes);
+    }
+    place_at(element, proposed);
+    return 1;
+}
+
+s32 dead_creature_move_by_velocity(Thing* body) {
+    if (velocity_is_zero(body)) {
+        body->floor_height =
+            static_cast<u16>(std::clamp<s32>(get_thing_floor_height_at(body, &body->position), 0, 0xFFFF));
+        return 1;
+    }
+    MovePosition proposed = proposed_by(body, false);
+    if (!same_position(proposed, body->position) && thing_in_wall_at(body, &proposed)) {
+        const u8 axes = thing_step_blocked_axes(body, &proposed);
+        thing_slide_against_walls(body, &proposed, axes);
+        keep_out_of_walls(body, &proposed);
+        thing_stop_on_blocked_axes(body, axes);
+    }
+    place_at(body, proposed);
+    return 1;
+}
+
+s32 effect_move_by_velocity(Thing* effect) {
+    if (velocity_is_zero(effect)) return 1;
+    MovePosition proposed = proposed_by(effect, true);
+    if (!same_position(proposed, effect->position) && thing_in_wall_at(effect, &proposed)) {
+        const u8 axes = thing_step_blocked_axes(effect, &proposed);
+        thing_slide_against_walls(effect, &proposed, axes);
+        keep_out_of_walls(effect, &proposed);
+        thing_stop_on_blocked_axes(effect, axes);
+    }
+    place_at(effect, proposed);
+    return 1;
+}
+
+// ---- Move orders ----------------------------------------------------------------------------
+
+s32 creature_move_to_subtile(Thing* creature, s32 stl_x, s32 stl_y, u8 route_flags) {
+    return move_to_subtile_in_state(creature, stl_x, stl_y, route_flags, CrSt_WALKING_TO_POSITION);
+}
+
+s32 creature_move_to_position(Thing* creature, const MapPosition* pos, u8 route_flags) {
+    return creature_move_to_subtile(creature, pos->x >> 8, pos->y >> 8, route_flags);
+}
+
+s32 creature_move_backwards_to_subtile(Thing* creature, s32 stl_x, s32 stl_y, u8 route_flags) {
+    return move_to_subtile_in_state(creature, stl_x, stl_y, route_flags, CrSt_BACKING_TO_POSITION);
+}
+
+s32 creature_move_backwards_to_position(Thing* creature, const MapPosition* pos, u8 route_flags) {
+    return creature_move_backwards_to_subtile(creature, pos->x >> 8, pos->y >> 8, route_flags);
+}
+
+s32 creature_move_near_subtile(Thing* creature, s32 stl_x, s32 stl_y, u8 route_flags) {
+    if (!subtile_on_map(stl_x, stl_y)) return 0;
+    // The nearest place where the creature fits stands in for the nearest reachable point
+    // until the route search can name one.
+    MapPosition target = order_target(creature, stl_x, stl_y);
+    if (!find_free_subtile_near(creature, &target)) return 0;
+    return start_walk(creature, target, route_flags, CrSt_WALKING_TO_POSITION);
+}
+
+s32 creature_move_near_position(Thing* creature, const MapPosition* pos, u8 route_flags) {
+    return creature_move_near_subtile(creature, pos->x >> 8, pos->y >> 8, route_flags);
+}
+
+void creature_tunnel_to_subtile(Thing* creature, s32 stl_x, s32 stl_y) {
+    if (!subtile_on_map(stl_x, stl_y)) return;
+    if (!internal_set_creature_state(creature, CrSt_TUNNELLING_TO_POSITION)) return;
+    creature_control_get(creature->control_number)->move_target = order_target(creature, stl_x, stl_y);
+}
+
+s32 creature_move_to_random_adjacent_slab(Thing* creature) {
+    const s32 sx = subtile_to_slab[creature->position.x >> 8];
+    const s32 sy = subtile_to_slab[creature->position.y >> 8];
+    const u32 first_cell = game_random(9);
+    game.game_seed = random_step(game.game_seed);
+    const u32 first_direction = game.game_seed & 3;
+    const bool avoid_lava = creature_stat_u8(creature->model, CREATURE_STATS_LAVA_DAMAGE) != 0;
+    for (u32 i = 0; i < 4; ++i) {
+        const u32 d = (first_direction + i) & 3;
+        // Neighbours by slab coordinates: a slab at the map's edge has none beyond it.
+        const s32 nx = sx + SLAB_NEIGHBOURS[d][0], ny = sy + SLAB_NEIGHBOURS[d][1];
+        if (!slab_is_on_map(nx, ny) || !slab_passable_for(creature, nx, ny)) continue;
+        if (try_slab_cells(creature, nx, ny, first_cell, avoid_lava)) return 1;
+        if (slab_map_entry(nx, ny)->kind != SLAB_KIND_LAVA) return 0;
+    }
+    if (!slab_is_on_map(sx, sy)) return 0;
+    return try_slab_cells(creature, sx, sy, first_cell, false) ? 1 : 0;
+}
+
+s32 creature_step_towards(Thing* creature, const MapPosition* pos, s32 speed, u8 route_flags, u8 backwards) {
+    if (backwards) creature->facing = static_cast<u16>((creature->facing + 1024) & ANGLE_MASK);
+    MapPosition point = creature->position;
+    const s32 answer = route_step(creature, pos, &point, speed, route_flags);
+    if (backwards) creature->facing = static_cast<u16>((creature->facing + 1024) & ANGLE_MASK);
+    if (answer == ROUTE_ARRIVED) return 1;
+    if (answer != ROUTE_UNDER_WAY) {
+        creature_set_speed(creature, 0);
+        return -1;
+    }
+    const s32 still = backwards ? creature_turn_back_to_position(creature, &point)
+                                : creature_turn_to_face_position(creature, &point);
+    if (still != 0) {
+        creature_set_speed(creature, 0);
+        return 0;
+    }
+    creature_set_speed(creature, backwards ? -speed : speed);
+    CreatureControl* cctrl = creature_control_get(creature->control_number);
+    cctrl->control_flags2 = static_cast<u8>(cctrl->control_flags2 | CCF2_VECTOR_SET);
+    cctrl->move_vector = Vector3{static_cast<s16>(point.x - creature->position.x),
+                                 static_cast<s16>(point.y - creature->position.y), 0};
+    return 0;
+}
+
+// ---- Placing things ---------------------------------------------------------------------------
+
+int find_free_subtile_near(const Thing* thing, MapPosition* pos) {
+    const s32 cx = pos->x >> 8, cy = pos->y >> 8;
+    for (const MapSpiralOffset& step : map_spiral) {
+        const s32 x = std::clamp<s32>(cx + step.dx, 0, MAP_SUBTILES - 1);
+        const s32 y = std::clamp<s32>(cy + step.dy, 0, MAP_SUBTILES - 1);
+        if (subtile_is_solid(x, y)) continue;
+        MapPosition candidate = subtile_centre(x, y);
+        candidate.z =
+            static_cast<u16>(std::clamp<s32>(get_thing_floor_height_at(thing, &candidate), 0, 0xFFFF));
+        if (!thing_in_wall_at(thing, &candidate)) {
+            *pos = candidate;
+            return 1;
+        }
+    }
+    report_error("move", __LINE__, "Cannot find valid position to place thing");
+    return 0;
+}
+
+int thing_move_out_of_wall(Thing* thing) {
+    MapPosition pos = thing->position;
+    if (!find_free_subtile_near(thing, &pos)) return 0;
+    thing_set_position(thing, &pos);
+    return 1;
+}
+
+// ---- The move states ----------------------------------------------------------------------------
+
+s16 walking_to_position_process(Thing* creature) {
+    CreatureControl* cctrl = creature_control_get(creature->control_number);
+    const s32 speed = walk_speed_of(creature);
+    if (creature_has_instance(creature, INSTANCE_TELEPORT) &&
+        creature_instance_is_ready(creature, INSTANCE_TELEPORT) && cctrl->instance_id == 0 &&
+        get_chessboard_distance(&creature->position, &cctrl->move_target) >
+            static_cast<s32>(game.teleport_min_distance) * SUBTILE_UNITS) {
+        cctrl->teleport_x = static_cast<u8>(cctrl->move_target.x >> 8);
+        cctrl->teleport_y = static_cast<u8>(cctrl->move_target.y >> 8);
+        instance_set_on_creature(creature, INSTANCE_TELEPORT, nullptr);
+        return 1;
+    }
+    const MapPosition target = cctrl->move_target;
+    const s32 step = creature_step_towards(creature, &target, speed, cctrl->move_route_flags, 0);
+    const u8 next = creature->continue_state;
+    if (next != CrSt_NO_STATE && next < CREATURE_STATES_COUNT && creature_states[next].move_check) {
+        const s16 r = creature_states[next].move_check(creature);
+        if (r != 0) return r;
+    }
+    if (step == 1) return enter_continue_state(creature);
+    if (step < 0) {
+        creature_set_start_state(creature);
+        return 0;
+    }
+    return 0;
+}
+
+s16 backing_to_position_process(Thing* creature) {
+    CreatureControl* cctrl = creature_control_get(creature->control_number);
+    const MapPosition target = cctrl->move_target;
+    const s32 step =
+        creature_step_towards(creature, &target, walk_speed_of(creature), cctrl->move_route_flags, 1);
+    if (step == 1) return enter_continue_state(creature);
+    if (step < 0) {
+        report_error("move", __LINE__, "Shiiiiiit. Bad place to move backwards to!");
+        creature_set_start_state(creature);
+        creature->continue_state = CrSt_NO_STATE;
+        return 0;
+    }
+    return 0;
+}
+
+s16 tunnelling_to_position_process(Thing* creature) {
+    CreatureControl* cctrl = creature_control_get(creature->control_number);
+    const s32 sx = subtile_to_slab[creature->position.x >> 8],
+              sy = subtile_to_slab[creature->position.y >> 8];
+    if (slab_is_on_map(sx, sy) && cctrl->target_player >= 0 &&
+        (slab_map_entry(sx, sy)->owner & 0x07) == cctrl->target_player) {
+        internal_set_creature_state(creature, CrSt_HERO_SEEKING_OBJECTIVE);
+        return 1;
+    }
+    const MapPosition target = cctrl->move_target;
+    const s32 step = tunnel_step(creature, &target, walk_speed_of(creature));
+    if (step == 1) {
+        internal_set_creature_state(creature, CrSt_HERO_ARRIVING);
+        return 1;
+    }
+    if (step < 0) {
+        creature_set_start_state(creature);
+        return 0;
+    }
+    if ((creature->index + game.GameTurn) % 128 == 0 && creature_can_navigate_to(creature, &target, 0))
+        return 1;
+    return 0;
+}
+
+// ---- Turning and speed ----------------------------------------------------------------------
+
+s32 creature_turn_to_face_position(Thing* creature, const MapPosition* pos) {
+    return turn_toward(creature, angle_to(creature, pos));
+}
+
+s32 creature_turn_back_to_position(Thing* creature, const MapPosition* pos) {
+    return turn_toward(creature, angle_to(creature, pos) + 1024);
+}
+
+s32 creature_turn_to_face_angle(Thing* creature, s32 angle) {
+    return turn_toward(creature, angle);
+}
+
+void creature_set_speed(Thing* creature, s32 speed) {
+    CreatureControl* cctrl = creature_control_get(creature->control_number);
+    cctrl->speed_this_turn = static_cast<s16>(std::clamp<s32>(speed, -256, 256));
+    cctrl->control_flags = static_cast<u8>(cctrl->control_flags | CCF_FORWARD_SET);
 }

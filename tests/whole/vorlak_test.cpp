@@ -71,8 +71,11 @@ TEST_F(Game, Level1Runs2000TurnsWithEveryCreatureInALegalState) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.output, "");
     std::ifstream in(reports);
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
         EXPECT_EQ(line.find("illegal state"), std::string::npos) << line;
+        // A thing found inside rock that cannot be put back on free ground.
+        EXPECT_EQ(line.find("Cannot find valid position"), std::string::npos) << line;
+    }
 }
 
 TEST_F(Game, AnUnknownWordEndsAtOnce) {

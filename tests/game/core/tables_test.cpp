@@ -13,6 +13,7 @@
 
 #include "game/core/inits.h"
 #include "game/core/structs.h"
+#include "game/core/tools.h"
 #include "game/creatures/instance.h"
 #include "game/fabric/door.h"
 #include "game/fabric/shot.h"
@@ -97,6 +98,28 @@ TEST_F(Tables, TurnSpeedIsStoredInGameAngles) {
         line += "\t" + std::to_string(c.degrees) + "\n";
         ASSERT_EQ(parse(line), 1);
         EXPECT_EQ(v(game.creature_stats[5].turn_rate), c.stored) << c.degrees;
+    }
+}
+
+// Footprints beyond the largest size class would reach past the 769-entry footprint
+// table (above 768) or give a square no route is planned for (719 to 768): the reader
+// bounds them to 0..718 and says so.
+TEST_F(Tables, FootprintsAreBoundedToTheLargestSizeClass) {
+    struct Case {
+        int value;
+        u16 stored;
+        bool reported;
+    } cases[] = {{128, 128, false}, {718, 718, false}, {719, 718, true},
+                 {768, 718, true},  {900, 718, true},  {-5, 0, true}};
+    for (const Case& c : cases) {
+        report_error_reset();
+        std::string line = "CREATURE\t7";
+        for (int col = 1; col < CREATURE_FOOTPRINT_COLUMN; ++col) line += "\t0";
+        line += "\t" + std::to_string(c.value) + "\t256\n";
+        ASSERT_EQ(parse(line), 1);
+        EXPECT_EQ(v(game.creature_stats[7].footprint), c.stored) << c.value;
+        EXPECT_EQ(v(game.creature_stats[7].height), 256) << c.value;
+        EXPECT_EQ(report_error_count() != 0, c.reported) << c.value;
     }
 }
 
@@ -283,6 +306,11 @@ TEST_F(Tables, BuiltInFile) {
     EXPECT_GT(v(game.dungeons[0].research_count), 0);
     EXPECT_GT(creature_instances[1].time, 0);
     EXPECT_GT(shot_kind_info[2].speed, 0);
+    // Three sizes of creature: the knight, giant and troll 300, the horned one, the dragon
+    // and the bile demon 500, the others 128.
+    for (int kind : {6, 10, 16}) EXPECT_EQ(v(game.creature_stats[kind].footprint), 300) << kind;
+    for (int kind : {14, 17, 22}) EXPECT_EQ(v(game.creature_stats[kind].footprint), 500) << kind;
+    EXPECT_EQ(v(game.creature_stats[23].footprint), 128);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "game/core/ceiling.h"
 #include "game/core/level.h"
 #include "game/core/packet.h"
 #include "game/core/setup.h"
@@ -357,6 +358,9 @@ class LevelOneRun : public ::testing::Test {
     std::vector<u8> run(u32 turns, std::string* fault, u8 level = 1) {
         std::memset(&game, 0, sizeof game);
         init_game_data_once();
+        // The roof over open ground, as the game's set-up gives it before any level: without
+        // it every subtile has a ceiling of 0 and no creature fits anywhere.
+        ceiling_set_params(12, 4, 1);
         // The script's RANDOM ranges are drawn from a seed the level start takes from the
         // date and time; both runs start at the same moment.
         const platform::LocalDateTime moment{2026, 12, 17, 4, 10, 0, 0, 0};
@@ -395,7 +399,12 @@ TEST_F(LevelOneRun, TwoThousandTurnsKeepEveryCreatureLegalAndListed) {
     int neutrals = 0;
     for (u16 n = game.neutral_creature_list; n != 0;
          n = creature_control_get(thing_get(n)->control_number)->next_creature) {
-        EXPECT_EQ(v(thing_get(n)->active_state), CrSt_NEUTRAL_WANDERING);
+        // Wandering, or on the walk to the next slab of its wandering.
+        const Thing* neutral = thing_get(n);
+        if (v(neutral->active_state) == CrSt_WALKING_TO_POSITION)
+            EXPECT_EQ(v(neutral->continue_state), CrSt_NEUTRAL_WANDERING);
+        else
+            EXPECT_EQ(v(neutral->active_state), CrSt_NEUTRAL_WANDERING);
         ++neutrals;
     }
     EXPECT_EQ(neutrals, 3);
