@@ -23,6 +23,17 @@ if(VORLAK_SANITIZE)
   target_link_options(vorlak_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Unity builds of the test programs: their files are compiled VORLAK_UNITY_BATCH to a
+# compiler run, so the headers they share (GoogleTest, the standard library, the game's) are
+# read once per batch rather than once per file. The files of a batch are one translation
+# unit: names at file scope, anonymous namespaces included, are unique across the test
+# program, and each file includes what it uses itself. An error still names its file and line.
+function(vorlak_unity name)
+  if(VORLAK_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VORLAK_UNITY_BATCH})
+  endif()
+endfunction()
+
 function(vorlak_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
@@ -42,6 +53,12 @@ function(vorlak_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE vorlak_options ${A_DEPS} GTest::gtest_main GTest::gmock)
+  vorlak_unity(${name})
+  if(VORLAK_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # g++ takes a fixture in a file's anonymous namespace for one from a header once the
+    # file is part of a batch; the warning means nothing there.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   # Tests find the repository's data/ folder through this, not through __FILE__ (which a
   # compiler cache or a relative build may give as a relative path).
   target_compile_definitions(${name} PRIVATE VORLAK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

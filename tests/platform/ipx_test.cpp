@@ -3,6 +3,7 @@
 // addresses only.
 #include "platform/ipx.h"
 #include "platform/ipx_relay.h"
+#include "tests/packed_value.h"
 
 #include <arpa/inet.h>
 #include <cstring>
@@ -16,10 +17,6 @@
 using namespace platform;
 
 namespace {
-
-template <class T> T v(T x) {
-    return x;
-}
 
 const u8 kZero[6] = {};
 const u8 kAll[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/sound.h"
 #include "tools/mkdata/movie_writer.cpp"
+#include "tests/packed_value.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,6 @@ namespace fs = std::filesystem;
 using namespace platform;
 using mkdata::MoviePalette;
 using mkdata::MovieWriter;
-
-template <class T> T v(T x) {
-    return x;
-}
 
 // Frames made in code, kept beside the file for comparison.
 struct Clip {

@@ -115,10 +115,10 @@ TEST_F(SerialPorts, SeededLossAndCorruptionAreRepeatable) {
     EXPECT_LT(changed, 300u);
 }
 
-u32 calls = 0;
+u32 irq_calls = 0;
 bool acknowledge = true;
 void handler() {
-    ++calls;
+    ++irq_calls;
     while (serial_io_in(kCom1 + 5) & 1) serial_io_in(kCom1);
     if (acknowledge) serial_io_out(0x20, 0x20);
 }
@@ -132,38 +132,38 @@ void handler2() {
 TEST_F(SerialPorts, ReceiveInterruptNeedsVectorMaskIerOut2AndEndOfInterrupt) {
     SerialProbe* probe = serial_attach_probe(0);
     ASSERT_NE(probe, nullptr);
-    calls = 0;
+    irq_calls = 0;
     acknowledge = true;
     serial_set_vector(0x0C, handler);
     serial_io_out(kCom1 + 1, 0x01);
     serial_io_out(kCom1 + 4, 0x0B);
     probe->Send("a", 1);
     pump_interrupts();
-    EXPECT_EQ(calls, 0u) << "IRQ 4 still masked";
+    EXPECT_EQ(irq_calls, 0u) << "IRQ 4 still masked";
     serial_io_out(0x21, static_cast<u8>(serial_io_in(0x21) & ~0x10));
     pump_interrupts();
-    EXPECT_EQ(calls, 1u);
+    EXPECT_EQ(irq_calls, 1u);
     serial_interrupts_disable();
     probe->Send("b", 1);
     pump_interrupts();
-    EXPECT_EQ(calls, 1u) << "interrupts disabled";
+    EXPECT_EQ(irq_calls, 1u) << "interrupts disabled";
     serial_interrupts_enable();
     pump_interrupts();
-    EXPECT_EQ(calls, 2u);
+    EXPECT_EQ(irq_calls, 2u);
     serial_io_out(kCom1 + 4, 0x03); // OUT2 off: the IRQ line is not driven
     probe->Send("c", 1);
     pump_interrupts();
-    EXPECT_EQ(calls, 2u);
+    EXPECT_EQ(irq_calls, 2u);
     serial_io_out(kCom1 + 4, 0x0B);
     acknowledge = false;
     pump_interrupts();
-    EXPECT_EQ(calls, 3u);
+    EXPECT_EQ(irq_calls, 3u);
     probe->Send("d", 1);
     pump_interrupts();
-    EXPECT_EQ(calls, 3u) << "still in service without an end of interrupt";
+    EXPECT_EQ(irq_calls, 3u) << "still in service without an end of interrupt";
     serial_io_out(0x20, 0x20);
     pump_interrupts();
-    EXPECT_EQ(calls, 4u);
+    EXPECT_EQ(irq_calls, 4u);
 }
 
 TEST_F(SerialPorts, JumperedIrqUsesItsOwnVector) {

@@ -1,16 +1,13 @@
 #include "game/core/game.h"
 #include "game/core/structs.h"
 #include "platform/clock.h"
+#include "tests/packed_value.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 // Packed record fields are compared by value.
-template <class T> T v(T x) {
-    return x;
-}
-
 struct Pacing : ::testing::Test {
     void SetUp() override {
         platform::clock_use_virtual(true);

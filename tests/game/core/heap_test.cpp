@@ -6,6 +6,7 @@
 #include "library/dos/memory.h"
 #include "library/general/log.h"
 #include "platform/files.h"
+#include "tests/packed_value.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-template <class T> T v(T x) {
-    return x;
-}
 
 // A frame of the fixture: a solid box of run-length lines (w x h), or raw bytes of a size.
 struct FrameSpec {

@@ -1,6 +1,7 @@
 #include "game/core/heapmgr.h"
 
 #include "game/core/tools.h"
+#include "tests/packed_value.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,6 @@
 #include <vector>
 
 namespace {
-
-template <class T> T v(T x) {
-    return x;
-}
 
 constexpr u32 kOverhead(s32 descriptors) {
     return 36u + 28u * static_cast<u32>(descriptors);

@@ -18,12 +18,9 @@
 #include "game/core/tools.h"
 #include "library/general/palette.h"
 #include "platform/files.h"
+#include "tests/packed_value.h"
 
 namespace {
-
-template <class T> T v(T x) {
-    return x;
-}
 
 class Inits : public ::testing::Test {
   protected:

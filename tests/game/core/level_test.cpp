@@ -24,12 +24,9 @@
 #include "platform/files.h"
 #include "tests/game/core/installed_tree.h"
 #include "tools/mkdata/levels_build.h"
+#include "tests/packed_value.h"
 
 namespace {
-
-template <class T> T v(T x) {
-    return x;
-}
 
 namespace fs = std::filesystem;
 

@@ -50,15 +50,12 @@
 #include "tests/game/core/installed_tree.h"
 #include "tests/game/core/update_world.h"
 #include "tools/mkdata/levels_build.h"
+#include "tests/packed_value.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-template <class T> T v(T x) {
-    return x;
-}
 
 constexpr NetAppId kApp{{0x56, 0x4B, 0x01, 0x02}};
 
@@ -188,12 +185,12 @@ void on_session(NetSessionEntry* e, u32) {
 // ---- The level data ------------------------------------------------------------------------
 
 // The record without what is each machine's own.
-Bytes masked(Bytes b) {
+Bytes netsync_masked(Bytes b) {
     game_record_clear_local(b.data());
     return b;
 }
 
-long first_difference(const Bytes& a, const Bytes& b) {
+long netsync_first_difference(const Bytes& a, const Bytes& b) {
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
         if (a[i] != b[i]) return static_cast<long>(i);
     return a.size() == b.size() ? -1 : static_cast<long>(a.size());
@@ -415,10 +412,10 @@ class Lockstep : public ::testing::Test {
 
     void ExpectSameRecords(const std::vector<u32>& which) {
         ASSERT_FALSE(which.empty());
-        const Bytes reference = masked(machines[which[0]]->final_record);
+        const Bytes reference = netsync_masked(machines[which[0]]->final_record);
         ASSERT_EQ(reference.size(), sizeof(Game));
         for (u32 i : which) {
-            EXPECT_EQ(first_difference(masked(machines[i]->final_record), reference), -1) << "machine " << i;
+            EXPECT_EQ(netsync_first_difference(netsync_masked(machines[i]->final_record), reference), -1) << "machine " << i;
         }
     }
 
@@ -719,7 +716,7 @@ TEST_F(Lockstep, EveryMachineStartsTheLevelAlike) {
     for (u32 i = 0; i < plan.machines; ++i) {
         SCOPED_TRACE("machine " + std::to_string(i));
         const Game* g = reinterpret_cast<const Game*>(machines[i]->start_record.data());
-        EXPECT_EQ(first_difference(masked(machines[i]->start_record), masked(machines[0]->start_record)), -1);
+        EXPECT_EQ(netsync_first_difference(netsync_masked(machines[i]->start_record), netsync_masked(machines[0]->start_record)), -1);
         EXPECT_EQ(v(g->human_player_count), 2);
         for (u32 p : {2u, 3u}) {
             EXPECT_EQ(v(g->players[p].player_flags) & (PLF_IN_USE | PLF_LEFT_GAME),

@@ -11,6 +11,7 @@
 #include "game/core/tools.h"
 #include "game/fabric/door.h"
 #include "game/fabric/room.h"
+#include "tests/packed_value.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,6 @@
 #include <vector>
 
 namespace {
-
-template <class T> T v(T x) {
-    return x;
-}
 
 std::vector<std::string> calls;
 __attribute__((format(printf, 1, 2))) void log(const char* format, ...) {

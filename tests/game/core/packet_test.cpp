@@ -10,6 +10,7 @@
 #include "game/core/tools.h"
 #include "game/core/update.h"
 #include "game/creatures/instance.h"
+#include "tests/packed_value.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,6 @@
 #include <string>
 
 namespace {
-
-template <class T> T v(T x) {
-    return x;
-}
 
 class Packets : public ::testing::Test {
   protected:

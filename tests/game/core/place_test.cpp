@@ -8,6 +8,7 @@
 #include "game/core/structs.h"
 #include "game/core/thing.h"
 #include "game/core/tools.h"
+#include "tests/packed_value.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,6 @@
 #include <string>
 
 namespace {
-
-template <class T> T v(T x) {
-    return x;
-}
 
 // The fakes the rules ask: a trap on one slab, a door on one subtile, the orientation,
 // the ground test, the pointer over the panel, the panel-map refresh.
@@ -37,7 +34,7 @@ Thing* fake_find_trap_on_slab(s32 sx, s32 sy) {
 Thing* fake_find_door_at(s32 x, s32 y) {
     return x == door_x && y == door_y ? &fake_door : nullptr;
 }
-u8 fake_orientation(s32, s32, s32) {
+u8 place_fake_orientation(s32, s32, s32) {
     return orientation;
 }
 int fake_touches(s32, s32, s32) {
@@ -68,7 +65,7 @@ class Placement : public ::testing::Test {
         touches_ground = 0;
         over_gui = 0;
         minimap_calls = 0;
-        place_services = PlaceServices{fake_find_trap_on_slab, fake_find_door_at, fake_orientation,
+        place_services = PlaceServices{fake_find_trap_on_slab, fake_find_door_at, place_fake_orientation,
                                        fake_touches,           fake_over_gui,     fake_minimap};
         for (int p = 0; p < PLAYERS_COUNT; ++p) game.players[p].player_number = static_cast<u8>(p);
     }

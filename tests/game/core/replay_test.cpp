@@ -8,6 +8,7 @@
 #include "game/core/setup.h"
 #include "tests/game/core/map_fixture.h"
 #include "tests/game/core/update_world.h"
+#include "tests/packed_value.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,10 +20,6 @@ namespace {
 
 using map_test::TempDrive;
 using Bytes = std::vector<uint8_t>;
-
-template <class T> T v(T x) {
-    return x;
-}
 
 Bytes head_bytes(u32 level, u8 slots, u8 computers, u8 checks, u32 a = 0, u32 b = 0) {
     PacketFileHeader h{a, level, b, slots, computers, checks};
@@ -43,14 +40,14 @@ Bytes turn_bytes(u32 n, u32 check, bool empty = false) {
     return Bytes(p, p + sizeof r);
 }
 
-Bytes record_now() {
+Bytes replay_record_now() {
     const u8* p = reinterpret_cast<const u8*>(&game);
     return Bytes(p, p + sizeof game);
 }
 
 // The record without what is each machine's own during a playback: the packet-file state
 // and the playback's turn counter.
-Bytes masked(Bytes b) {
+Bytes replay_masked(Bytes b) {
     std::fill(b.begin() + offsetof(Game, packet_save_requested),
               b.begin() + offsetof(Game, replay_over_network) + 1, 0);
     std::fill(b.begin() + offsetof(Game, packet_file_turn), b.begin() + offsetof(Game, packet_file_turn) + 4,
@@ -58,7 +55,7 @@ Bytes masked(Bytes b) {
     return b;
 }
 
-long first_difference(const Bytes& a, const Bytes& b) {
+long replay_first_difference(const Bytes& a, const Bytes& b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i] != b[i]) return static_cast<long>(i);
     return -1;
@@ -330,7 +327,7 @@ TEST_F(PacketFiles, ARecordedGamePlaysBackTurnForTurn) {
         // the test writes the record itself at the same point of the turn.
         packetfile_write_turn();
         game_turn_update();
-        if (t % kEvery == 0) recorded.push_back(record_now());
+        if (t % kEvery == 0) recorded.push_back(replay_record_now());
     }
     packet_file_close();
     ASSERT_EQ(drive.read("PLAY.PKT").size(), 15u + 72 * kTurns);
@@ -351,7 +348,7 @@ TEST_F(PacketFiles, ARecordedGamePlaysBackTurnForTurn) {
         ++game.packet_file_turn;
         game_turn_update();
         if (t % kEvery == 0) {
-            ASSERT_EQ(first_difference(masked(record_now()), masked(recorded[k])), -1) << "at turn " << t;
+            ASSERT_EQ(replay_first_difference(replay_masked(replay_record_now()), replay_masked(recorded[k])), -1) << "at turn " << t;
             ++k;
         }
     }

@@ -27,24 +27,21 @@
 #include "tests/game/core/installed_tree.h"
 #include "tests/game/core/update_world.h"
 #include "tools/mkdata/levels_build.h"
+#include "tests/packed_value.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-template <class T> T v(T x) {
-    return x;
-}
-
-Bytes record_now() {
+Bytes level_record_now() {
     const u8* p = reinterpret_cast<const u8*>(&game);
     return Bytes(p, p + sizeof game);
 }
 
 // The record without what is each machine's own: the packet-file state, the playback's
 // turn counter and the generator of this machine's own choices.
-Bytes masked(Bytes b) {
+Bytes level_masked(Bytes b) {
     std::fill(b.begin() + offsetof(Game, local_seed), b.begin() + offsetof(Game, local_seed) + 4, 0);
     std::fill(b.begin() + offsetof(Game, packet_save_requested),
               b.begin() + offsetof(Game, replay_over_network) + 1, 0);
@@ -53,7 +50,7 @@ Bytes masked(Bytes b) {
     return b;
 }
 
-long first_difference(const Bytes& a, const Bytes& b) {
+long level_first_difference(const Bytes& a, const Bytes& b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i] != b[i]) return static_cast<long>(i);
     return -1;
@@ -101,7 +98,7 @@ TEST_F(BuiltInLevel, ASavedGameRunsOnAsTheGameThatWasNotSaved) {
         if (t == kSave) {
             ASSERT_EQ(savegame_save(0), 1);
         }
-        if (t > kSave && t % kEvery == 0) unsaved.push_back(record_now());
+        if (t > kSave && t % kEvery == 0) unsaved.push_back(level_record_now());
     }
     // The level is started again and played a little, then the saved game is loaded.
     start();
@@ -113,7 +110,7 @@ TEST_F(BuiltInLevel, ASavedGameRunsOnAsTheGameThatWasNotSaved) {
     for (u32 t = kSave + 1; t <= kEnd; ++t) {
         play_turn(t);
         if (t % kEvery == 0) {
-            ASSERT_EQ(first_difference(record_now(), unsaved[k]), -1) << "at turn " << t;
+            ASSERT_EQ(level_first_difference(level_record_now(), unsaved[k]), -1) << "at turn " << t;
             ++k;
         }
     }
@@ -130,7 +127,7 @@ TEST_F(BuiltInLevel, ARecordedGameStartedFromItsFilePlaysBackTurnForTurn) {
         turn_world::script_packet(t, local_packet());
         packetfile_write_turn(); // where netsync_turn records, before the packets apply
         game_turn_update();
-        if (t % kEvery == 0) recorded.push_back(masked(record_now()));
+        if (t % kEvery == 0) recorded.push_back(level_masked(level_record_now()));
     }
     packet_file_close();
 
@@ -154,7 +151,7 @@ TEST_F(BuiltInLevel, ARecordedGameStartedFromItsFilePlaysBackTurnForTurn) {
         ++game.packet_file_turn;
         game_turn_update();
         if (t % kEvery == 0) {
-            ASSERT_EQ(first_difference(masked(record_now()), recorded[k]), -1) << "at turn " << t;
+            ASSERT_EQ(level_first_difference(level_masked(level_record_now()), recorded[k]), -1) << "at turn " << t;
             ++k;
         }
     }

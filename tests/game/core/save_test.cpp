@@ -9,6 +9,7 @@
 #include "game/core/setup.h"
 #include "tests/game/core/map_fixture.h"
 #include "tests/game/core/update_world.h"
+#include "tests/packed_value.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,16 +23,12 @@ namespace {
 using map_test::TempDrive;
 using Bytes = std::vector<uint8_t>;
 
-template <class T> T v(T x) {
-    return x;
-}
-
 Bytes record_bytes() {
     const u8* p = reinterpret_cast<const u8*>(&game);
     return Bytes(p, p + sizeof game);
 }
 
-long first_difference(const Bytes& a, const Bytes& b) {
+long save_first_difference(const Bytes& a, const Bytes& b) {
     if (a.size() != b.size()) return -2;
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i] != b[i]) return static_cast<long>(i);
@@ -121,7 +118,7 @@ TEST_F(SavedGames, SavingWritesTheCatalogueAndTheStampedRecord) {
     EXPECT_EQ(u32_at(image, 1), 1u);
     EXPECT_EQ(u32_at(image, 5), 8u);
     EXPECT_EQ(image[9], 0);
-    EXPECT_EQ(first_difference(image, record_bytes()), -1);
+    EXPECT_EQ(save_first_difference(image, record_bytes()), -1);
     // The catalogue travels inside the record too.
     EXPECT_EQ(image[offsetof(Game, saved_game_name) + 7 * 17], 1);
     EXPECT_FALSE(drive.exists("SAVE/GAME0007.SAV.TMP"));
@@ -157,9 +154,9 @@ TEST_F(SavedGames, ASaveStoppedAtEachStepLosesNothing) {
         const Bytes new_record = record_bytes();
         EXPECT_EQ(savegame_save(2), 0);
         const Bytes game_file = save_file("GAME0002.SAV");
-        EXPECT_EQ(first_difference(game_file, c.game_written ? new_record : old_game), -1);
+        EXPECT_EQ(save_first_difference(game_file, c.game_written ? new_record : old_game), -1);
         if (std::string(c.blocker) != "SAVE.CAT") {
-            EXPECT_EQ(first_difference(save_file("SAVE.CAT"), old_catalogue), -1);
+            EXPECT_EQ(save_first_difference(save_file("SAVE.CAT"), old_catalogue), -1);
         }
         if (std::string(c.blocker) != "GAME0002.SAV.TMP") {
             EXPECT_FALSE(drive.exists("SAVE/GAME0002.SAV.TMP"));
@@ -196,7 +193,7 @@ TEST_F(SavedGames, LoadingReplacesTheRecordAndRebuildsWhatIsDerived) {
     Bytes expected = saved;
     std::copy(packet_state.begin(), packet_state.end(),
               expected.begin() + offsetof(Game, packet_save_requested));
-    EXPECT_EQ(first_difference(record_bytes(), expected), -1);
+    EXPECT_EQ(save_first_difference(record_bytes(), expected), -1);
     EXPECT_EQ(thing_pointers[5], &game.things[5]);
     EXPECT_EQ(v(game.replay_quit_turn), 777u);
     EXPECT_EQ(v(game.field_1a), 0);
@@ -270,7 +267,7 @@ TEST_F(SavedGames, FilesThatCannotBeUsedAreRefusedAndTheGameGoesOn) {
         report_error_reset();
         EXPECT_EQ(savegame_load(5), 0);
         EXPECT_THAT(report_error_last(), ::testing::HasSubstr(c.report));
-        EXPECT_EQ(first_difference(record_bytes(), before), -1);
+        EXPECT_EQ(save_first_difference(record_bytes(), before), -1);
     }
 }
 
@@ -314,7 +311,7 @@ TEST_F(SavedGames, TheContinueFile) {
     ASSERT_EQ(continue_game_read_head(head), 1);
     EXPECT_EQ(head[9], 4);
     EXPECT_EQ(head[0], 3);
-    EXPECT_EQ(first_difference(save_file("CONTINUE.SAV"), record_bytes()), -1);
+    EXPECT_EQ(save_first_difference(save_file("CONTINUE.SAV"), record_bytes()), -1);
 
     report_error_reset();
     ASSERT_EQ(continue_game_save(4, 0), 1);
@@ -384,7 +381,7 @@ TEST_F(SavedGames, ASavedGameRunsOnAsTheGameThatWasNotSaved) {
             turn_world::run_turn(t);
             if (t % kEvery == 0) {
                 ASSERT_LT(k, unsaved.size());
-                ASSERT_EQ(first_difference(record_bytes(), unsaved[k]), -1) << "at turn " << t;
+                ASSERT_EQ(save_first_difference(record_bytes(), unsaved[k]), -1) << "at turn " << t;
                 ++k;
             }
         }

@@ -17,12 +17,9 @@
 #include "game/core/tools.h"
 #include "tests/game/core/map_fixture.h"
 #include "tools/mkdata/levels_build.h"
+#include "tests/packed_value.h"
 
 namespace {
-
-template <class T> T v(T x) {
-    return x;
-}
 
 // A small world: five players with player 0 local and in use, the hero player 4, action
 // points 1..3, hero gate 1 and player 0's heart.

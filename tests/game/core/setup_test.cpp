@@ -3,6 +3,7 @@
 #include "game/core/structs.h"
 #include "library/dos/memory.h"
 #include "platform/machine.h"
+#include "tests/packed_value.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,6 @@
 namespace {
 
 // Packed record fields are compared by value.
-template <class T> T v(T x) {
-    return x;
-}
-
 int parse(std::vector<std::string> words, std::string* out = nullptr) {
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());

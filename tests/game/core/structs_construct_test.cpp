@@ -4,15 +4,12 @@
 #include <cstring>
 
 #include "game/core/structs.h"
+#include "tests/packed_value.h"
 
 namespace {
 
 // Reads a field of a packed record by value (the checks take their arguments by
 // reference, which a packed field cannot bind to).
-template <class T> T v(T x) {
-    return x;
-}
-
 TEST(GameRecord, ConstructionSetsTheCeilingParameters) {
     const CeilingParams& params = game.ceiling_params;
     EXPECT_EQ(v(params.max_height), 8);

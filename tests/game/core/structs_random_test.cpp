@@ -4,15 +4,12 @@
 #include <cstring>
 
 #include "game/core/structs.h"
+#include "tests/packed_value.h"
 
 namespace {
 
 // Reads a field of a packed record by value (the checks take their arguments by
 // reference, which a packed field cannot bind to).
-template <class T> T v(T x) {
-    return x;
-}
-
 TEST(Generator, FirstValuesFromSeedZero) {
     // seed = seed x 9377 + 9439, rotated right by 13 bits.
     const u32 expected[] = {653787137u, 1275269058u, 2936660258u, 436979452u, 3403172637u, 2967987387u};

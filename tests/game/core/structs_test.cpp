@@ -9,15 +9,12 @@
 #include "game/core/mapwho.h"
 #include "game/core/tools.h"
 #include "game/creatures/creature.h"
+#include "tests/packed_value.h"
 
 namespace {
 
 // Reads a field of a packed record by value (the checks take their arguments by
 // reference, which a packed field cannot bind to).
-template <class T> T v(T x) {
-    return x;
-}
-
 class Pools : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -18,12 +18,9 @@
 #include "game/fabric/door.h"
 #include "game/fabric/shot.h"
 #include "platform/files.h"
+#include "tests/packed_value.h"
 
 namespace {
-
-template <class T> T v(T x) {
-    return x;
-}
 
 int parse(const std::string& text) {
     return data_tables_parse(reinterpret_cast<const u8*>(text.data()), static_cast<u32>(text.size()));

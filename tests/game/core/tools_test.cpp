@@ -16,7 +16,7 @@
 namespace {
 
 // A copy of a value, so that the checks never bind a reference to a packed field.
-template <class T> T val(T v) {
+template <class T> T tools_val(T v) {
     return v;
 }
 
@@ -38,7 +38,7 @@ TEST(Angles, Difference) {
         {0, 0, 0},        {0, 2047, 1},    {2047, 0, 1},     {0, 1024, 1024}, {1024, 0, 1024},
         {100, 1200, 948}, {0, 1025, 1023}, {4096 + 5, 3, 2}, {-1, 1, 2},      {512, 1536, 1024},
     };
-    for (const auto& c : cases) EXPECT_EQ(val(angle_difference(c.a, c.b)), val(c.d)) << c.a << " " << c.b;
+    for (const auto& c : cases) EXPECT_EQ(tools_val(angle_difference(c.a, c.b)), tools_val(c.d)) << c.a << " " << c.b;
 }
 
 TEST(Angles, TurnDirection) {
@@ -50,7 +50,7 @@ TEST(Angles, TurnDirection) {
         {0, 1025, -1}, {2048, 2048 + 10, 1}, {512, 1536, 1},  {1536, 512, -1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(val(angle_turn_direction(c.current, c.wanted)), val(c.dir))
+        EXPECT_EQ(tools_val(angle_turn_direction(c.current, c.wanted)), tools_val(c.dir))
             << c.current << " -> " << c.wanted;
 }
 
@@ -59,7 +59,7 @@ TEST(Angles, Quadrant) {
         s32 a, q;
     } cases[] = {{0, 0},    {255, 0},  {256, 1},  {767, 1},  {768, 2}, {1279, 2},
                  {1280, 3}, {1791, 3}, {1792, 0}, {2047, 0}, {512, 1}, {1536, 3}};
-    for (const auto& c : cases) EXPECT_EQ(val(angle_quadrant(c.a)), val(c.q)) << c.a;
+    for (const auto& c : cases) EXPECT_EQ(tools_val(angle_quadrant(c.a)), tools_val(c.q)) << c.a;
 }
 
 TEST(Angles, DirectionBetweenPositions) {
@@ -82,7 +82,7 @@ TEST(Angles, DirectionBetweenPositions) {
     };
     for (const auto& c : cases) {
         const MapPosition t = pos(static_cast<u16>(o.x + c.dx), static_cast<u16>(o.y + c.dy));
-        EXPECT_EQ(V(angle_xy_to, o, t), val(c.angle)) << c.dx << "," << c.dy;
+        EXPECT_EQ(V(angle_xy_to, o, t), tools_val(c.angle)) << c.dx << "," << c.dy;
     }
 }
 
@@ -119,9 +119,9 @@ TEST(Angles, VectorFromAngles) {
     for (const auto& c : cases) {
         s16 v[3] = {1, 1, 1};
         vector_from_angles(c.angle, c.pitch, c.length, v);
-        EXPECT_EQ(v[0], val(c.x)) << c.angle << " " << c.pitch;
-        EXPECT_EQ(v[1], val(c.y)) << c.angle << " " << c.pitch;
-        EXPECT_EQ(v[2], val(c.z)) << c.angle << " " << c.pitch;
+        EXPECT_EQ(v[0], tools_val(c.x)) << c.angle << " " << c.pitch;
+        EXPECT_EQ(v[1], tools_val(c.y)) << c.angle << " " << c.pitch;
+        EXPECT_EQ(v[2], tools_val(c.z)) << c.angle << " " << c.pitch;
     }
     // Every direction keeps a horizontal length close to L.
     for (s32 a = 0; a < 2048; a += 37) {
@@ -162,8 +162,8 @@ TEST(Distances, TwoD) {
     for (const auto& c : cases) {
         const MapPosition a = pos(c.dx < 0 ? 65535 : 0, c.dy < 0 ? 65535 : 0);
         const MapPosition b = pos(static_cast<u16>(a.x + c.dx), static_cast<u16>(a.y + c.dy));
-        EXPECT_EQ(V(get_2d_distance, a, b), val(c.d)) << c.dx << "," << c.dy;
-        EXPECT_EQ(val(get_2d_distance_xy(10, 20, 10 + c.dx, 20 + c.dy)), val(c.d)) << c.dx << "," << c.dy;
+        EXPECT_EQ(V(get_2d_distance, a, b), tools_val(c.d)) << c.dx << "," << c.dy;
+        EXPECT_EQ(tools_val(get_2d_distance_xy(10, 20, 10 + c.dx, 20 + c.dy)), tools_val(c.d)) << c.dx << "," << c.dy;
     }
     // The table keeps the result within a fraction of a percent of the true length.
     for (s32 dx = 0; dx < 3000; dx += 131)
@@ -218,7 +218,7 @@ TEST(JoinPath, NeverWritesPastItsBuffer) {
     report_error_reset();
     const std::string a(200, 'a');
     const std::string fits(JOIN_PATH_SIZE - 1 - 200, 'b');
-    EXPECT_EQ(val(std::strlen(join_path(a.c_str(), fits.c_str()))), size_t(JOIN_PATH_SIZE - 1));
+    EXPECT_EQ(tools_val(std::strlen(join_path(a.c_str(), fits.c_str()))), size_t(JOIN_PATH_SIZE - 1));
     EXPECT_EQ(report_error_count(), 0u);
 
     const std::string too_long = fits + "c";
@@ -240,7 +240,7 @@ TEST(ReportError, ReturnsOneAndKeepsTheLastText) {
     EXPECT_EQ(report_error_count(), 2u);
     // A text longer than the kept report is cut, not overrun.
     const std::string long_text(1000, 'q');
-    EXPECT_EQ(val(report_error("file", 1, "%s", long_text.c_str())), 1);
+    EXPECT_EQ(tools_val(report_error("file", 1, "%s", long_text.c_str())), 1);
     EXPECT_LT(std::strlen(report_error_last()), size_t(256));
     after_error_hook();
 }
@@ -316,7 +316,7 @@ TEST_F(Lines, ThreeDWalkTable) {
         TestMap m;
         m.solid = c.solid;
         m.lava = c.lava;
-        EXPECT_EQ(val(line_walk_3d(&c.from, &c.to, false, TestMap::test, &m)), val(c.result)) << c.what;
+        EXPECT_EQ(tools_val(line_walk_3d(&c.from, &c.to, false, TestMap::test, &m)), tools_val(c.result)) << c.what;
     }
 }
 
@@ -325,11 +325,11 @@ TEST_F(Lines, ThreeDSameColumnIsClearWithoutATest) {
     m.solid = {{10, 10}};
     const MapPosition low = at(10, 10, 0), high = at(10, 10, 2000);
     EXPECT_EQ(line_walk_3d(&low, &high, true, TestMap::test, &m), 1);
-    EXPECT_EQ(val(m.calls), 0);
+    EXPECT_EQ(tools_val(m.calls), 0);
     // One point per subtile crossed along the major axis.
     const MapPosition a = at(10, 10), b = at(17, 12);
     EXPECT_EQ(line_walk_3d(&a, &b, false, TestMap::test, &m), 1);
-    EXPECT_GE(val(m.calls), 7);
+    EXPECT_GE(tools_val(m.calls), 7);
 }
 
 TEST_F(Lines, DoorSlabsBlockTheMembersWithTheDoorTest) {
@@ -371,11 +371,11 @@ TEST_F(Lines, TwoDWalks) {
     const MapPosition a = at(10, 10);
     EXPECT_EQ(line_walk_2d(&a, &a, TestMap::blocked, &m), 1);
     EXPECT_EQ(line_of_sight_2d(&a, &a), 1);
-    EXPECT_EQ(val(m.calls), 0);
+    EXPECT_EQ(tools_val(m.calls), 0);
     // Steps of 80 along the major axis; the start point is tested, the end point is not.
     const MapPosition b{static_cast<u16>(a.x + 799), a.y, a.z};
     EXPECT_EQ(line_walk_2d(&a, &b, TestMap::blocked, &m), 1);
-    EXPECT_EQ(val(m.calls), 10); // (799 + 1) / 80
+    EXPECT_EQ(tools_val(m.calls), 10); // (799 + 1) / 80
     m.solid = {{10, 10}};
     EXPECT_EQ(line_walk_2d(&a, &b, TestMap::blocked, &m), 0);
     m.solid = {{13, 10}};
@@ -398,15 +398,15 @@ TEST_F(Lines, StepUntilSolidOnAnOpenMap) {
     const MapPosition from = at(100, 100, 256);
     MapPosition out{};
     step_position_until_solid(&from, &out, 512, 0, 100, 3); // east
-    EXPECT_EQ(val(out.x), val(from.x + 300));
-    EXPECT_EQ(val(out.y), val(from.y));
-    EXPECT_EQ(val(out.z), val(from.z));
+    EXPECT_EQ(tools_val(out.x), tools_val(from.x + 300));
+    EXPECT_EQ(tools_val(out.y), tools_val(from.y));
+    EXPECT_EQ(tools_val(out.z), tools_val(from.z));
     step_position_until_solid(&from, &out, 0, 0, 100, 2); // north
-    EXPECT_EQ(val(out.x), val(from.x));
-    EXPECT_EQ(val(out.y), val(from.y - 200));
+    EXPECT_EQ(tools_val(out.x), tools_val(from.x));
+    EXPECT_EQ(tools_val(out.y), tools_val(from.y - 200));
     step_position_until_solid(&from, &out, 2048 + 1024, 512, 100, 1); // south, masked; pitch up
-    EXPECT_EQ(val(out.y), val(from.y + 100));
-    EXPECT_EQ(val(out.z), val(from.z + 100));
+    EXPECT_EQ(tools_val(out.y), tools_val(from.y + 100));
+    EXPECT_EQ(tools_val(out.z), tools_val(from.z + 100));
     step_position_until_solid(&from, &out, 512, 0, 100, 0);
     EXPECT_TRUE(positions_equal(&out, &from));
 }
@@ -465,15 +465,15 @@ TEST_F(Queries, MouseY) {
 
 TEST_F(Queries, AllianceToggle) {
     alliance_toggle(1, 3);
-    EXPECT_EQ(val(game.players[1].alliances), 0x08);
+    EXPECT_EQ(tools_val(game.players[1].alliances), 0x08);
     alliance_toggle(1, 0);
-    EXPECT_EQ(val(game.players[1].alliances), 0x09);
+    EXPECT_EQ(tools_val(game.players[1].alliances), 0x09);
     alliance_toggle(1, 3);
-    EXPECT_EQ(val(game.players[1].alliances), 0x01);
-    EXPECT_EQ(val(game.players[3].alliances), 0x00);
+    EXPECT_EQ(tools_val(game.players[1].alliances), 0x01);
+    EXPECT_EQ(tools_val(game.players[3].alliances), 0x00);
     alliance_toggle(7, 1); // no such player: nothing
     alliance_toggle(1, 9);
-    EXPECT_EQ(val(game.players[1].alliances), 0x01);
+    EXPECT_EQ(tools_val(game.players[1].alliances), 0x01);
 }
 
 // ---- Things -------------------------------------------------------------------------
@@ -485,15 +485,15 @@ TEST_F(Things, VelocityRoutines) {
     t.one_turn_velocity = Vector3{1, 2, 3};
     const s16 v[3] = {10, -20, 30};
     thing_add_turn_velocity(&t, v);
-    EXPECT_EQ(val(t.one_turn_velocity.x), 11);
-    EXPECT_EQ(val(t.one_turn_velocity.y), -18);
-    EXPECT_EQ(val(t.one_turn_velocity.z), 33);
-    EXPECT_EQ(val(t.motion_flags & TMF_TURN_VELOCITY_PENDING), TMF_TURN_VELOCITY_PENDING);
+    EXPECT_EQ(tools_val(t.one_turn_velocity.x), 11);
+    EXPECT_EQ(tools_val(t.one_turn_velocity.y), -18);
+    EXPECT_EQ(tools_val(t.one_turn_velocity.z), 33);
+    EXPECT_EQ(tools_val(t.motion_flags & TMF_TURN_VELOCITY_PENDING), TMF_TURN_VELOCITY_PENDING);
     t.pending_velocity = Vector3{5, 6, 7};
     thing_clear_pending_velocity(&t);
-    EXPECT_EQ(val(t.pending_velocity.x), 0);
-    EXPECT_EQ(val(t.pending_velocity.y), 0);
-    EXPECT_EQ(val(t.pending_velocity.z), 0);
+    EXPECT_EQ(tools_val(t.pending_velocity.x), 0);
+    EXPECT_EQ(tools_val(t.pending_velocity.y), 0);
+    EXPECT_EQ(tools_val(t.pending_velocity.z), 0);
 }
 
 TEST_F(Things, MoveKeepsSubtiles) {
@@ -518,7 +518,7 @@ TEST_F(Things, MoveKeepsSubtiles) {
         {{1000, 1000, 0xFFFF}, {1000, 1000, 0}, false}, // z is signed
     };
     for (const auto& c : cases)
-        EXPECT_EQ(val(thing_move_keeps_subtiles(&t, &c.from, &c.to)), val(c.keeps))
+        EXPECT_EQ(tools_val(thing_move_keeps_subtiles(&t, &c.from, &c.to)), tools_val(c.keeps))
             << c.to.x << "," << c.to.y << "," << c.to.z;
     // Footprints beyond the table follow the same rule instead of reading past it.
     t.footprint = 2000; // 206 + 256 x 8 = 2254, half 1127
@@ -531,7 +531,7 @@ TEST_F(Things, ControllingPlayer) {
     t.owner = 2;
     EXPECT_EQ(thing_controlling_player(&t), nullptr);
     t.in_use_flags = TF_CONTROLLED;
-    EXPECT_EQ(thing_controlling_player(&t), val(&game.players[2]));
+    EXPECT_EQ(thing_controlling_player(&t), tools_val(&game.players[2]));
     t.owner = 5; // no player record
     EXPECT_EQ(thing_controlling_player(&t), nullptr);
 }
@@ -628,10 +628,10 @@ TEST_F(EndOfLevel, PointsTable) {
             set_player_won(&game.players[1]);
         else
             set_player_lost(&game.players[1]);
-        EXPECT_EQ(val(game.players[1].victory_state), val(c.won ? VICTORY_WON : VICTORY_LOST));
-        EXPECT_EQ(val(game.dungeons[1].level_points), val(c.points))
+        EXPECT_EQ(tools_val(game.players[1].victory_state), tools_val(c.won ? VICTORY_WON : VICTORY_LOST));
+        EXPECT_EQ(tools_val(game.dungeons[1].level_points), tools_val(c.points))
             << c.network << c.won << int(c.level) << " " << c.best;
-        EXPECT_EQ(val(game.dungeons[1].level_won), val(c.won ? 1u : 0u));
+        EXPECT_EQ(tools_val(game.dungeons[1].level_won), tools_val(c.won ? 1u : 0u));
     }
 }
 
@@ -640,14 +640,14 @@ TEST_F(EndOfLevel, TheFirstOutcomeStays) {
     game.level_number = 5;
     game.dungeons[2].best_attraction_score = 1000;
     set_player_won(&game.players[2]);
-    EXPECT_EQ(val(game.players[2].end_message_turn), 1300u);
+    EXPECT_EQ(tools_val(game.players[2].end_message_turn), 1300u);
     game.GameTurn = 2000;
     game.dungeons[2].best_attraction_score = 5000;
     set_player_lost(&game.players[2]);
     set_player_won(&game.players[2]);
-    EXPECT_EQ(val(game.players[2].victory_state), VICTORY_WON);
-    EXPECT_EQ(val(game.dungeons[2].level_points), 1500u);
-    EXPECT_EQ(val(game.players[2].end_message_turn), 1300u);
+    EXPECT_EQ(tools_val(game.players[2].victory_state), VICTORY_WON);
+    EXPECT_EQ(tools_val(game.dungeons[2].level_points), 1500u);
+    EXPECT_EQ(tools_val(game.players[2].end_message_turn), 1300u);
 }
 
 TEST_F(EndOfLevel, LosingEmptiesTheHandAndEndsPowers) {
@@ -665,21 +665,21 @@ TEST_F(EndOfLevel, LosingEmptiesTheHandAndEndsPowers) {
     d.sight_eye = 1;
     set_player_lost(&game.players[0]);
     for (u16 h : d.hand_things) EXPECT_EQ(h, 0);
-    EXPECT_EQ(val(d.hand_count), 0);
-    EXPECT_EQ(val(d.sight_eye), 0);
-    EXPECT_EQ(val(game.things[1].in_use_flags), 0); // deleted
-    EXPECT_EQ(val(d.dungeon_flags & DGF_COMPUTER_ASSIST), 0);
-    EXPECT_EQ(val(game.transfer_creature_kind), 0); // the local player lost
-    EXPECT_EQ(val(game.transfer_creature_level), 0);
-    EXPECT_EQ(val(game.players[0].end_message_turn), 350u);
+    EXPECT_EQ(tools_val(d.hand_count), 0);
+    EXPECT_EQ(tools_val(d.sight_eye), 0);
+    EXPECT_EQ(tools_val(game.things[1].in_use_flags), 0); // deleted
+    EXPECT_EQ(tools_val(d.dungeon_flags & DGF_COMPUTER_ASSIST), 0);
+    EXPECT_EQ(tools_val(game.transfer_creature_kind), 0); // the local player lost
+    EXPECT_EQ(tools_val(game.transfer_creature_level), 0);
+    EXPECT_EQ(tools_val(game.players[0].end_message_turn), 350u);
     // Another player losing keeps the creature to carry over.
     game.transfer_creature_kind = 7;
     set_player_lost(&game.players[1]);
-    EXPECT_EQ(val(game.transfer_creature_kind), 7);
+    EXPECT_EQ(tools_val(game.transfer_creature_kind), 7);
     // In a network game there is no end message turn.
     game.game_flags = GNF_NETWORK;
     set_player_lost(&game.players[2]);
-    EXPECT_EQ(val(game.players[2].end_message_turn), 0u);
+    EXPECT_EQ(tools_val(game.players[2].end_message_turn), 0u);
 }
 
 TEST_F(EndOfLevel, LevelEnd) {
@@ -705,9 +705,9 @@ TEST_F(EndOfLevel, LevelEnd) {
             level_end_won(&game.players[1]);
         else
             level_end_lost(&game.players[1]);
-        EXPECT_EQ(val(game.continue_level), val(c.continue_after)) << int(c.level);
-        EXPECT_EQ(val(game.selected_level), val(c.selected_after)) << int(c.level);
-        EXPECT_EQ(quit_level, val(c.quit)) << int(c.level);
+        EXPECT_EQ(tools_val(game.continue_level), tools_val(c.continue_after)) << int(c.level);
+        EXPECT_EQ(tools_val(game.selected_level), tools_val(c.selected_after)) << int(c.level);
+        EXPECT_EQ(quit_level, tools_val(c.quit)) << int(c.level);
     }
     my_player_number = 0;
     quit_level = 0;

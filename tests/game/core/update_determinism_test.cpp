@@ -33,7 +33,7 @@ std::vector<Record> run(u32 seed) {
 }
 
 // The first differing byte of two records, or -1.
-long first_difference(const Record& a, const Record& b) {
+long determinism_first_difference(const Record& a, const Record& b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i] != b[i]) return static_cast<long>(i);
     return -1;
@@ -46,11 +46,11 @@ TEST(TurnDeterminism, SameWorldSamePacketsSameSeedGiveTheSameRecord) {
     ASSERT_EQ(first.size(), kTurns / kEvery + 1);
     ASSERT_EQ(second.size(), first.size());
     for (size_t i = 0; i < first.size(); ++i)
-        ASSERT_EQ(first_difference(first[i], second[i]), -1) << "after " << i * kEvery << " turns";
+        ASSERT_EQ(determinism_first_difference(first[i], second[i]), -1) << "after " << i * kEvery << " turns";
 
     // The world did move: the record changed, the seed was drawn from, turns were
     // counted (less the paused ones) and things came and went.
-    EXPECT_NE(first_difference(first.front(), first.back()), -1);
+    EXPECT_NE(determinism_first_difference(first.front(), first.back()), -1);
     const Game* start = reinterpret_cast<const Game*>(first.front().data());
     const Game* end = reinterpret_cast<const Game*>(first.back().data());
     const u32 seed_before = start->game_seed, seed_after = end->game_seed;
@@ -63,7 +63,7 @@ TEST(TurnDeterminism, SameWorldSamePacketsSameSeedGiveTheSameRecord) {
 TEST(TurnDeterminism, AnotherSeedGivesAnotherWorld) {
     const std::vector<Record> a = run(1);
     const std::vector<Record> b = run(2);
-    EXPECT_NE(first_difference(a.back(), b.back()), -1);
+    EXPECT_NE(determinism_first_difference(a.back(), b.back()), -1);
 }
 
 } // namespace

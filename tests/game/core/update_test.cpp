@@ -12,6 +12,7 @@
 #include "game/fabric/shot.h"
 #include "game/interface/creature_sounds.h"
 #include "tests/game/core/update_world.h"
+#include "tests/packed_value.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,6 @@
 #include <vector>
 
 namespace {
-
-template <class T> T v(T x) {
-    return x;
-}
 
 class Update : public ::testing::Test {
   protected:

@@ -19,12 +19,9 @@
 #include "game/creatures/creature.h"
 #include "tests/game/core/installed_tree.h"
 #include "platform/clock.h"
+#include "tests/packed_value.h"
 
 namespace {
-
-template <class T> T v(T x) {
-    return x;
-}
 
 class CreatureLists : public ::testing::Test {
   protected:

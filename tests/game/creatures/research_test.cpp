@@ -8,15 +8,12 @@
 #include "game/core/tools.h"
 #include "game/creatures/entrance.h"
 #include "game/creatures/research.h"
+#include "tests/packed_value.h"
 
 namespace {
 
 // Reads a field of a packed record by value (the checks take their arguments by
 // reference, which a packed field cannot bind to).
-template <class T> T v(T x) {
-    return x;
-}
-
 class Research : public ::testing::Test {
   protected:
     void SetUp() override {

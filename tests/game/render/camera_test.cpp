@@ -8,15 +8,12 @@
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/render/camera.h"
+#include "tests/packed_value.h"
 
 #include <cstring>
 #include <vector>
 
 namespace {
-
-template <class T> T v(T x) {
-    return x;
-}
 
 class Cameras : public ::testing::Test {
   protected:

@@ -12,6 +12,7 @@
 #include "game/render/poly.h"
 #include "library/dos/display.h"
 #include "platform/png.h"
+#include "tests/packed_value.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,10 +20,6 @@
 #include <vector>
 
 namespace {
-
-template <class T> T v(T x) {
-    return x;
-}
 
 class Frames : public ::testing::Test {
   protected:

@@ -28,17 +28,17 @@ struct OneSprite {
     const ZkSprite* operator&() const { return &record; }
 };
 
-struct Screen {
+struct SspriteScreen {
     std::vector<u8> pixels;
     s32 width, height;
-    Screen(s32 w, s32 h) : pixels(static_cast<size_t>(w * h), kBackground), width(w), height(h) {
+    SspriteScreen(s32 w, s32 h) : pixels(static_cast<size_t>(w * h), kBackground), width(w), height(h) {
         ztDisplay = {};
         ztDisplay.work_screen = pixels.data();
         ztDisplay.work_width = ztDisplay.screen_width = w;
         ztDisplay.work_height = ztDisplay.screen_height = h;
         window(0, 0, w, h);
     }
-    ~Screen() { ztDisplay = {}; }
+    ~SspriteScreen() { ztDisplay = {}; }
     void window(s32 x, s32 y, s32 w, s32 h) {
         ztDisplay.window_x = x;
         ztDisplay.window_y = y;
@@ -72,7 +72,7 @@ void span(s32 pos, s32 n, s32 target, s32 limit, s32 i, s32& from, s32& to) {
 // The pixels a scaled draw must give: each opaque source pixel as the block of its spans,
 // passed through rule(pixel, screen).
 template <class Rule>
-std::vector<u8> expected(const Screen& s, const Picture& pic, s32 x, s32 y, s32 tw, s32 th, u16 flags,
+std::vector<u8> expected(const SspriteScreen& s, const Picture& pic, s32 x, s32 y, s32 tw, s32 th, u16 flags,
                          Rule rule) {
     std::vector<u8> out = s.pixels;
     const s32 h = static_cast<s32>(pic.size());
@@ -109,7 +109,7 @@ TEST(ScaledSprite, OwnSizeMatchesPlainDraw) {
     OneSprite sprite(kSprite);
     for (const u16 flags : {0, 1, 2, 3}) {
         for (const auto& pos : {std::pair{2, 1}, {-2, 0}, {6, 3}, {1, -2}, {0, 5}}) {
-            Screen a(12, 9), b(12, 9);
+            SspriteScreen a(12, 9), b(12, 9);
             a.window(1, 1, 9, 6);
             b.window(1, 1, 9, 6);
             ztDisplay.draw_flags = flags;
@@ -126,7 +126,7 @@ TEST(ScaledSprite, DoublingAndHalvingByHand) {
     {
         // Doubled, the half-step rounding moves every block one pixel right and down.
         OneSprite sprite({"a.", ".b"});
-        Screen s(6, 6);
+        SspriteScreen s(6, 6);
         ZtSpriteDrawScaled(0, 0, &sprite, 4, 4);
         const Picture want = {"......", ".aa...", ".aa...", "...bb.", "...bb.", "......"};
         Picture got;
@@ -140,7 +140,7 @@ TEST(ScaledSprite, DoublingAndHalvingByHand) {
     {
         // Halved, every second column and line is kept: the odd ones.
         OneSprite sprite({"abcd", "efgh", "ijkl", "mnop"});
-        Screen s(4, 4);
+        SspriteScreen s(4, 4);
         ZtSpriteDrawScaled(0, 0, &sprite, 2, 2);
         EXPECT_EQ(s.at(0, 0), 'f');
         EXPECT_EQ(s.at(1, 0), 'h');
@@ -160,7 +160,7 @@ TEST(ScaledSprite, SizesEdgesAndOrientations) {
     for (const u16 flags : {0, 1, 2, 3}) {
         for (const auto& size : sizes) {
             for (const auto& pos : positions) {
-                Screen s(24, 16);
+                SspriteScreen s(24, 16);
                 s.window(2, 1, 19, 12);
                 ztDisplay.draw_flags = flags;
                 const auto want = expected(s, kSprite, pos[0], pos[1], size[0], size[1], flags, plain);
@@ -176,7 +176,7 @@ TEST(ScaledSprite, LastSpanNeverPassesTheWindow) {
     // One column stretched to 10: with the half-step rounding it would cover x + 5 .. x + 14,
     // past x + 10; a sprite ending just inside the window still stays inside it.
     OneSprite sprite({"z"});
-    Screen s(30, 3);
+    SspriteScreen s(30, 3);
     s.window(0, 0, 20, 3);
     ZtSpriteDrawScaled(9, 0, &sprite, 10, 1);
     for (s32 x = 0; x < 30; ++x) EXPECT_EQ(s.at(x, 0), x >= 14 && x < 20 ? 'z' : kBackground) << x;
@@ -184,7 +184,7 @@ TEST(ScaledSprite, LastSpanNeverPassesTheWindow) {
 
 TEST(ScaledSprite, NothingForEmptyTargets) {
     OneSprite sprite(kSprite);
-    Screen s(10, 10);
+    SspriteScreen s(10, 10);
     const std::vector<u8> before = s.pixels;
     for (const auto& size : {std::pair{0, 3}, {5, 0}, {-5, 3}, {5, -3}}) {
         ZtSpriteDrawScaled(1, 1, &sprite, size.first, size.second);
@@ -197,7 +197,7 @@ TEST(ScaledSprite, NothingForEmptyTargets) {
 TEST(ScaledSprite, MirroredEnlargedAtTheLeftEdge) {
     OneSprite sprite(kSprite);
     for (const s32 x : {-1, -3, -7, 0}) {
-        Screen s(20, 10);
+        SspriteScreen s(20, 10);
         s.window(3, 1, 14, 8);
         ztDisplay.draw_flags = ZT_DRAW_MIRROR;
         const auto want = expected(s, kSprite, x, 0, 13, 7, ZT_DRAW_MIRROR, plain);
@@ -206,7 +206,7 @@ TEST(ScaledSprite, MirroredEnlargedAtTheLeftEdge) {
     }
 }
 
-std::vector<u8> make_ghost() {
+std::vector<u8> make_ssprite_ghost() {
     std::vector<u8> g(65536);
     for (int a = 0; a < 256; ++a)
         for (int b = 0; b < 256; ++b)
@@ -216,11 +216,11 @@ std::vector<u8> make_ghost() {
 
 TEST(ScaledSprite, TranslucentBlocksReadTheirOwnScreenPixels) {
     OneSprite sprite(kSprite);
-    std::vector<u8> ghost = make_ghost();
+    std::vector<u8> ghost = make_ssprite_ghost();
     for (const u16 flags :
          {u16{ZT_DRAW_GHOST}, u16{ZT_DRAW_GHOST_REVERSE}, u16{ZT_DRAW_GHOST | ZT_DRAW_GHOST_REVERSE},
           u16{ZT_DRAW_GHOST | ZT_DRAW_MIRROR | ZT_DRAW_FLIP}}) {
-        Screen s(24, 12);
+        SspriteScreen s(24, 12);
         for (size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = static_cast<u8>(i * 13);
         ztDisplay.ghost_table_ptr = ghost.data();
         ztDisplay.draw_flags = flags;
@@ -240,9 +240,9 @@ TEST(ScaledSprite, RemapThroughFadeTableAndGivenTable) {
     std::vector<u8> fade(64 * 256);
     for (int step = 0; step < 64; ++step)
         for (int c = 0; c < 256; ++c) fade[static_cast<size_t>(step * 256 + c)] = static_cast<u8>(c + step);
-    std::vector<u8> ghost = make_ghost();
+    std::vector<u8> ghost = make_ssprite_ghost();
     {
-        Screen s(24, 12);
+        SspriteScreen s(24, 12);
         ztDisplay.fade_table = fade.data();
         ztDisplay.fade_step = 64 + 5; // only the low six bits count
         ztDisplay.ghost_table_ptr = ghost.data();
@@ -254,7 +254,7 @@ TEST(ScaledSprite, RemapThroughFadeTableAndGivenTable) {
         EXPECT_EQ(ztSpriteReMapPtr, fade.data() + 5 * 256);
     }
     {
-        Screen s(24, 12);
+        SspriteScreen s(24, 12);
         std::vector<u8> table(256);
         for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c)] = static_cast<u8>(c ^ 0x20);
         ztDisplay.draw_flags = ZT_DRAW_FLIP;
@@ -274,9 +274,9 @@ TEST(ScaledSprite, SecondSetDrawsTinted) {
     for (int t = 0; t < kZtTintTables; ++t)
         for (int c = 0; c < 256; ++c) tint[static_cast<size_t>(t * 256 + c)] = static_cast<u8>(t * 2 + c / 8);
     ztSpriteTintTables = tint.data();
-    std::vector<u8> ghost = make_ghost();
+    std::vector<u8> ghost = make_ssprite_ghost();
     for (const u16 flags : {u16{0}, u16{ZT_DRAW_MIRROR | ZT_DRAW_GHOST | ZT_DRAW_REMAP}, u16{ZT_DRAW_FLIP}}) {
-        Screen s(20, 10);
+        SspriteScreen s(20, 10);
         for (size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = static_cast<u8>(i * 7);
         ztDisplay.ghost_table_ptr = ghost.data();
         ztDisplay.draw_flags = flags;
@@ -291,7 +291,7 @@ TEST(ScaledSprite, SecondSetDrawsTinted) {
 }
 
 TEST(ScaledSprite, TablesAndFirstEntries) {
-    Screen s(40, 20);
+    SspriteScreen s(40, 20);
     ZtSpriteSetScalingData(3, 2, 4, 2, 8, 2);
     EXPECT_EQ(ztSpriteScalingData.enlarge, 1);
     const s32 want_cols[][2] = {{4, 2}, {6, 2}, {8, 2}, {10, 2}};

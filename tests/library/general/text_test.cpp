@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr u8 kBackground = 0xEE;
+constexpr u8 kTextBackground = 0xEE;
 constexpr u8 kFill = 2;   // every glyph column but the first
 constexpr s32 kSpace = 3; // space width
 constexpr s32 kLine = 5;  // line height
@@ -50,10 +50,10 @@ struct Font {
     }
 };
 
-struct Screen {
+struct TextScreen {
     std::vector<u8> pixels;
     s32 width, height;
-    Screen(s32 w, s32 h) : pixels(static_cast<size_t>(w * h), kBackground), width(w), height(h) {
+    TextScreen(s32 w, s32 h) : pixels(static_cast<size_t>(w * h), kTextBackground), width(w), height(h) {
         ztDisplay = {};
         ztDisplay.work_screen = pixels.data();
         ztDisplay.work_width = ztDisplay.screen_width = w;
@@ -63,7 +63,7 @@ struct Screen {
         ztDisplay.window_ptr = pixels.data();
         ZtTextSetWindow(0, 0, w, h);
     }
-    ~Screen() { ztDisplay = {}; }
+    ~TextScreen() { ztDisplay = {}; }
     u8 at(s32 x, s32 y) const { return pixels[static_cast<size_t>(y * width + x)]; }
     // The glyphs whose first column lies on row y: (x, byte) pairs, left to right.
     std::vector<std::pair<s32, char>> glyphs(s32 y) const {
@@ -79,7 +79,7 @@ struct Screen {
 using Glyphs = std::vector<std::pair<s32, char>>;
 
 TEST(TextMeasure, WidthsAndHeights) {
-    Screen s(64, 32);
+    TextScreen s(64, 32);
     {
         Font font;
         EXPECT_EQ(ZtTextStringWidth("ab c"), gw('a') + gw('b') + kSpace + gw('c'));
@@ -120,7 +120,7 @@ TEST(TextMeasure, WidthsAndHeights) {
 }
 
 TEST(TextMeasure, ShortFontHasNoGlyphsPastItsEnd) {
-    Screen s(64, 16);
+    TextScreen s(64, 16);
     Font font(40); // records up to 39: bytes up to 70 ('F')
     EXPECT_EQ(ZtTextStringWidth("FG"), gw('F'));
     ZtTextDraw(0, 0, "GF");
@@ -145,7 +145,7 @@ TEST(TextLayout, Justification) {
         {"both edges", ZT_DRAW_TEXT_JUSTIFY, {0, a, 13, 13 + a}, {0, a, 10, 10 + a}},
     };
     for (const auto& c : cases) {
-        Screen s(40, 20);
+        TextScreen s(40, 20);
         Font font;
         ZtTextSetWindow(0, 0, 20, 20);
         ztDisplay.draw_flags = c.flags;
@@ -158,12 +158,12 @@ TEST(TextLayout, Justification) {
         EXPECT_TRUE(s.glyphs(3 * kLine).empty()) << c.what;
         // No glyph of a right-justified or stretched line passes the window's right edge.
         for (s32 y = 0; y < 20; ++y)
-            for (s32 x = 20; x < 40; ++x) EXPECT_EQ(s.at(x, y), kBackground) << c.what;
+            for (s32 x = 20; x < 40; ++x) EXPECT_EQ(s.at(x, y), kTextBackground) << c.what;
     }
 }
 
 TEST(TextLayout, WithoutJustificationALongLineRunsOnAndIsClipped) {
-    Screen s(40, 20);
+    TextScreen s(40, 20);
     Font font;
     ZtTextSetWindow(0, 0, 20, 20);
     ZtTextSetClipWindow(0, 0, 30, 20);
@@ -172,12 +172,12 @@ TEST(TextLayout, WithoutJustificationALongLineRunsOnAndIsClipped) {
     ASSERT_EQ(row.size(), 6u); // "ab ab ab" up to x 29: a 0, b 3, a 10, b 13, a 20, b 23
     EXPECT_EQ(row.back(), (std::pair<s32, char>{23, 'b'}));
     for (s32 y = 0; y < 20; ++y)
-        for (s32 x = 30; x < 40; ++x) EXPECT_EQ(s.at(x, y), kBackground);
+        for (s32 x = 30; x < 40; ++x) EXPECT_EQ(s.at(x, y), kTextBackground);
     EXPECT_TRUE(s.glyphs(kLine).empty());
 }
 
 TEST(TextLayout, LineBreaksAndTabs) {
-    Screen s(60, 30);
+    TextScreen s(60, 30);
     Font font;
     ZtTextSetWindow(0, 0, 60, 30);
     const std::vector<u8> before = s.pixels;
@@ -187,7 +187,7 @@ TEST(TextLayout, LineBreaksAndTabs) {
     EXPECT_EQ(s.glyphs(1), (Glyphs{{2, 'a'}, {2 + gw('a'), 'b'}}));
     EXPECT_EQ(s.glyphs(1 + kLine), (Glyphs{{2 + 4 * kSpace, 'c'}}));
     // Centred lines of different widths, each on its own.
-    Screen t(60, 30);
+    TextScreen t(60, 30);
     ZtTextSetWindow(0, 0, 20, 30);
     ztDisplay.draw_flags = ZT_DRAW_TEXT_CENTRE;
     ZtTextDraw(0, 0, "c\nabc");
@@ -198,7 +198,7 @@ TEST(TextLayout, LineBreaksAndTabs) {
 TEST(TextLayout, JustificationBytesInTheString) {
     {
         // A toggle within the line: the whole line takes the new justification.
-        Screen s(40, 20);
+        TextScreen s(40, 20);
         Font font;
         ZtTextSetWindow(0, 0, 20, 20);
         ZtTextDraw(0, 0,
@@ -210,7 +210,7 @@ TEST(TextLayout, JustificationBytesInTheString) {
     }
     {
         // A toggle past the window's edge first ends the line.
-        Screen s(60, 20);
+        TextScreen s(60, 20);
         Font font;
         ZtTextSetWindow(0, 0, 10, 20);
         ZtTextSetClipWindow(0, 0, 60, 20);
@@ -223,7 +223,7 @@ TEST(TextLayout, JustificationBytesInTheString) {
     }
     {
         // Wrapping switched on by byte 6.
-        Screen s(40, 20);
+        TextScreen s(40, 20);
         Font font;
         ZtTextSetWindow(0, 0, 20, 20);
         ZtTextDraw(0, 0,
@@ -240,7 +240,7 @@ TEST(TextDraw, ColourUnderlineAndEffects) {
         ghost[static_cast<size_t>(i)] = static_cast<u8>((i >> 8) * 3 + (i & 255) * 7 + 1);
     {
         // Byte 14 sets the colour and draws nothing for its value, not even a line break.
-        Screen s(40, 20);
+        TextScreen s(40, 20);
         Font font;
         ZtTextDraw(0, 0,
                    "\x0e\n\x0c"
@@ -248,25 +248,25 @@ TEST(TextDraw, ColourUnderlineAndEffects) {
         EXPECT_EQ(ztDisplay.draw_colour, '\n');
         EXPECT_EQ(ztDisplay.draw_flags, ZT_DRAW_TEXT_ONE_COLOUR);
         for (s32 x = 0; x < gw('a') + gw('b'); ++x) EXPECT_EQ(s.at(x, 0), '\n') << x;
-        EXPECT_EQ(s.at(gw('a') + gw('b'), 0), kBackground);
+        EXPECT_EQ(s.at(gw('a') + gw('b'), 0), kTextBackground);
         EXPECT_TRUE(s.glyphs(kLine).empty());
     }
     {
         // Underline: from the pen to the pen plus the advance, on the row a line height down.
-        Screen s(40, 20);
+        TextScreen s(40, 20);
         Font font;
         ztDisplay.draw_colour = 9;
         ZtTextDraw(1, 0,
                    "\x0b"
                    "a b");
         const s32 end = 1 + gw('a') + kSpace + gw('b');
-        for (s32 x = 0; x < 40; ++x) EXPECT_EQ(s.at(x, kLine), x >= 1 && x <= end ? 9 : kBackground) << x;
-        for (s32 x = 0; x < 40; ++x) EXPECT_EQ(s.at(x, kLine - 1), kBackground) << x;
+        for (s32 x = 0; x < 40; ++x) EXPECT_EQ(s.at(x, kLine), x >= 1 && x <= end ? 9 : kTextBackground) << x;
+        for (s32 x = 0; x < 40; ++x) EXPECT_EQ(s.at(x, kLine - 1), kTextBackground) << x;
         EXPECT_EQ(ztDisplay.draw_flags, ZT_DRAW_TEXT_UNDERLINE);
     }
     {
         // Mirrored glyphs: the first column lands at the glyph's right.
-        Screen s(40, 20);
+        TextScreen s(40, 20);
         Font font;
         ZtTextDraw(0, 0,
                    "\x04"
@@ -277,27 +277,27 @@ TEST(TextDraw, ColourUnderlineAndEffects) {
     }
     {
         // Flipped glyphs in a font whose glyphs are shorter than the line.
-        Screen s(40, 20);
+        TextScreen s(40, 20);
         Font font;
         ZtTextDraw(0, 0,
                    "\x05"
                    "a");
         EXPECT_EQ(s.at(0, kGlyphRows - 1), 'a');
-        EXPECT_EQ(s.at(0, kGlyphRows), kBackground);
+        EXPECT_EQ(s.at(0, kGlyphRows), kTextBackground);
     }
     for (const auto& [byte, flag] : {std::pair{'\x01', ZT_DRAW_GHOST}, {'\x02', ZT_DRAW_GHOST_REVERSE}}) {
-        Screen s(40, 20);
+        TextScreen s(40, 20);
         Font font;
         ztDisplay.ghost_table_ptr = ghost.data();
         const std::string text = std::string(1, byte) + "a";
         ZtTextDraw(0, 0, text.c_str());
         const u8 want =
-            flag == ZT_DRAW_GHOST ? ghost['a' * 256 + kBackground] : ghost[kBackground * 256 + 'a'];
+            flag == ZT_DRAW_GHOST ? ghost['a' * 256 + kTextBackground] : ghost[kTextBackground * 256 + 'a'];
         EXPECT_EQ(s.at(0, 0), want);
         EXPECT_EQ(ztDisplay.draw_flags, flag);
     }
     {
-        Screen s(10, 10);
+        TextScreen s(10, 10);
         Font font;
         ZtTextDraw(0, 0, "\x03");
         EXPECT_EQ(ztDisplay.draw_flags, ZT_DRAW_OUTLINE);
@@ -305,7 +305,7 @@ TEST(TextDraw, ColourUnderlineAndEffects) {
 }
 
 TEST(TextDraw, WindowsAndClipping) {
-    Screen s(50, 30);
+    TextScreen s(50, 30);
     Font font;
     ztDisplay.window_x = 1;
     ztDisplay.window_y = 2;
@@ -318,7 +318,7 @@ TEST(TextDraw, WindowsAndClipping) {
     ZtTextDraw(1, 0, "abab");
     EXPECT_EQ(s.glyphs(2), (Glyphs{{6, 'a'}, {6 + gw('a'), 'b'}}));
     for (s32 y = 0; y < 30; ++y)
-        for (s32 x = 13; x < 50; ++x) EXPECT_EQ(s.at(x, y), kBackground) << x << "," << y;
+        for (s32 x = 13; x < 50; ++x) EXPECT_EQ(s.at(x, y), kTextBackground) << x << "," << y;
     // The graphics window is back as it was.
     EXPECT_EQ(ztDisplay.window_x, 1);
     EXPECT_EQ(ztDisplay.window_y, 2);
@@ -354,7 +354,7 @@ TEST(TextDraw, WindowsAndClipping) {
 }
 
 TEST(TextDraw, BytesAboveTheAsciiRange) {
-    Screen s(40, 10);
+    TextScreen s(40, 10);
     Font font;
     const char text[] = {'a', static_cast<char>(200), 0};
     EXPECT_EQ(ZtTextStringWidth(text), gw('a') + gw(200));
@@ -371,7 +371,7 @@ TEST(CheapText, GlyphsAndPlacement) {
     EXPECT_EQ(ZtCheapTextRow(127, 5), 0b111);
     EXPECT_EQ(ZtCheapTextRow(128, 0), 0);
 
-    Screen s(20, 12);
+    TextScreen s(20, 12);
     ztDisplay.window_x = 2;
     ztDisplay.window_y = 1;
     ztDisplay.window_width = 3; // not clipped to the window
@@ -382,28 +382,28 @@ TEST(CheapText, GlyphsAndPlacement) {
         for (int r = 0; r < 6; ++r)
             for (int c = 0; c < 3; ++c) {
                 const bool on = (a_rows[r] >> (2 - c)) & 1;
-                EXPECT_EQ(s.at(3 + 4 * glyph + c, 3 + r), on ? 7 : kBackground)
+                EXPECT_EQ(s.at(3 + 4 * glyph + c, 3 + r), on ? 7 : kTextBackground)
                     << glyph << " " << r << " " << c;
             }
     // Pixels off the work screen are not drawn, and nothing wraps onto the next row.
-    Screen t(10, 4);
+    TextScreen t(10, 4);
     EXPECT_EQ(ZtDrawCheapText(8, 1, "AAAA", 7), 1);
-    EXPECT_EQ(t.at(8, 1), kBackground); // middle pixel of the first 'A' row is at x 9
+    EXPECT_EQ(t.at(8, 1), kTextBackground); // middle pixel of the first 'A' row is at x 9
     EXPECT_EQ(t.at(9, 1), 7);
-    for (s32 y = 0; y < 4; ++y) EXPECT_EQ(t.at(0, y), kBackground);
+    for (s32 y = 0; y < 4; ++y) EXPECT_EQ(t.at(0, y), kTextBackground);
     EXPECT_EQ(ZtDrawCheapText(-8, -3, "AAAA", 7), 1);
 }
 
 TEST(AssertForm, DrawnOnTheScreenInTheBuiltInFont) {
-    Screen s(400, 100);
+    TextScreen s(400, 100);
     ztDisplay.screen_width = 320; // the work screen is wider than the mode
     ztDisplay.window_ptr = s.pixels.data() + 10 * 400 + 10;
     ZtTextDrawAssertForm("It broke", "thing.cpp", 42);
     EXPECT_EQ(ztDisplay.window_ptr, s.pixels.data() + 10 * 400 + 10);
     // Colour 0 over the top 72 rows of the screen's width, nothing else.
     EXPECT_EQ(s.at(319, 71), 0);
-    EXPECT_EQ(s.at(320, 0), kBackground);
-    EXPECT_EQ(s.at(0, 72), kBackground);
+    EXPECT_EQ(s.at(320, 0), kTextBackground);
+    EXPECT_EQ(s.at(0, 72), kTextBackground);
     // The lines in colour 1 at x 0: 'W' at row 12, 'I' at 24, 'I' at 36, 'l' at 42, 'E' at 48.
     const std::pair<char, s32> starts[] = {{'W', 12}, {'I', 24}, {'I', 36}, {'l', 42}, {'E', 48}};
     for (const auto& [c, row] : starts)

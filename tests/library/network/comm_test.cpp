@@ -4,6 +4,7 @@
 #include "platform/modem.h"
 #include "platform/pump.h"
 #include "platform/serial.h"
+#include "tests/packed_value.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,6 @@
 using namespace platform;
 
 namespace {
-
-template <class T> T v(T x) {
-    return x;
-}
 
 struct CommPort : ::testing::Test {
     void SetUp() override {

@@ -4,15 +4,12 @@
 #include "library/network/ipx_driver.h"
 
 #include "ipx_machines.h"
+#include "tests/packed_value.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
-
-template <class T> T v(T x) {
-    return x;
-}
 
 struct Fixture : ::testing::Test {
     IpxMachines machines{3};

@@ -6,6 +6,7 @@
 #include "library/network/network.h"
 
 #include "ipx_machines.h"
+#include "tests/packed_value.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -14,11 +15,7 @@
 
 namespace {
 
-template <class T> T v(T x) {
-    return x;
-}
-
-constexpr NetAppId kApp{{0x1234, 0xABCDEF, 7, 0}};
+constexpr NetAppId kIpxApp{{0x1234, 0xABCDEF, 7, 0}};
 constexpr NetAppId kOtherApp{{0x1234, 0xABCDEF, 8, 0}};
 
 // ---------------------------------------------------------------------------------------
@@ -41,12 +38,12 @@ IPXPlayerRecord record(u32 id, const char* name, u16 socket) {
 TEST(IPXDecode, EveryKindWithItsSizeAndChecks) {
     IPXSystemMessage sys{};
     std::memcpy(sys.tag, "QZSA", 4);
-    sys.app = kApp;
+    sys.app = kIpxApp;
     sys.sender = 1;
     sys.sequence = 9;
     sys.record = record(2, "bob", 0x4000);
     IPXMessage m;
-    ASSERT_EQ(IPXDecodeMessage(reinterpret_cast<u8*>(&sys), sizeof sys, kApp, &m), 1);
+    ASSERT_EQ(IPXDecodeMessage(reinterpret_cast<u8*>(&sys), sizeof sys, kIpxApp, &m), 1);
     EXPECT_EQ(m.kind, kIPXSystemAdd);
     EXPECT_EQ(m.sequence, 9);
     EXPECT_EQ(v(m.records[0].id), 2u);
@@ -67,7 +64,7 @@ TEST(IPXDecode, EveryKindWithItsSizeAndChecks) {
     for (const Case& c : cases) {
         std::vector<u8> b = bytes_of(&sys, sizeof sys);
         c.spoil(b);
-        EXPECT_EQ(IPXDecodeMessage(b.data(), static_cast<u32>(b.size()), kApp, &m), 0) << c.what;
+        EXPECT_EQ(IPXDecodeMessage(b.data(), static_cast<u32>(b.size()), kIpxApp, &m), 0) << c.what;
     }
 
     // Data: no identifier, the library message bounded by its header.
@@ -78,23 +75,23 @@ TEST(IPXDecode, EveryKindWithItsSizeAndChecks) {
     ASSERT_EQ(IPXDecodeMessage(reinterpret_cast<u8*>(&d), sizeof d, kOtherApp, &m), 1);
     EXPECT_EQ(m.message_length, 534u);
     ServiceProvider::EncodeMessageStub(d.message, 531, kMsgUserData, 0);
-    EXPECT_EQ(IPXDecodeMessage(reinterpret_cast<u8*>(&d), sizeof d, kApp, &m), 0);
+    EXPECT_EQ(IPXDecodeMessage(reinterpret_cast<u8*>(&d), sizeof d, kIpxApp, &m), 0);
 
     // Host players: an in-use record in a page is checked, free slots are ignored.
     IPXHostPlayers hp{};
     std::memcpy(hp.info.tag, "QZHP", 4);
-    hp.info.app = kApp;
+    hp.info.app = kIpxApp;
     hp.info.players = 2;
     hp.info.max_players = 4;
     hp.records[0] = record(0, "alice", 0x4000);
     hp.records[1] = record(1, "bob", 0x4001);
-    ASSERT_EQ(IPXDecodeMessage(reinterpret_cast<u8*>(&hp), sizeof hp, kApp, &m), 1);
+    ASSERT_EQ(IPXDecodeMessage(reinterpret_cast<u8*>(&hp), sizeof hp, kIpxApp, &m), 1);
     EXPECT_EQ(m.kind, kIPXHostPlayers);
     hp.info.max_players = 33;
-    EXPECT_EQ(IPXDecodeMessage(reinterpret_cast<u8*>(&hp), sizeof hp, kApp, &m), 0);
+    EXPECT_EQ(IPXDecodeMessage(reinterpret_cast<u8*>(&hp), sizeof hp, kIpxApp, &m), 0);
     hp.info.max_players = 4;
     hp.records[1].id = 99;
-    EXPECT_EQ(IPXDecodeMessage(reinterpret_cast<u8*>(&hp), sizeof hp, kApp, &m), 0);
+    EXPECT_EQ(IPXDecodeMessage(reinterpret_cast<u8*>(&hp), sizeof hp, kIpxApp, &m), 0);
 
     // The sizes of every kind.
     const struct {
@@ -106,7 +103,7 @@ TEST(IPXDecode, EveryKindWithItsSizeAndChecks) {
         std::vector<u8> b(s.size, 0);
         std::memcpy(b.data(), s.tag, 4);
         const bool data = std::string(s.tag) == "QZDG" || std::string(s.tag) == "QZDN";
-        if (s.size >= 28 && !data) std::memcpy(b.data() + 12, &kApp, 16);
+        if (s.size >= 28 && !data) std::memcpy(b.data() + 12, &kIpxApp, 16);
         if (std::string(s.tag) == "QZHI" || std::string(s.tag) == "QZHP") b[70] = 4;
         if (std::string(s.tag) == "QZNP") {
             b[70] = 4;
@@ -114,14 +111,14 @@ TEST(IPXDecode, EveryKindWithItsSizeAndChecks) {
         }
         if (std::string(s.tag) == "QZSA") b[28 + 36] = 1;
         if (std::string(s.tag) == "QZCJ") b[122] = 1;
-        EXPECT_EQ(IPXDecodeMessage(b.data(), s.size, kApp, &m), 1) << s.tag;
-        EXPECT_EQ(IPXDecodeMessage(b.data(), s.size - 1, kApp, &m), 0) << s.tag;
+        EXPECT_EQ(IPXDecodeMessage(b.data(), s.size, kIpxApp, &m), 1) << s.tag;
+        EXPECT_EQ(IPXDecodeMessage(b.data(), s.size - 1, kIpxApp, &m), 0) << s.tag;
     }
 }
 
 TEST(IPXDecode, ServiceNames) {
     char name[48];
-    IPXServiceName(kApp, name);
+    IPXServiceName(kIpxApp, name);
     EXPECT_STREQ(name, "QZ.XV.1234.abcdef.7.0.");
     struct Case {
         const char* name;
@@ -138,16 +135,16 @@ TEST(IPXDecode, ServiceNames) {
         {"QZ.XV.1234.abcdeg.7.0.", false},
         {"QZ.XV.100000000.abcdef.7.0.", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(IPXServiceNameMatches(c.name, 48, kApp), c.matches) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(IPXServiceNameMatches(c.name, 48, kIpxApp), c.matches) << c.name;
     char unterminated[48];
     std::memset(unterminated, 'Q', sizeof unterminated);
-    EXPECT_FALSE(IPXServiceNameMatches(unterminated, 48, kApp));
+    EXPECT_FALSE(IPXServiceNameMatches(unterminated, 48, kIpxApp));
 }
 
 // ---------------------------------------------------------------------------------------
 // Machines
 
-struct Machine {
+struct IpxMachine {
     IPXServiceProvider sp;
     NetSessionEntry found{};
     bool have_found = false;
@@ -157,11 +154,11 @@ bool stranger_found = false;
 
 struct Session : ::testing::Test {
     std::unique_ptr<IpxMachines> machines;
-    std::vector<std::unique_ptr<Machine>> m;
+    std::vector<std::unique_ptr<IpxMachine>> m;
     void Make(u32 count) {
         machines = std::make_unique<IpxMachines>(count);
         ASSERT_TRUE(machines->ready());
-        for (u32 i = 0; i < count; ++i) m.push_back(std::make_unique<Machine>());
+        for (u32 i = 0; i < count; ++i) m.push_back(std::make_unique<IpxMachine>());
     }
     void TearDown() override {
         // A machine left in a session leaves it now, with its own driver.
@@ -174,8 +171,8 @@ struct Session : ::testing::Test {
         machines.reset();
     }
     // Looks for a session of the host until one turns up (bounded).
-    static bool Find(Machine& x) {
-        static thread_local Machine* target = nullptr;
+    static bool Find(IpxMachine& x) {
+        static thread_local IpxMachine* target = nullptr;
         target = &x;
         for (int i = 0; i < 400 && !x.have_found; ++i) {
             x.sp.Enumerate(
@@ -188,11 +185,11 @@ struct Session : ::testing::Test {
         }
         return x.have_found;
     }
-    static void ServeUntil(Machine& x, const volatile bool& done, u32 limit_ticks = 6000) {
+    static void ServeUntil(IpxMachine& x, const volatile bool& done, u32 limit_ticks = 6000) {
         const u32 start = platform::clock_ticks();
         while (!done && platform::clock_ticks() - start < limit_ticks) x.sp.Service();
     }
-    static u32 Drain(Machine& x, std::vector<std::vector<u8>>* out = nullptr) {
+    static u32 Drain(IpxMachine& x, std::vector<std::vector<u8>>* out = nullptr) {
         u32 n = 0;
         for (;;) {
             u8 buffer[kIPXMessageMax];
@@ -214,7 +211,7 @@ TEST_F(IPXSession, HostFindJoinAndTheTablesAgree) {
     stranger_found = false;
     machines->Run({
         [&] {
-            ASSERT_EQ(m[0]->sp.Init(kApp, 0, nullptr, 0), 0);
+            ASSERT_EQ(m[0]->sp.Init(kIpxApp, 0, nullptr, 0), 0);
             ASSERT_EQ(m[0]->sp.Start("dungeon", "alice", 4, nullptr), 0);
             EXPECT_EQ(m[0]->sp.role(), IPXServiceProvider::kRoleHost);
             ServeUntil(*m[0], done);
@@ -226,8 +223,8 @@ TEST_F(IPXSession, HostFindJoinAndTheTablesAgree) {
             m[0]->sp.Release();
         },
         [&] {
-            Machine& x = *m[1];
-            ASSERT_EQ(x.sp.Init(kApp, 0, nullptr, 0), 0);
+            IpxMachine& x = *m[1];
+            ASSERT_EQ(x.sp.Init(kIpxApp, 0, nullptr, 0), 0);
             ASSERT_TRUE(Find(x));
             EXPECT_STREQ(x.found.name, "dungeon");
             static thread_local std::vector<NetPlayerEntry>* out = nullptr;
@@ -247,8 +244,8 @@ TEST_F(IPXSession, HostFindJoinAndTheTablesAgree) {
             x.sp.Release();
         },
         [&] {
-            Machine& x = *m[2];
-            ASSERT_EQ(x.sp.Init(kApp, 0, nullptr, 0), 0);
+            IpxMachine& x = *m[2];
+            ASSERT_EQ(x.sp.Init(kIpxApp, 0, nullptr, 0), 0);
             while (!joined_b) x.sp.driver().Relinquish();
             ASSERT_TRUE(Find(x));
             ASSERT_EQ(x.sp.Join(&x.found, "carol", nullptr), 0);
@@ -267,7 +264,7 @@ TEST_F(IPXSession, HostFindJoinAndTheTablesAgree) {
         },
         [&] {
             // Another game on the network: its searches list nothing.
-            Machine& x = *m[3];
+            IpxMachine& x = *m[3];
             ASSERT_EQ(x.sp.Init(kOtherApp, 0, nullptr, 0), 0);
             while (!joined_c) {
                 x.sp.Enumerate([](NetSessionEntry*, u32) { stranger_found = true; }, 0);
@@ -288,12 +285,12 @@ struct Pair {
     volatile bool joined = false;
     Pair(Session& s) : t(s) {}
     void Host(const char* name = "alice", u32 most = 4) {
-        ASSERT_EQ(t.m[0]->sp.Init(kApp, 0, nullptr, 0), 0);
+        ASSERT_EQ(t.m[0]->sp.Init(kIpxApp, 0, nullptr, 0), 0);
         ASSERT_EQ(t.m[0]->sp.Start("dungeon", name, most, nullptr), 0);
     }
     void Client(u32 i, const char* name) {
-        Machine& x = *t.m[i];
-        ASSERT_EQ(x.sp.Init(kApp, 0, nullptr, 0), 0);
+        IpxMachine& x = *t.m[i];
+        ASSERT_EQ(x.sp.Init(kIpxApp, 0, nullptr, 0), 0);
         ASSERT_TRUE(Session::Find(x));
         ASSERT_EQ(x.sp.Join(&x.found, name, nullptr), 0);
     }
@@ -576,8 +573,8 @@ TEST_F(IPXSession, PlayerListsLongerThanAPageComeInPages) {
 TEST_F(IPXSession, StoppingAloneSendsNothing) {
     Make(1);
     machines->Run({[&] {
-        Machine& x = *m[0];
-        ASSERT_EQ(x.sp.Init(kApp, 0, nullptr, 0), 0);
+        IpxMachine& x = *m[0];
+        ASSERT_EQ(x.sp.Init(kIpxApp, 0, nullptr, 0), 0);
         ASSERT_EQ(x.sp.Start("solo", "alice", 4, nullptr), 0);
         const u32 sent = platform::ipx_node_stats(machines->nodes[0]).sent;
         EXPECT_EQ(x.sp.Stop(), 0);
@@ -595,7 +592,7 @@ TEST_F(IPXSession, TheNetworkLibraryMakesTheProviderForTheIpxService) {
         ZtNetworkScope scope(&context);
         u8 buffer[4 * 16] = {};
         NetPlayerInfo players[4] = {};
-        ASSERT_EQ(ZtNetwork_Init(2, kApp, 4, buffer, 16, players, nullptr), 0);
+        ASSERT_EQ(ZtNetwork_Init(2, kIpxApp, 4, buffer, 16, players, nullptr), 0);
         EXPECT_NE(dynamic_cast<IPXServiceProvider*>(context.net_provider), nullptr);
         u32 slot = 9;
         ASSERT_EQ(ZtNetwork_Create("lib", "alice", &slot, nullptr), 0);
@@ -644,8 +641,8 @@ TEST_F(IPXSession, AStrangerSpeaksForNobody) {
             m[1]->sp.Release();
         },
         [&] {
-            Machine& x = *m[2];
-            ASSERT_EQ(x.sp.Init(kApp, 0, nullptr, 0), 0);
+            IpxMachine& x = *m[2];
+            ASSERT_EQ(x.sp.Init(kIpxApp, 0, nullptr, 0), 0);
             while (!p.joined || !m[0]->sp.record(1) || m[1]->sp.records_in_use() < 2)
                 x.sp.driver().Relinquish();
             const IPXAddress host = m[0]->sp.own_address();
@@ -656,7 +653,7 @@ TEST_F(IPXSession, AStrangerSpeaksForNobody) {
                 std::memcpy(s.tag, tag, 4);
                 s.sender = sender;
                 s.sequence = 77;
-                s.app = kApp;
+                s.app = kIpxApp;
                 s.record = r;
                 return s;
             };

@@ -14,13 +14,13 @@ using namespace platform;
 
 namespace {
 
-constexpr NetAppId kApp{{9, 8, 7, 6}};
-constexpr u32 kBlock = 16;
+constexpr NetAppId kModemApp{{9, 8, 7, 6}};
+constexpr u32 kModemBlock = 16;
 
-struct Machine {
+struct ModemMachine {
     ZkNetwork net;
     NetPlayerInfo players[2] = {};
-    u8 buffer[2 * kBlock] = {};
+    u8 buffer[2 * kModemBlock] = {};
     SerialSettings settings{};
     ModemCallInfo call{};
     u32 slot = 99;
@@ -29,7 +29,7 @@ struct Machine {
 };
 
 struct ModemGame : ::testing::Test {
-    Machine m[2];
+    ModemMachine m[2];
     u32 done = 0;
     void SetUp() override {
         serial_reset();
@@ -49,7 +49,7 @@ struct ModemGame : ::testing::Test {
         }
     }
     void TearDown() override {
-        for (Machine& x : m) {
+        for (ModemMachine& x : m) {
             ZtNetworkScope scope(&x.net);
             ZtNetwork_Stop();
         }
@@ -58,7 +58,7 @@ struct ModemGame : ::testing::Test {
         clock_use_virtual(false);
     }
     // Machine 0 answers on COM2, machine 1 dials from COM1.
-    int Init(u32 i) { return ZtNetwork_Init(1, kApp, 2, m[i].buffer, kBlock, m[i].players, &m[i].settings); }
+    int Init(u32 i) { return ZtNetwork_Init(1, kModemApp, 2, m[i].buffer, kModemBlock, m[i].players, &m[i].settings); }
     ModemSP* Provider(u32 i) { return dynamic_cast<ModemSP*>(m[i].net.net_provider); }
     int Dial(const char* number) {
         std::snprintf(m[1].call.phone_number, sizeof m[1].call.phone_number, "%s", number);
@@ -66,13 +66,13 @@ struct ModemGame : ::testing::Test {
         return ZtNetwork_Join(&session, "CALLER", &m[1].slot, &m[1].call);
     }
     void Play(u32 i, u32 turns) {
-        Machine& x = m[i];
-        u8 own[kBlock];
+        ModemMachine& x = m[i];
+        u8 own[kModemBlock];
         for (u32 t = 0; t < turns; ++t) {
-            for (u32 b = 4; b < kBlock; ++b) own[b] = static_cast<u8>(x.slot + t * 3 + b);
+            for (u32 b = 4; b < kModemBlock; ++b) own[b] = static_cast<u8>(x.slot + t * 3 + b);
             if (ZtNetwork_Exchange(own) != 0) ++x.failed;
             for (u32 s = 0; s < 2; ++s)
-                for (u32 b = 4; b < kBlock; ++b) x.sum = x.sum * 31 + x.buffer[s * kBlock + b];
+                for (u32 b = 4; b < kModemBlock; ++b) x.sum = x.sum * 31 + x.buffer[s * kModemBlock + b];
         }
         ++done;
         while (done < 2) x.net.net_provider->Receive(kRecvAll);

@@ -13,13 +13,13 @@
 
 namespace {
 
-constexpr NetAppId kApp{{0x11, 0x22, 0x33, 0x44}};
-constexpr u32 kBlock = 17;
+constexpr NetAppId kNetworkApp{{0x11, 0x22, 0x33, 0x44}};
+constexpr u32 kNetworkBlock = 17;
 
-struct Machine {
+struct NetworkMachine {
     ZkNetwork net;
     NetPlayerInfo players[kNetMaxPlayers] = {};
-    u8 buffer[4 * kBlock] = {};
+    u8 buffer[4 * kNetworkBlock] = {};
     SerialSettings serial{};
     u32 slot = 99;
     u32 failures = 0;
@@ -27,14 +27,14 @@ struct Machine {
     u32 turns_done = 0;
 };
 
-NetSessionEntry found_session;
+NetSessionEntry network_found_session;
 bool session_found = false;
-void on_session(NetSessionEntry* e, u32) {
-    found_session = *e;
+void network_on_session(NetSessionEntry* e, u32) {
+    network_found_session = *e;
     session_found = true;
 }
 
-u32 active_players(const Machine& x) {
+u32 network_active_players(const NetworkMachine& x) {
     u32 n = 0;
     for (const NetPlayerInfo& p : x.players) n += p.active ? 1 : 0;
     return n;
@@ -46,7 +46,7 @@ u8 block_byte(u32 machine, u32 turn, u32 b) {
 
 struct Loopback : ::testing::Test {
     LoopbackHub hub{7};
-    std::vector<std::unique_ptr<Machine>> m;
+    std::vector<std::unique_ptr<NetworkMachine>> m;
     u32 joined = 0;
     u32 finished = 0;
 
@@ -63,15 +63,15 @@ struct Loopback : ::testing::Test {
     }
     void Make(u32 count) {
         for (u32 i = 0; i < count; ++i) {
-            m.push_back(std::make_unique<Machine>());
+            m.push_back(std::make_unique<NetworkMachine>());
             hub.Install(&m.back()->net, hub.AddMachine());
         }
     }
     // Machine i enters a session of `count` players (0 hosts, the others join in order) and
     // returns once it sees all of them.
-    bool Enter(u32 i, u32 count, u32 service, u32 most = 4, u32 block = kBlock) {
-        Machine& x = *m[i];
-        if (ZtNetwork_Init(service, kApp, most, x.buffer, block, x.players,
+    bool Enter(u32 i, u32 count, u32 service, u32 most = 4, u32 block = kNetworkBlock) {
+        NetworkMachine& x = *m[i];
+        if (ZtNetwork_Init(service, kNetworkApp, most, x.buffer, block, x.players,
                            service < 2 ? &x.serial : nullptr) != 0)
             return false;
         if (i == 0) {
@@ -79,14 +79,14 @@ struct Loopback : ::testing::Test {
         } else {
             while (joined < i) hub.Idle();
             session_found = false;
-            ZtNetwork_EnumerateSessions(on_session, 0);
+            ZtNetwork_EnumerateSessions(network_on_session, 0);
             if (!session_found) return false;
             const std::string name = "P" + std::to_string(i);
-            if (ZtNetwork_Join(&found_session, name.c_str(), &x.slot, nullptr) != 0) return false;
+            if (ZtNetwork_Join(&network_found_session, name.c_str(), &x.slot, nullptr) != 0) return false;
         }
         ++joined;
         const u32 start = platform::clock_millis();
-        while (active_players(x) < count) {
+        while (network_active_players(x) < count) {
             if (platform::clock_millis() - start > 20000) return false;
             ZtNetwork_GetPlayerInfo();
             hub.Idle();
@@ -96,15 +96,15 @@ struct Loopback : ::testing::Test {
     // One exchange of machine i's block for a turn, checked against every other machine that
     // is still in this machine's player list.
     void Turn(u32 i, u32 turn) {
-        Machine& x = *m[i];
-        u8* own = x.buffer + x.slot * kBlock;
-        for (u32 b = 4; b < kBlock; ++b) own[b] = block_byte(i, turn, b);
+        NetworkMachine& x = *m[i];
+        u8* own = x.buffer + x.slot * kNetworkBlock;
+        for (u32 b = 4; b < kNetworkBlock; ++b) own[b] = block_byte(i, turn, b);
         if (ZtNetwork_Exchange(own) != 0) ++x.failures;
         for (u32 j = 0; j < m.size(); ++j) {
             const u32 s = m[j]->slot;
             if (s >= 4 || !x.players[s].active || !hub.Alive(j)) continue;
-            for (u32 b = 4; b < kBlock; ++b)
-                if (x.buffer[s * kBlock + b] != block_byte(j, turn, b)) {
+            for (u32 b = 4; b < kNetworkBlock; ++b)
+                if (x.buffer[s * kNetworkBlock + b] != block_byte(j, turn, b)) {
                     ++x.wrong_blocks;
                     break;
                 }
@@ -136,12 +136,12 @@ TEST_F(Loopback, InitChoosesTheServiceAndSizesTheCompositeBuffer) {
     Make(1);
     ZtNetworkScope scope(&m[0]->net);
     ZkNetwork& n = m[0]->net;
-    EXPECT_EQ(ZtNetwork_Init(3, kApp, 4, m[0]->buffer, 12, m[0]->players, nullptr), -1);
+    EXPECT_EQ(ZtNetwork_Init(3, kNetworkApp, 4, m[0]->buffer, 12, m[0]->players, nullptr), -1);
     EXPECT_EQ(n.net_provider, nullptr);
-    EXPECT_EQ(ZtNetwork_InitByType(7, kApp, 4, m[0]->buffer, 12, m[0]->players, nullptr), -1);
-    EXPECT_EQ(ZtNetwork_Init(2, kApp, 33, m[0]->buffer, 12, m[0]->players, nullptr), -1);
+    EXPECT_EQ(ZtNetwork_InitByType(7, kNetworkApp, 4, m[0]->buffer, 12, m[0]->players, nullptr), -1);
+    EXPECT_EQ(ZtNetwork_Init(2, kNetworkApp, 33, m[0]->buffer, 12, m[0]->players, nullptr), -1);
     // Service types 3 and 4 are the serial cable: the two-player mode with its floor.
-    EXPECT_EQ(ZtNetwork_InitByType(4, kApp, 2, m[0]->buffer, 12, m[0]->players, &m[0]->serial), 0);
+    EXPECT_EQ(ZtNetwork_InitByType(4, kNetworkApp, 2, m[0]->buffer, 12, m[0]->players, &m[0]->serial), 0);
     EXPECT_EQ(n.two_player, 1u);
     EXPECT_EQ(n.exchange_timeout, 150u);
     EXPECT_EQ(m[0]->serial.kind, 1u);
@@ -149,7 +149,7 @@ TEST_F(Loopback, InitChoosesTheServiceAndSizesTheCompositeBuffer) {
     net_version_banner(&version);
     EXPECT_FLOAT_EQ(version.version, 1.1f);
     EXPECT_NE(std::strstr(version.banner, "1.1"), nullptr);
-    ASSERT_EQ(ZtNetwork_Init(2, kApp, 4, nullptr, 0, m[0]->players, nullptr), 0);
+    ASSERT_EQ(ZtNetwork_Init(2, kNetworkApp, 4, nullptr, 0, m[0]->players, nullptr), 0);
     EXPECT_EQ(n.compositeBuffer, nullptr);
     EXPECT_EQ(ZtNetwork_ChangeExchangeBuffer(m[0]->buffer, 12), 0);
     EXPECT_EQ(n.composite_size, 48u);
@@ -203,9 +203,9 @@ TEST_F(Loopback, PackedSettingsAreCopiedForTheSerialAndModemServiceTypes) {
         std::memcpy(packed + 5, &rate, 4);
         std::memcpy(packed + 9, &irq, 4);
         const auto* record = reinterpret_cast<const NetPackedSerialSettings*>(packed);
-        const int r = c.modem ? ZtNetwork_InitByTypeModem(c.service_type, kApp, 2, m[0]->buffer, 12,
+        const int r = c.modem ? ZtNetwork_InitByTypeModem(c.service_type, kNetworkApp, 2, m[0]->buffer, 12,
                                                           m[0]->players, record)
-                              : ZtNetwork_InitByTypeSerial(c.service_type, kApp, 2, m[0]->buffer, 12,
+                              : ZtNetwork_InitByTypeSerial(c.service_type, kNetworkApp, 2, m[0]->buffer, 12,
                                                            m[0]->players, record);
         EXPECT_EQ(r, c.result) << c.what;
         if (c.result != 0) continue;
@@ -217,14 +217,14 @@ TEST_F(Loopback, PackedSettingsAreCopiedForTheSerialAndModemServiceTypes) {
         EXPECT_EQ(n.exchange_timeout, c.timeout) << c.what;
         EXPECT_EQ(ZtNetwork_Stop(), 0) << c.what;
     }
-    EXPECT_EQ(ZtNetwork_InitByTypeSerial(4, kApp, 2, m[0]->buffer, 12, m[0]->players, nullptr), -1);
+    EXPECT_EQ(ZtNetwork_InitByTypeSerial(4, kNetworkApp, 2, m[0]->buffer, 12, m[0]->players, nullptr), -1);
 }
 
 TEST_F(Loopback, ContextsAreSeparate) {
     Make(2);
     {
         ZtNetworkScope scope(&m[0]->net);
-        ASSERT_EQ(ZtNetwork_Init(2, kApp, 4, m[0]->buffer, kBlock, m[0]->players, nullptr), 0);
+        ASSERT_EQ(ZtNetwork_Init(2, kNetworkApp, 4, m[0]->buffer, kNetworkBlock, m[0]->players, nullptr), 0);
         EXPECT_EQ(ZtNetwork_Context(), &m[0]->net);
     }
     EXPECT_EQ(ZtNetwork_Context(), ZtNetwork_DefaultContext());
@@ -269,7 +269,7 @@ TEST_F(Loopback, JoinFailsWhenThePlayerMapDoesNotFit) {
     u32 took = 0;
     hub.Run({[&] {
                  ZtNetworkScope scope(&m[0]->net);
-                 ZtNetwork_Init(2, kApp, 3, m[0]->buffer, kBlock, m[0]->players, nullptr);
+                 ZtNetwork_Init(2, kNetworkApp, 3, m[0]->buffer, kNetworkBlock, m[0]->players, nullptr);
                  ZtNetwork_Create("test", "P0", &m[0]->slot, nullptr);
                  joined = 1;
                  for (int k = 0; k < 2000 && joined < 2; ++k) {
@@ -280,10 +280,10 @@ TEST_F(Loopback, JoinFailsWhenThePlayerMapDoesNotFit) {
              [&] {
                  ZtNetworkScope scope(&m[1]->net);
                  while (joined < 1) hub.Idle();
-                 ZtNetwork_Init(2, kApp, 4, m[1]->buffer, kBlock, m[1]->players, nullptr);
-                 ZtNetwork_EnumerateSessions(on_session, 0);
+                 ZtNetwork_Init(2, kNetworkApp, 4, m[1]->buffer, kNetworkBlock, m[1]->players, nullptr);
+                 ZtNetwork_EnumerateSessions(network_on_session, 0);
                  const u32 start = platform::clock_millis();
-                 joined_result = ZtNetwork_Join(&found_session, "P1", &m[1]->slot, nullptr);
+                 joined_result = ZtNetwork_Join(&network_found_session, "P1", &m[1]->slot, nullptr);
                  took = platform::clock_millis() - start;
                  joined = 2;
              }});
@@ -386,7 +386,7 @@ TEST_P(LossyExchange, EveryMachineSeesEveryBlockOfEveryTurn) {
         EXPECT_EQ(m[i]->turns_done, kTurns);
         EXPECT_EQ(m[i]->failures, 0u) << i;
         EXPECT_EQ(m[i]->wrong_blocks, 0u) << i;
-        EXPECT_EQ(active_players(*m[i]), c.machines);
+        EXPECT_EQ(network_active_players(*m[i]), c.machines);
         EXPECT_EQ(m[i]->net.sequence, kTurns % 15);
     }
 }
@@ -405,7 +405,7 @@ TEST_P(EarlyBlockLoss, NeverSplitsTheGame) {
     Make(2);
     u32 blocks = 0;
     hub.SetFilter([&](u32 from, u32, const u8* msg, u32 size) {
-        return from == 1 && size == kBlock && msg[3] == kMsgUserData && blocks++ == lost;
+        return from == 1 && size == kNetworkBlock && msg[3] == kMsgUserData && blocks++ == lost;
     });
     constexpr u32 kTurns = 30;
     std::vector<std::function<void()>> bodies;
@@ -423,7 +423,7 @@ TEST_P(EarlyBlockLoss, NeverSplitsTheGame) {
         EXPECT_EQ(m[i]->turns_done, kTurns) << i;
         EXPECT_EQ(m[i]->failures, 0u) << i;
         EXPECT_EQ(m[i]->wrong_blocks, 0u) << i;
-        EXPECT_EQ(active_players(*m[i]), 2u) << i;
+        EXPECT_EQ(network_active_players(*m[i]), 2u) << i;
         EXPECT_EQ(m[i]->net.players_given_up, 0u) << i;
         EXPECT_EQ(m[i]->net.sequence, kTurns % 15) << i;
     }
@@ -489,7 +489,7 @@ TEST_P(LostPeer, IsGivenUpInSecondsInTheSameTurnEverywhere) {
         EXPECT_EQ(m[i]->wrong_blocks, 0u) << i;
         EXPECT_EQ(m[i]->players[c.dying].active, 0u) << i;
         EXPECT_EQ(m[i]->net.host_id, c.new_host) << i;
-        EXPECT_EQ(active_players(*m[i]), 3u) << i;
+        EXPECT_EQ(network_active_players(*m[i]), 3u) << i;
         EXPECT_EQ(left_turn[i], left_turn[first]) << i;
         const u64 took_ms = (left_at[i] - died_at) / 1000;
         EXPECT_GE(took_ms, kNetSilenceLimit) << i;
@@ -544,7 +544,7 @@ TEST_F(Loopback, NobodySpeaksForAnother) {
         EXPECT_EQ(m[i]->turns_done, kTurns) << i;
         EXPECT_EQ(m[i]->failures, 0u) << i;
         EXPECT_EQ(m[i]->wrong_blocks, 0u) << i;
-        EXPECT_EQ(active_players(*m[i]), 4u) << i;
+        EXPECT_EQ(network_active_players(*m[i]), 4u) << i;
         EXPECT_EQ(m[i]->net.host_id, 0u) << i;
         EXPECT_EQ(m[i]->net.net_provider->player_count(), 4u) << i;
         EXPECT_EQ(m[i]->net.net_provider->FindPlayer(9), nullptr) << i;
@@ -608,7 +608,7 @@ TEST_F(Loopback, ALostCompositeIsAskedForOnceAndNotMeasured) {
                  for (u32 t = 0; t < 10; ++t) {
                      if (t == 5) {
                          hub.SetFilter([&](u32 from, u32, const u8* msg, u32 size) {
-                             if (dropped || from != 0 || size != 4 * kBlock || msg[3] != kMsgUserData)
+                             if (dropped || from != 0 || size != 4 * kNetworkBlock || msg[3] != kMsgUserData)
                                  return false;
                              dropped = true;
                              return true;
@@ -720,7 +720,7 @@ TEST_F(Loopback, TwoPlayerSilentPeerIsRemovedAfterTenSeconds) {
                  Turn(1, 0);
                  hub.SetTracing(false);
                  const u32 start = platform::clock_millis();
-                 second = ZtNetwork_Exchange(m[1]->buffer + kBlock);
+                 second = ZtNetwork_Exchange(m[1]->buffer + kNetworkBlock);
                  second_took = platform::clock_millis() - start;
              }});
     EXPECT_EQ(m[1]->failures, 1u); // the exchange that removed the peer

@@ -15,8 +15,8 @@ using namespace platform;
 
 namespace {
 
-constexpr NetAppId kApp{{1, 2, 3, 4}};
-constexpr u32 kBlock = 20;
+constexpr NetAppId kSerialApp{{1, 2, 3, 4}};
+constexpr u32 kSerialBlock = 20;
 
 std::vector<u8> frame(u8 kind, u8 sequence, const std::vector<u8>& message) {
     std::vector<u8> out(kSerialMaxGuaranteed + 8);
@@ -26,7 +26,7 @@ std::vector<u8> frame(u8 kind, u8 sequence, const std::vector<u8>& message) {
     return out;
 }
 
-std::vector<u8> user_message(u32 length, u8 fill) {
+std::vector<u8> serial_user_message(u32 length, u8 fill) {
     std::vector<u8> m(4 + length, fill);
     ServiceProvider::EncodeMessageStub(m.data(), length, kMsgUserData, 0);
     return m;
@@ -36,7 +36,7 @@ std::vector<u8> user_message(u32 length, u8 fill) {
 // Frames
 
 TEST(SerialFrames, LayoutAndChecksum) {
-    const std::vector<u8> msg = user_message(2, 0xAA);
+    const std::vector<u8> msg = serial_user_message(2, 0xAA);
     const std::vector<u8> ack = frame(kFrameAck, 7, {});
     ASSERT_EQ(ack.size(), 7u);
     EXPECT_EQ(ack[0], 0x04);
@@ -53,7 +53,7 @@ TEST(SerialFrames, LayoutAndChecksum) {
     EXPECT_EQ(g[0], 0x1E);
     EXPECT_EQ(g[4], 3);
     std::vector<u8> big(kSerialMaxGuaranteed + 8);
-    const std::vector<u8> largest = user_message(1024, 1);
+    const std::vector<u8> largest = serial_user_message(1024, 1);
     EXPECT_EQ(
         serial_encode_frame(kFrameGuaranteed, 0, largest.data(), 1028, big.data(), kSerialMaxGuaranteed),
         kSerialMaxGuaranteed);
@@ -71,7 +71,7 @@ struct ReceiverCase {
 };
 
 TEST(SerialFrames, ReceiverTakesGoodFramesAndDropsDamagedOnes) {
-    const std::vector<u8> msg = user_message(5, 0x42);
+    const std::vector<u8> msg = serial_user_message(5, 0x42);
     std::vector<u8> bad_sum = frame(kFramePlain, 0, msg);
     bad_sum.back() ^= 1;
     std::vector<u8> bad_header = frame(kFrameGuaranteed, 0, msg);
@@ -85,13 +85,13 @@ TEST(SerialFrames, ReceiverTakesGoodFramesAndDropsDamagedOnes) {
     std::vector<u8> restart = {0x1B, 0x9C, 0x52};
     const std::vector<u8> ack = frame(kFrameAck, 2, {});
     restart.insert(restart.end(), ack.begin(), ack.end());
-    std::vector<u8> maximum = frame(kFramePlain, 0, user_message(1025, 3));
+    std::vector<u8> maximum = frame(kFramePlain, 0, serial_user_message(1025, 3));
 
     const ReceiverCase cases[] = {
         {"plain", frame(kFramePlain, 0, msg), true, kFramePlain, 5},
         {"guaranteed", good, true, kFrameGuaranteed, 5},
         {"ack", ack, true, kFrameAck, 0},
-        {"empty payload", frame(kFramePlain, 0, user_message(0, 0)), true, kFramePlain, 0},
+        {"empty payload", frame(kFramePlain, 0, serial_user_message(0, 0)), true, kFramePlain, 0},
         {"largest announced", maximum, true, kFramePlain, 1025},
         {"checksum", bad_sum, false, 0, 0},
         {"header", bad_header, false, 0, 0},
@@ -148,7 +148,7 @@ void peer_hook(void* context) {
 struct SerialOneMachine : ::testing::Test {
     ZkNetwork net;
     NetPlayerInfo players[2] = {};
-    u8 buffer[2 * kBlock] = {};
+    u8 buffer[2 * kSerialBlock] = {};
     Peer peer;
     int hook = 0;
     ZtNetworkScope* scope = nullptr;
@@ -161,7 +161,7 @@ struct SerialOneMachine : ::testing::Test {
         hook = pump_add_hook(peer_hook, &peer);
         scope = new ZtNetworkScope(&net);
         SerialSettings s{0, 19200, -1, 0, nullptr, nullptr, nullptr, nullptr};
-        ASSERT_EQ(ZtNetwork_Init(0, kApp, 2, buffer, kBlock, players, &s), 0);
+        ASSERT_EQ(ZtNetwork_Init(0, kSerialApp, 2, buffer, kSerialBlock, players, &s), 0);
         ASSERT_NE(sp(), nullptr);
     }
     void TearDown() override {
@@ -196,7 +196,7 @@ TEST_F(SerialOneMachine, InitOpensThePortAtTheBaudRate) {
 
 TEST_F(SerialOneMachine, PeekKeepsAMessageAndTooSmallABufferGetsItsSize) {
     ASSERT_EQ(sp()->Start("s", "p", 2, nullptr), 0);
-    const std::vector<u8> m = user_message(100, 0x77);
+    const std::vector<u8> m = serial_user_message(100, 0x77);
     Feed(frame(kFramePlain, 0, m));
     u8 out[200];
     u32 size = 20, sender = 9;
@@ -216,7 +216,7 @@ TEST_F(SerialOneMachine, PeekKeepsAMessageAndTooSmallABufferGetsItsSize) {
 
 TEST_F(SerialOneMachine, AFrameSplitAcrossReadsIsDeliveredOnce) {
     ASSERT_EQ(sp()->Start("s", "p", 2, nullptr), 0);
-    const std::vector<u8> m = user_message(8, 0x31);
+    const std::vector<u8> m = serial_user_message(8, 0x31);
     const std::vector<u8> f = frame(kFramePlain, 0, m);
     u8 out[64];
     u32 delivered = 0;
@@ -230,7 +230,7 @@ TEST_F(SerialOneMachine, AFrameSplitAcrossReadsIsDeliveredOnce) {
 
 TEST_F(SerialOneMachine, GuaranteedFramesAreAcknowledgedAndDuplicatesNotDelivered) {
     ASSERT_EQ(sp()->Start("s", "p", 2, nullptr), 0);
-    const std::vector<u8> m0 = user_message(3, 0x10), m1 = user_message(3, 0x11);
+    const std::vector<u8> m0 = serial_user_message(3, 0x10), m1 = serial_user_message(3, 0x11);
     u8 out[64];
     auto read = [&] {
         u32 size = sizeof out, sender = 0;
@@ -263,7 +263,7 @@ TEST_F(SerialOneMachine, GuaranteedFramesAreAcknowledgedAndDuplicatesNotDelivere
 TEST(SerialFrames, AFrameInsideADamagedOnesLengthIsFound) {
     // A damaged stub announces 1000 bytes; the frames behind it are still found.
     std::vector<u8> bytes = {0x1B, 0x9C, 0x52, 0x8F, 0xE8, 0x03, 0x00, 0x00, 1, 2, 3};
-    const std::vector<u8> good = frame(kFrameGuaranteed, 4, user_message(10, 0x66));
+    const std::vector<u8> good = frame(kFrameGuaranteed, 4, serial_user_message(10, 0x66));
     for (int i = 0; i < 80; ++i) bytes.insert(bytes.end(), good.begin(), good.end());
     SerialFrameReceiver r;
     u32 found = 0;
@@ -281,7 +281,7 @@ TEST(SerialFrames, AFrameInsideADamagedOnesLengthIsFound) {
 
 TEST_F(SerialOneMachine, GuaranteedSendIsResentUntilAcknowledged) {
     ASSERT_EQ(sp()->Start("s", "p", 2, nullptr), 0);
-    const std::vector<u8> m = user_message(6, 0x5A);
+    const std::vector<u8> m = serial_user_message(6, 0x5A);
     peer.drop_acks = 3;
     const u64 start = clock_micros();
     EXPECT_EQ(sp()->SendMessage(1, m.data(), 1), 0);
@@ -303,7 +303,7 @@ TEST_F(SerialOneMachine, GuaranteedSendIsResentUntilAcknowledged) {
 TEST_F(SerialOneMachine, GuaranteedSendGivesUpAfterEightResends) {
     ASSERT_EQ(sp()->Start("s", "p", 2, nullptr), 0);
     peer.acknowledge = false;
-    const std::vector<u8> m = user_message(6, 0x5A);
+    const std::vector<u8> m = serial_user_message(6, 0x5A);
     const u64 start = clock_micros();
     EXPECT_EQ(sp()->SendMessage(1, m.data(), 1), -1);
     EXPECT_EQ(peer.frames.size(), 9u);
@@ -311,7 +311,7 @@ TEST_F(SerialOneMachine, GuaranteedSendGivesUpAfterEightResends) {
     EXPECT_LT(clock_micros() - start, 9300000u);
     EXPECT_EQ(sp()->send_sequence(), 1) << "the next frame is not taken for a copy of this one";
     EXPECT_EQ(sp()->SendMessage(1, m.data(), 2), -1);
-    std::vector<u8> huge = user_message(1025, 0);
+    std::vector<u8> huge = serial_user_message(1025, 0);
     EXPECT_EQ(sp()->SendMessage(1, huge.data(), 1), -1);
 }
 
@@ -341,7 +341,7 @@ TEST_F(SerialOneMachine, MalformedMessagesInGoodFramesAreDropped) {
     std::vector<u8> bad(4 + 4 + 8, 'n');
     ServiceProvider::EncodeMessageStub(bad.data(), 12, kMsgAddPlayer, 0);
     Feed(frame(kFrameGuaranteed, 0, bad));
-    Feed(frame(kFramePlain, 0, user_message(1025, 9)));
+    Feed(frame(kFramePlain, 0, serial_user_message(1025, 9)));
     NetAddPlayerMessage good{};
     ServiceProvider::EncodeAddPlayerMessage(reinterpret_cast<u8*>(&good), 1, "PEER");
     Feed(frame(kFrameGuaranteed, 1,
@@ -355,10 +355,10 @@ TEST_F(SerialOneMachine, MalformedMessagesInGoodFramesAreDropped) {
 // ---------------------------------------------------------------------------------------
 // Two machines on one cable
 
-struct Machine {
+struct SerialMachine {
     ZkNetwork net;
     NetPlayerInfo players[2] = {};
-    u8 buffer[2 * kBlock] = {};
+    u8 buffer[2 * kSerialBlock] = {};
     u32 slot = 99;
     u32 sum = 2166136261u;
     u32 turns = 0;
@@ -366,7 +366,7 @@ struct Machine {
 };
 
 struct SerialTwoMachines : ::testing::Test {
-    Machine m[2];
+    SerialMachine m[2];
     u32 done = 0;
     void SetUp() override {
         serial_reset();
@@ -374,7 +374,7 @@ struct SerialTwoMachines : ::testing::Test {
         clock_set_micros(0);
     }
     void TearDown() override {
-        for (Machine& x : m) {
+        for (SerialMachine& x : m) {
             ZtNetworkScope scope(&x.net);
             ZtNetwork_Stop();
         }
@@ -383,9 +383,9 @@ struct SerialTwoMachines : ::testing::Test {
     }
     // Machine i on COM(i+1) enters the session: 0 hosts, 1 joins.
     bool Enter(u32 i, u32 service = 0) {
-        Machine& x = m[i];
+        SerialMachine& x = m[i];
         SerialSettings s{i, 9600, -1, 0, nullptr, nullptr, nullptr, nullptr};
-        if (ZtNetwork_Init(service, kApp, 2, x.buffer, kBlock, x.players, &s) != 0) return false;
+        if (ZtNetwork_Init(service, kSerialApp, 2, x.buffer, kSerialBlock, x.players, &s) != 0) return false;
         if (i == 0) {
             if (ZtNetwork_Create("CABLE", "HOST", &x.slot, nullptr) != 0) return false;
         } else {
@@ -400,13 +400,13 @@ struct SerialTwoMachines : ::testing::Test {
         return true;
     }
     void Play(u32 i, u32 turns) {
-        Machine& x = m[i];
-        u8 own[kBlock];
+        SerialMachine& x = m[i];
+        u8 own[kSerialBlock];
         for (u32 t = 0; t < turns; ++t) {
-            for (u32 b = 4; b < kBlock; ++b) own[b] = static_cast<u8>(x.slot * 31 + t * 7 + b + (x.sum >> 3));
+            for (u32 b = 4; b < kSerialBlock; ++b) own[b] = static_cast<u8>(x.slot * 31 + t * 7 + b + (x.sum >> 3));
             if (ZtNetwork_Exchange(own) != 0) ++x.failed;
             for (u32 s = 0; s < 2; ++s)
-                for (u32 b = 4; b < kBlock; ++b) x.sum = (x.sum ^ x.buffer[s * kBlock + b]) * 16777619u;
+                for (u32 b = 4; b < kSerialBlock; ++b) x.sum = (x.sum ^ x.buffer[s * kSerialBlock + b]) * 16777619u;
             ++x.turns;
         }
         ++done;
@@ -480,7 +480,7 @@ TEST_F(SerialTwoMachines, GuaranteedMessagesArriveOnceInOrderUnderLoss) {
                              if (!Enter(0)) return;
                              SerialSP* sp = dynamic_cast<SerialSP*>(m[0].net.net_provider);
                              for (u32 i = 0; i < 40; ++i) {
-                                 std::vector<u8> msg = user_message(30, static_cast<u8>(i));
+                                 std::vector<u8> msg = serial_user_message(30, static_cast<u8>(i));
                                  if (sp->SendMessage(1, msg.data(), 1) == 0) ++sent_ok;
                              }
                              ++done;
@@ -517,11 +517,11 @@ TEST_F(SerialTwoMachines, ACutCableFailsGuaranteedSendsAndStopsTheExchange) {
                              if (!Enter(0)) return;
                              Play(0, 5);
                              serial_cut(0);
-                             const std::vector<u8> msg = user_message(4, 1);
+                             const std::vector<u8> msg = serial_user_message(4, 1);
                              const u64 start = clock_micros();
                              send_result = m[0].net.net_provider->SendMessage(1, msg.data(), 1);
                              took = clock_micros() - start;
-                             u8 own[kBlock] = {};
+                             u8 own[kSerialBlock] = {};
                              exchange_result = ZtNetwork_Exchange(own);
                          },
                          [&] {
