@@ -2,14 +2,15 @@
 // levels allow (a full map of floor at three levels with rock pillars on every third slab
 // of two rows in five, near the point table's limit), and the partial update per dug slab
 // on a built-in level and on that largest map.
-// Counters give the triangles and points of the mesh. The route-search figures (searches
-// per second, the high-water marks of the region ring and the heap) join when the route
-// search lands.
+// Counters give the triangles and points of the mesh. The route searches per second (with
+// the level's own edge test) on level 1 and on the largest map report the high-water marks
+// of the region ring and of the search heap.
 #include "game/core/map.h"
 #include "game/core/packet.h"
 #include "game/core/structs.h"
 #include "game/core/tools.h"
 #include "game/navigation/navigate.h"
+#include "game/navigation/routes.h"
 #include "tests/game/core/installed_tree.h"
 
 #include <benchmark/benchmark.h>
@@ -25,9 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The navigation bytes of a built-in level, started as the front end starts it; until the
-// byte map is built at level start they are taken from the columns (a column above the
-// floor is rock, else its height is the floor level).
+// The navigation bytes of a built-in level, started as the front end starts it (the level
+// start fills the byte map of the game record).
 std::vector<u8> level_map(const std::string& name, s32 number) {
     std::memset(&game, 0, sizeof game);
     const fs::path root = fs::temp_directory_path() / ("vorlak-navbench-" + std::to_string(::getpid()));
@@ -40,12 +40,7 @@ std::vector<u8> level_map(const std::string& name, s32 number) {
     my_player_number = 0;
     player_get(0)->player_kind = 1;
     netsync_level_start();
-    map.resize(MAP_SUBTILES * MAP_SUBTILES);
-    for (s32 y = 0; y < MAP_SUBTILES; y++)
-        for (s32 x = 0; x < MAP_SUBTILES; x++) {
-            const s32 height = map_element_column(map_element_at(x, y))->bitfields >> 4;
-            map[y * MAP_SUBTILES + x] = static_cast<u8>(height >= 4 ? 15 : height);
-        }
+    map.assign(game.nav_map, game.nav_map + MAP_SUBTILES * MAP_SUBTILES);
     installed_tree::leave(back, root);
     return map;
 }
@@ -55,7 +50,8 @@ std::vector<u8> largest_map() {
     for (s32 y = 3; y < 252; y++)
         for (s32 x = 3; x < 252; x++) {
             const s32 sx = x / 3, sy = y / 3;
-            map[y * MAP_SUBTILES + x] = (sx % 3 == 0 && (sy % 5 == 0 || sy % 5 == 2)) ? 15 : static_cast<u8>((sx / 9 + sy / 9) % 3);
+            map[y * MAP_SUBTILES + x] =
+                (sx % 3 == 0 && (sy % 5 == 0 || sy % 5 == 2)) ? 15 : static_cast<u8>((sx / 9 + sy / 9) % 3);
         }
     return map;
 }
@@ -122,8 +118,8 @@ void BM_PartialUpdatePerSlab(benchmark::State& state, bool largest) {
         const auto [sx, sy] = slabs[next];
         for (s32 y = 3 * sy; y < 3 * sy + 3; y++)
             for (s32 x = 3 * sx; x < 3 * sx + 3; x++) map[y * MAP_SUBTILES + x] = byte;
-        triangulate_area(map.data(), std::max(3 * sx - 1, 2), std::max(3 * sy - 1, 2), std::min(3 * sx + 3, 252),
-                         std::min(3 * sy + 3, 252));
+        triangulate_area(map.data(), std::max(3 * sx - 1, 2), std::max(3 * sy - 1, 2),
+                         std::min(3 * sx + 3, 252), std::min(3 * sy + 3, 252));
         if (++next == slabs.size()) next = 0, byte = byte == 0 ? 15 : 0;
     }
     state.counters["updates_per_second"] =
@@ -133,5 +129,56 @@ void BM_PartialUpdatePerSlab(benchmark::State& state, bool largest) {
 }
 BENCHMARK_CAPTURE(BM_PartialUpdatePerSlab, level01, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PartialUpdatePerSlab, largest, true)->Unit(benchmark::kMicrosecond);
+
+// Route searches between floor subtiles spread over the map, in a fixed order, for each
+// radius class, with the edge test the level installs (doors of player 0 block, no lava).
+void BM_RouteSearches(benchmark::State& state, bool largest) {
+    std::vector<u8> map = largest ? largest_map() : level_map("level01", 1);
+    if (map.empty()) {
+        state.SkipWithError("the level was not built");
+        return;
+    }
+    triangulate_map(map.data());
+    nav_edge_test_set(routes_edge_test);
+    nav_door_owner = 0;
+    nav_lava_allowed = 0;
+    std::vector<std::pair<s32, s32>> floor;
+    for (s32 y = 4; y < MAP_SUBTILES - 1; y += 6)
+        for (s32 x = 4; x < MAP_SUBTILES - 1; x += 6)
+            if (!nav_colour_is_solid(map[y * MAP_SUBTILES + x]))
+                floor.emplace_back(x * 256 + 128, y * 256 + 128);
+    if (floor.size() < 2) {
+        state.SkipWithError("no floor");
+        return;
+    }
+    static NavPath path;
+    region_queue_max_reset();
+    nav_heap_max_reset();
+    report_error_reset();
+    s64 searches = 0, found = 0, waypoints = 0;
+    size_t i = 0;
+    for (auto _ : state) {
+        const auto& a = floor[i % floor.size()];
+        const auto& b = floor[(i * 7 + floor.size() / 2) % floor.size()];
+        for (s32 r = 0; r < 3; r++) {
+            path_init8(&path, a.first, a.second, b.first, b.second, NAV_MODE_SHORTEST, r);
+            ++searches;
+            if (path.waypoint_count > 0) ++found, waypoints += path.waypoint_count;
+        }
+        ++i;
+    }
+    state.SetItemsProcessed(searches);
+    state.counters["searches/s"] =
+        benchmark::Counter(static_cast<double>(searches), benchmark::Counter::kIsRate);
+    state.counters["found"] = static_cast<double>(found);
+    state.counters["waypoints/route"] =
+        found > 0 ? static_cast<double>(waypoints) / static_cast<double>(found) : 0;
+    state.counters["region_queue_max"] = region_queue_max();
+    state.counters["nav_heap_max"] = nav_heap_max();
+    mesh_counters(state);
+    nav_door_owner = -1;
+}
+BENCHMARK_CAPTURE(BM_RouteSearches, level01, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RouteSearches, largest, true)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "game/interface/sound3d.h"
 #include "game/navigation/collision.h"
 #include "game/navigation/move.h"
+#include "game/navigation/routes.h"
 #include "game/render/draw.h"
 #include "game/render/engine.h"
 
@@ -801,6 +802,9 @@ s32 door_place(s32 x, s32 y, s32 player, s32 door_kind, s32 placeable) {
     if (orientation > 1) return 0;
     const MapPosition pos{slab_centre_units(x), slab_centre_units(y), 0};
     if (!dungeon_services.thing_new_door(&pos, door_kind, orientation, player, 0)) return 0;
+    // The door's slab now holds a door: the navigation map follows it.
+    nav_map_update_area((x / 3) * 3, (y / 3) * 3, (x / 3) * 3 + 2, (y / 3) * 3 + 2);
+    game.nav_map_changed = 1;
     rooms_update_around_slab(x / 3, y / 3);
     if (dungeon_services.workshop_remove_item(player, TCls_Door, door_kind)) {
         dungeon_services.workshop_remove_crate(player, door_crate_model(door_kind));

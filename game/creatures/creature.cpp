@@ -21,6 +21,7 @@
 #include "game/fabric/room.h"
 #include "game/interface/panmap.h"
 #include "game/navigation/move.h"
+#include "game/navigation/routes.h"
 
 u8 creature_footprint_type[CREATURE_MODELS_COUNT];
 u8 creature_kind_value_488[CREATURE_MODELS_COUNT];
@@ -498,7 +499,11 @@ int init_wander_points(u8* /*wander_list*/, s32 /*player*/, u8 /*explored*/) {
     return 1;
 }
 void update_wander_points(u8* /*wander_list*/) {}
-void map_area_changed(s32 /*x0*/, s32 /*y0*/, s32 /*x1*/, s32 /*y1*/) {}
+// The navigation byte map and mesh follow the changed rectangle; the ceiling and the
+// lights of the area are not refreshed here yet.
+void map_area_changed(s32 x0, s32 y0, s32 x1, s32 y1) {
+    nav_map_update_area(x0, y0, x1, y1);
+}
 void put_thing_into_hand(Thing* /*thing*/, s32 /*player*/) {}
 void reveal_slab_to_player(s32 player, s32 slb_x, s32 slb_y) {
     // The revealed bits hold players 0 to 3; the neutral player (and the hero player) has none.

@@ -75,6 +75,9 @@ TEST_F(Game, Level1Runs2000TurnsWithEveryCreatureInALegalState) {
         EXPECT_EQ(line.find("illegal state"), std::string::npos) << line;
         // A thing found inside rock that cannot be put back on free ground.
         EXPECT_EQ(line.find("Cannot find valid position"), std::string::npos) << line;
+        // The navigation map and mesh follow every change without a finding.
+        EXPECT_NE(line.rfind("navigate:", 0), 0u) << line;
+        EXPECT_NE(line.rfind("routes:", 0), 0u) << line;
     }
 }
 

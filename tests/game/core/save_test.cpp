@@ -7,6 +7,7 @@
 #include "game/core/packet.h"
 #include "game/core/pom.h"
 #include "game/core/setup.h"
+#include "game/navigation/routes.h"
 #include "tests/game/core/map_fixture.h"
 #include "tests/game/core/update_world.h"
 #include "tests/packed_value.h"
@@ -174,6 +175,8 @@ TEST_F(SavedGames, ASaveStoppedAtEachStepLosesNothing) {
 }
 
 TEST_F(SavedGames, LoadingReplacesTheRecordAndRebuildsWhatIsDerived) {
+    // The navigation map as a level start fills it; the load fills it again from the map.
+    nav_map_build();
     ASSERT_EQ(savegame_save(1), 1);
     const Bytes saved = record_bytes();
     // The world moves on; the machine's own packet-file state differs from the saved one.
@@ -189,7 +192,10 @@ TEST_F(SavedGames, LoadingReplacesTheRecordAndRebuildsWhatIsDerived) {
 
     report_error_reset();
     ASSERT_EQ(savegame_load(1), 1);
-    EXPECT_EQ(report_error_count(), 0u) << report_error_last();
+    // The world's door subtile has no door thing: the navigation fill says so, once.
+    EXPECT_EQ(report_error_count(), 1u) << report_error_last();
+    EXPECT_THAT(report_error_last(),
+                ::testing::HasSubstr("Navigation cannot find door for flagged position"));
     Bytes expected = saved;
     std::copy(packet_state.begin(), packet_state.end(),
               expected.begin() + offsetof(Game, packet_save_requested));

@@ -485,9 +485,8 @@ TEST(NavEditArea, BorderListFollowsTheOuterSquare) {
 
 // ---- A built-in level: 200 digs ----------------------------------------------------------
 
-// The built-in level 1, started as the front end starts it. Until the navigation byte
-// map is built at level start, its bytes are taken from the columns: a column rising
-// above the floor is rock (15), else its height is the floor level.
+// The built-in level 1, started as the front end starts it; its navigation bytes are the
+// byte map the level start filled.
 class NavEditLevel : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -501,12 +500,7 @@ class NavEditLevel : public ::testing::Test {
         my_player_number = 0;
         player_get(0)->player_kind = 1;
         netsync_level_start();
-        map_.resize(MAP_SUBTILES * MAP_SUBTILES);
-        for (s32 y = 0; y < MAP_SUBTILES; y++)
-            for (s32 x = 0; x < MAP_SUBTILES; x++) {
-                const s32 height = map_element_column(map_element_at(x, y))->bitfields >> 4;
-                map_[y * MAP_SUBTILES + x] = static_cast<u8>(height >= 4 ? 15 : height);
-            }
+        map_.assign(game.nav_map, game.nav_map + MAP_SUBTILES * MAP_SUBTILES);
     }
     void TearDown() override {
         nav_verbose = 0;

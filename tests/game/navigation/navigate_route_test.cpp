@@ -663,8 +663,8 @@ TEST(NavRoute, TheLogHookWritesOnlyWhileASinkIsInstalled) {
         << "nothing after the sink is gone";
 }
 
-// The built-in level 1, started as the front end starts it, its navigation bytes taken
-// from the column heights (rock above floor level 3) until the level start builds them.
+// The built-in level 1, started as the front end starts it, with the navigation bytes
+// the level start filled.
 class NavRouteLevel : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -678,11 +678,7 @@ class NavRouteLevel : public ::testing::Test {
         my_player_number = 0;
         player_get(0)->player_kind = 1;
         netsync_level_start();
-        for (s32 y = 0; y < MAP_SUBTILES; y++)
-            for (s32 x = 0; x < MAP_SUBTILES; x++) {
-                const s32 height = map_element_column(map_element_at(x, y))->bitfields >> 4;
-                map_.bytes[y * MAP_SUBTILES + x] = static_cast<u8>(height >= 4 ? 15 : height);
-            }
+        map_.bytes.assign(game.nav_map, game.nav_map + MAP_SUBTILES * MAP_SUBTILES);
     }
     void TearDown() override { installed_tree::leave(old_cwd_, root_); }
     RouteMap map_;

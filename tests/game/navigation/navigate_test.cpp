@@ -278,9 +278,8 @@ TEST(NavMeshBuild, MapsAreCoveredByTheirColoursAndBuildsRepeat) {
     EXPECT_EQ(nav_mesh.points_used, 8) << "a floor map has only the map box and the outer square";
 }
 
-// The built-in level 1, started as the front end starts it. Until the navigation byte
-// map is built at level start, its bytes are taken from the columns: a column rising
-// above the floor is rock (15), else its height is the floor level.
+// The built-in level 1, started as the front end starts it; the level start fills the
+// navigation byte map of the game record.
 class NavMeshLevel : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -297,13 +296,7 @@ class NavMeshLevel : public ::testing::Test {
     }
     void TearDown() override { installed_tree::leave(old_cwd_, root_); }
     std::vector<u8> map_from_columns() {
-        std::vector<u8> map(MAP_SUBTILES * MAP_SUBTILES);
-        for (s32 y = 0; y < MAP_SUBTILES; y++)
-            for (s32 x = 0; x < MAP_SUBTILES; x++) {
-                const s32 height = map_element_column(map_element_at(x, y))->bitfields >> 4;
-                map[y * MAP_SUBTILES + x] = static_cast<u8>(height >= 4 ? 15 : height);
-            }
-        return map;
+        return std::vector<u8>(game.nav_map, game.nav_map + MAP_SUBTILES * MAP_SUBTILES);
     }
     std::filesystem::path root_, old_cwd_;
 };
