@@ -1,5 +1,6 @@
 #include "game/core/map.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "game/core/column.h"
@@ -159,13 +160,15 @@ s32 top_cube_of(const Column& c) {
         const u16 t = c.floor_texture;
         return t < TEXTURES_COUNT ? game.cube_by_top_texture[t] : 0;
     }
-    return c.cubes[height - 1];
+    // The height field has four bits but a column holds eight cubes: a taller column from a
+    // level file shows its eighth cube on top.
+    return c.cubes[std::min<s32>(height, 8) - 1];
 }
 
 s32 top_texture_of(const Column& c) {
     const s32 height = column_height_bits(c);
     if (height == 0) return c.floor_texture;
-    const u16 cube = c.cubes[height - 1];
+    const u16 cube = c.cubes[std::min<s32>(height, 8) - 1];
     return cube < CUBES_COUNT ? game.cubes[cube].textures[CUBE_TOP_FACE] : 0;
 }
 

@@ -64,6 +64,19 @@ TEST_F(Map, TopCubeAndFloorTexture) {
     EXPECT_EQ(get_floor_texture_at(11, 10), 9);
 }
 
+TEST_F(Map, AColumnTallerThanItsEightCubesShowsItsEighthCube) {
+    // The height field has four bits; a column file may say 9..15 though a column holds 8.
+    Column c{};
+    c.floor_texture = 1;
+    for (int i = 0; i < 8; i++) c.cubes[i] = static_cast<u16>(i == 7 ? 3 : 1);
+    for (int height : {9, 12, 15}) {
+        c.bitfields = static_cast<u8>((c.bitfields & ~COLF_HEIGHT_MASK) | (height << COLUMN_HEIGHT_SHIFT));
+        column_set_at_subtile(&c, 20, 20);
+        EXPECT_EQ(get_top_cube_at(20, 20), 3) << "height " << height;
+        EXPECT_EQ(get_floor_texture_at(20, 20), 12) << "height " << height;
+    }
+}
+
 TEST_F(Map, LavaIsCubeKinds40And41Only) {
     put_column(1, 1, {}, 544);
     put_column(2, 1, {1, 41});
