@@ -69,15 +69,15 @@ struct CopyWindow {
     u32 smartdrv;
 };
 
-void set_pointer(s32 sprite) {
+void copy_set_pointer(s32 sprite) {
     if (pointer) ZtMouseChangeSprite(&pointer[sprite]);
 }
 
 // Ends the copy window: the message, the status, the answer for the INSTALL window.
-void finish(Window* w, CopyWindow* c, s32 status, s32 message) {
+void copy_finish(Window* w, CopyWindow* c, s32 status, s32 message) {
     *c->copy_status = status;
     if (message >= 0) *c->message = message_text(message);
-    set_pointer(1);
+    copy_set_pointer(1);
     if (c->answer_flag) *c->answer_flag = 1;
     w->kill_request = 1;
 }
@@ -251,7 +251,7 @@ s32 add_win_copy(Window* parent, s32 x1, s32 y1, s32 x2, s32 y2, u32 anchor_flag
     if (!path_join(c->install_path, sizeof c->install_path, {install_path}) ||
         !path_join(c->source_folder, sizeof c->source_folder, {source_folder})) {
         setup_report("the install or source path is too long");
-        finish(w, c, 2, 44);
+        copy_finish(w, c, 2, 44);
         return 1;
     }
     c->smartdrv = platform::disk_cache_present() ? 1 : 0;
@@ -273,7 +273,7 @@ s32 add_win_copy(Window* parent, s32 x1, s32 y1, s32 x2, s32 y2, u32 anchor_flag
                                                 : full_install;
     char base[kPathSize];
     if (!path_in_folder(base, sizeof base, c->install_path, {})) {
-        finish(w, c, 2, 44);
+        copy_finish(w, c, 2, 44);
         return 1;
     }
     for (const CopyFiles* e = list; e->source[0] != '!' && c->entries < kMaxEntries; ++e, ++c->entries) {
@@ -282,13 +282,13 @@ s32 add_win_copy(Window* parent, s32 x1, s32 y1, s32 x2, s32 y2, u32 anchor_flag
             (!copy_source_expand(e->source, language, pattern, sizeof pattern) ||
              !path_join(c->source[c->entries], kPathSize, {c->source_folder, pattern}))) {
             setup_report("the source path of %s is too long", e->source);
-            finish(w, c, 2, 45);
+            copy_finish(w, c, 2, 45);
             return 1;
         }
         if (std::strcmp(e->target, "*") != 0 &&
             !path_join(c->target[c->entries], kPathSize, {base, e->target})) {
             setup_report("the install path %s%s is too long", base, e->target);
-            finish(w, c, 2, 44);
+            copy_finish(w, c, 2, 44);
             return 1;
         }
     }
@@ -302,7 +302,7 @@ s32 add_win_copy(Window* parent, s32 x1, s32 y1, s32 x2, s32 y2, u32 anchor_flag
         if (c->source[i][0]) fzr.SizeFiles(c->source[i]);
     c->bytes_to_copy = fzr.total;
     c->total_kilobytes = static_cast<u32>((c->bytes_to_copy + 1023) / 1024);
-    if (c->total_kilobytes >= c->free_kilobytes) finish(w, c, 2, 47);
+    if (c->total_kilobytes >= c->free_kilobytes) copy_finish(w, c, 2, 47);
     return 1;
 }
 
@@ -316,13 +316,14 @@ void win_copy_process(Window* w) {
                                      : FCS_PATTERN_DONE;
         if (c->smartdrv) platform::disk_cache_flush();
         if (r == FCS_MORE) {
-            if (c->pointer_counter % 2 == 0 && *c->copy_status != 2) set_pointer(c->pointer_counter / 2 + 3);
+            if (c->pointer_counter % 2 == 0 && *c->copy_status != 2)
+                copy_set_pointer(c->pointer_counter / 2 + 3);
             c->pointer_counter = (c->pointer_counter + 1) % 40;
         } else if (r == FCS_PATTERN_DONE) {
             ++c->current;
         } else {
             *c->game_installed = 0;
-            finish(w, c, 2, r >= FCS_NO_FILES && r <= FCS_SHORT_WRITE ? 40 + r : -1);
+            copy_finish(w, c, 2, r >= FCS_NO_FILES && r <= FCS_SHORT_WRITE ? 40 + r : -1);
             return;
         }
     }
@@ -338,7 +339,7 @@ void win_copy_process(Window* w) {
                 animation.finished = 1;
         }
         if (animation.finished) {
-            finish(w, c, 1, 11);
+            copy_finish(w, c, 1, 11);
             *c->animation_stop = 1;
             return;
         }
@@ -350,7 +351,7 @@ void win_copy_process(Window* w) {
         *c->copy_status = 2;
         *c->game_installed = 0;
         *c->animation_stop = 1;
-        set_pointer(1);
+        copy_set_pointer(1);
         w->kill_request = 1;
     }
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr s32 kFadeSteps = 10;
+constexpr s32 kFlicwinFadeSteps = 10;
 
 struct FlicWindow {
     ZkFlic flic;
@@ -79,7 +79,7 @@ s32 flic_setup(Window* w) {
     auto* f = static_cast<FlicWindow*>(window_alloc_data(w, sizeof(FlicWindow)));
     if (!f) return 0;
     f->flic.handle = -1;
-    f->fade_steps = kFadeSteps;
+    f->fade_steps = kFlicwinFadeSteps;
     ZtPaletteStopOpenFade();
     return 1;
 }

@@ -94,7 +94,7 @@ const ZkSetupSprite setup_sprites[] = {
     {nullptr, nullptr, nullptr, nullptr},
 };
 
-bool fits_fixed_font(s32 x, s32 y, const char* text) {
+bool frame_fits_fixed_font(s32 x, s32 y, const char* text) {
     return x < myscreen.width - 8 * static_cast<s32>(std::strlen(text)) && y < myscreen.height - 16;
 }
 
@@ -214,7 +214,7 @@ void menu_draw() {
         const s32 x = menuinfo.x, y = menuinfo.y + kMenuRow * i;
         ZtDrawBox(x + 1, y + 1, 97, 17, near_colour[13]);
         const char* name = i < n ? window_class_array[numbers[i]]->name : "QUIT";
-        if (fits_fixed_font(x, y, name)) ZtDrawCheapText(x + 5, y + 5, name, near_colour[21]);
+        if (frame_fits_fixed_font(x, y, name)) ZtDrawCheapText(x + 5, y + 5, name, near_colour[21]);
     }
 }
 

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr s32 kFadeSteps = 10;
+constexpr s32 kInstallFadeSteps = 10;
 constexpr s32 kDigital = 0;
 constexpr s32 kMidi = 1;
 constexpr s32 kNameEntries = kMaxDrivers + 2; // "No Sound", the drivers, "!"
@@ -104,7 +104,7 @@ void fill_names(const char** names, const char* none, s32 count,
     names[n] = nullptr;
 }
 
-void set_pointer(s32 sprite) {
+void install_set_pointer(s32 sprite) {
     if (pointer) ZtMouseChangeSprite(&pointer[sprite]);
 }
 
@@ -272,7 +272,7 @@ void apply_manual(Install* in) {
                  in->driver_kind == kDigital ? IS_DIGITAL_LIST : IS_MIDI_LIST);
 }
 
-void finish(Window* w, Install* in) {
+void install_finish(Window* w, Install* in) {
     w->kill_request = 1;
     quit_program();
     if (!in->game_installed) return;
@@ -325,7 +325,7 @@ void choose_language(Window* w, Install* in) {
         in->language_page = 1;
         in->fade_counter = 0;
         page(w, in, language_data, kLanguagePageArea);
-        set_pointer(1);
+        install_set_pointer(1);
     }
     fade_in(in);
     if (!answered(in)) return;
@@ -455,7 +455,7 @@ void enter(Window* w, Install* in) {
         case IS_MAIN_MENU:
             in->fade_counter = 0;
             page(w, in, in->game_installed ? no_install_menu_data : menu_data);
-            set_pointer(1);
+            install_set_pointer(1);
             break;
         case IS_AUDIO: page(w, in, in->awe32_present ? sound_data : sound_data_without_AWE); break;
         case IS_DIGITAL_LIST:
@@ -494,7 +494,7 @@ void enter(Window* w, Install* in) {
             manual_lists(w, in);
             page(w, in, manual_config_data, Area{135, 236, 505, 464});
             break;
-        case IS_FINISH: finish(w, in); break;
+        case IS_FINISH: install_finish(w, in); break;
         case IS_MESSAGE: box(w, in, error_data, kMessageBoxArea.x2); break;
         case IS_DECISION: box(w, in, decision_data, kMessageBoxArea.x2 + 1); break;
         default: break;
@@ -513,7 +513,7 @@ s32 win_install_setup(Window* w) {
     w->movable = 0;
     auto* in = static_cast<Install*>(window_alloc_data(w, sizeof(Install)));
     if (!in) return 0;
-    in->fade_steps = kFadeSteps;
+    in->fade_steps = kInstallFadeSteps;
     in->language = kSetupLanguage;
     in->previous_state = 0;
     in->state = IS_START;

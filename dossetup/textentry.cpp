@@ -44,7 +44,7 @@ struct TextWindowData {
     s32 box_kind; // 1 decision (the path exists), 2 error (it could not be made)
 };
 
-void finish(Window* w, TextWindowData* t, s32 result) {
+void textentry_finish(Window* w, TextWindowData* t, s32 result) {
     if (t->result) *t->result = result;
     if (t->answer_ready) *t->answer_ready = 1;
     w->kill_request = 1;
@@ -180,7 +180,7 @@ void text_process(Window* w) {
         if (t->box_kind == 1 && t->box_answer == 2) {
             t->create_request = 1;
         } else {
-            finish(w, t, 0);
+            textentry_finish(w, t, 0);
             return;
         }
     }
@@ -192,7 +192,7 @@ void text_process(Window* w) {
                 for (s32 i = 0; t->text[i]; ++i) t->path[i] = static_cast<char>(std::toupper(t->text[i]));
                 t->path[std::strlen(t->text)] = 0;
             }
-            finish(w, t, 1);
+            textentry_finish(w, t, 1);
         } else {
             show_box(w, t, &error_data, 4, 597, 2);
         }

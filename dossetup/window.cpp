@@ -347,7 +347,7 @@ struct ToggleButton {
     s32 colours[4]; // text, box, box when on, border
 };
 
-bool fits_fixed_font(s32 x, s32 y, const char* text) {
+bool window_fits_fixed_font(s32 x, s32 y, const char* text) {
     const s32 len = static_cast<s32>(std::strlen(text));
     return x >= 0 && x < myscreen.width - 8 * len && y >= 0 && y < myscreen.height - 16;
 }
@@ -380,7 +380,7 @@ void toggle_button_window_draw(Window* w) {
         const Area inner{w->area.x1 + 2, w->area.y1 + 2, w->area.x2 - 2, w->area.y2 - 2};
         draw_clipped_box(inner, w->clip, static_cast<u8>(t->colours[2]));
     }
-    if (fits_fixed_font(w->area.x1 + 3, w->area.y1 + 6, t->label))
+    if (window_fits_fixed_font(w->area.x1 + 3, w->area.y1 + 6, t->label))
         ZtDrawCheapText(w->area.x1 + 3, w->area.y1 + 6, t->label, static_cast<u8>(t->colours[0]));
     draw_window_border(w, static_cast<u8>(t->colours[3]));
 }

@@ -11,7 +11,7 @@ namespace platform::audio_internal {
 
 #if defined(VORLAK_HAVE_SDL2)
 namespace {
-SDL_AudioDeviceID device = 0;
+SDL_AudioDeviceID audio_device = 0;
 
 void device_callback(void*, Uint8* stream, int length) {
     mix_for_device(reinterpret_cast<s16*>(stream), static_cast<u32>(length / 4));
@@ -19,9 +19,9 @@ void device_callback(void*, Uint8* stream, int length) {
 } // namespace
 
 bool backend_open(int rate) {
-    if (device) return true;
+    if (audio_device) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "vorlak: no audio device (%s); sound is mixed silently\n", SDL_GetError());
+        std::fprintf(stderr, "vorlak: no audio audio_device (%s); sound is mixed silently\n", SDL_GetError());
         return false;
     }
     SDL_AudioSpec want{};
@@ -31,28 +31,28 @@ bool backend_open(int rate) {
     want.samples = 1024;
     want.callback = device_callback;
     SDL_AudioSpec have{};
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!device) {
-        std::fprintf(stderr, "vorlak: no audio device (%s); sound is mixed silently\n", SDL_GetError());
+    audio_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!audio_device) {
+        std::fprintf(stderr, "vorlak: no audio audio_device (%s); sound is mixed silently\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    SDL_PauseAudioDevice(device, 0);
+    SDL_PauseAudioDevice(audio_device, 0);
     return true;
 }
 
 void backend_close() {
-    if (!device) return;
-    SDL_CloseAudioDevice(device);
-    device = 0;
+    if (!audio_device) return;
+    SDL_CloseAudioDevice(audio_device);
+    audio_device = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void backend_lock_device() {
-    if (device) SDL_LockAudioDevice(device);
+    if (audio_device) SDL_LockAudioDevice(audio_device);
 }
 void backend_unlock_device() {
-    if (device) SDL_UnlockAudioDevice(device);
+    if (audio_device) SDL_UnlockAudioDevice(audio_device);
 }
 #else
 bool backend_open(int) {

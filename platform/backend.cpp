@@ -15,7 +15,7 @@
 namespace platform {
 namespace {
 
-struct State {
+struct BackendState {
     bool started = false;
     bool window = false;
     int hook = 0;
@@ -23,14 +23,14 @@ struct State {
     u64 polled_at = 0;
     bool polled_once = false;
 };
-State st;
+BackendState backend_st;
 
 constexpr u64 kPumpPresentMicros = 1000000 / 60;
 constexpr u64 kPollMicros = 2000;
 
 void show(bool swap) {
-    st.shown_at = clock_micros();
-    if (st.window)
+    backend_st.shown_at = clock_micros();
+    if (backend_st.window)
         sdl_present();
     else
         headless_present(swap);
@@ -39,39 +39,39 @@ void show(bool swap) {
 bool take_events() {
     input_script_feed();
     bool open = true;
-    if (st.window) {
+    if (backend_st.window) {
         open = sdl_poll();
-        st.polled_at = clock_micros();
-        st.polled_once = true;
+        backend_st.polled_at = clock_micros();
+        backend_st.polled_once = true;
     }
     input_deliver();
     return open && !quit_requested();
 }
 
-bool event_source() {
+bool backend_event_source() {
     return take_events();
 }
 
 void hook(void*) {
     const u64 now = clock_micros();
-    if (!st.window || !st.polled_once || now - st.polled_at >= kPollMicros) {
+    if (!backend_st.window || !backend_st.polled_once || now - backend_st.polled_at >= kPollMicros) {
         if (!take_events()) request_quit();
     }
     // The pointer moves, palettes fade and movies play straight into video memory without
     // a swap: show the picture again at most 60 times a second (the headless backend
     // writes a screenshot only when it changed).
-    if (now - st.shown_at >= kPumpPresentMicros) show(false);
+    if (now - backend_st.shown_at >= kPumpPresentMicros) show(false);
 }
 
 } // namespace
 
 bool backend_start() {
-    if (st.started) return true;
-    st.started = true;
-    st.window = false;
+    if (backend_st.started) return true;
+    backend_st.started = true;
+    backend_st.window = false;
     if (backend() == Backend::sdl2) {
-        st.window = sdl_open();
-        if (!st.window) std::fprintf(stderr, "no window: running headless\n");
+        backend_st.window = sdl_open();
+        if (!backend_st.window) std::fprintf(stderr, "no window: running headless\n");
     }
     const std::string script = setting_text("INPUT");
     if (!script.empty()) {
@@ -79,28 +79,28 @@ bool backend_start() {
         if (!input_script_play_file(script, &error))
             std::fprintf(stderr, "VORLAK_INPUT: %s\n", error.c_str());
     }
-    pump_set_event_source(event_source);
-    st.hook = pump_add_hook(hook, nullptr);
+    pump_set_event_source(backend_event_source);
+    backend_st.hook = pump_add_hook(hook, nullptr);
     return true;
 }
 
 void backend_stop() {
-    if (!st.started) return;
-    if (st.window) sdl_close();
+    if (!backend_st.started) return;
+    if (backend_st.window) sdl_close();
     pump_set_event_source(nullptr);
-    pump_remove_hook(st.hook);
-    st = State{};
+    pump_remove_hook(backend_st.hook);
+    backend_st = BackendState{};
 }
 
 bool backend_started() {
-    return st.started;
+    return backend_st.started;
 }
 bool backend_is_window() {
-    return st.window;
+    return backend_st.window;
 }
 
 void backend_present(bool swap) {
-    if (!st.started) backend_start();
+    if (!backend_st.started) backend_start();
     show(swap);
 }
 

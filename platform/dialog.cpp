@@ -29,7 +29,7 @@ constexpr int kEscapeScan = 0x01;
 u32 get32(const u8* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24);
 }
-u16 get16(const u8* p) {
+u16 dialog_get16(const u8* p) {
     return static_cast<u16>(p[0] | (p[1] << 8));
 }
 
@@ -68,8 +68,8 @@ bool bitmap_decode(const std::vector<u8>& bytes, DialogBitmap* out, std::string*
     if (header_size < 40 || header_size > bytes.size() - 14) return fail("unknown BMP header");
     const s32 width = static_cast<s32>(get32(&bytes[18]));
     const s32 raw_height = static_cast<s32>(get32(&bytes[22]));
-    const u16 planes = get16(&bytes[26]);
-    const u16 bits = get16(&bytes[28]);
+    const u16 planes = dialog_get16(&bytes[26]);
+    const u16 bits = dialog_get16(&bytes[28]);
     const u32 compression = get32(&bytes[30]);
     u32 colours = get32(&bytes[46]);
     if (planes != 1) return fail("planes other than 1");
@@ -349,8 +349,8 @@ void Dialog::show() {
     u32 granularity = 64 * 1024;
     u32 pitch = kDialogScreenWidth;
     if (video_vesa_mode_info(kVesa640x480, info) == kVesaOk) {
-        granularity = std::max<u32>(1, get16(info + 4)) * 1024u;
-        pitch = get16(info + 16);
+        granularity = std::max<u32>(1, dialog_get16(info + 4)) * 1024u;
+        pitch = dialog_get16(info + 16);
     }
     for (int y = 0; y < kDialogScreenHeight; ++y) {
         u32 offset = static_cast<u32>(y) * pitch;

@@ -27,7 +27,7 @@ struct Drive {
     std::string canonical; // the folder with links resolved ("" when it does not exist)
 };
 
-struct State {
+struct FilesState {
     bool ready = false;
     Drive drives[kDrives];
     int current = 2;
@@ -35,16 +35,16 @@ struct State {
     std::vector<bool> handles;
 };
 
-State state;
+FilesState files_state;
 
-char upper(char c) {
+char files_upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool same_text_nocase(const std::string& a, const char* b) {
     size_t i = 0;
     for (; i < a.size(); ++i) {
-        if (b[i] == '\0' || upper(a[i]) != upper(b[i])) return false;
+        if (b[i] == '\0' || files_upper(a[i]) != files_upper(b[i])) return false;
     }
     return b[i] == '\0';
 }
@@ -70,7 +70,7 @@ std::string real_path(const std::string& path) {
 }
 
 // The part of path below folder ("" for the folder itself), or false when it is not inside.
-bool inside(const std::string& path, const std::string& folder, std::string* rest) {
+bool files_inside(const std::string& path, const std::string& folder, std::string* rest) {
     if (folder.empty()) return false;
     if (folder == "/") {
         if (rest) *rest = path.size() > 1 ? path.substr(1) : "";
@@ -99,11 +99,11 @@ std::vector<std::string> split_host(const std::string& rel) {
 }
 
 void set_drive_folder(int d, const std::string& folder) {
-    state.drives[d].folder = normal_absolute(folder);
-    std::string canon = real_path(state.drives[d].folder);
+    files_state.drives[d].folder = normal_absolute(folder);
+    std::string canon = real_path(files_state.drives[d].folder);
     struct stat st;
     if (canon.empty() || stat(canon.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) canon.clear();
-    state.drives[d].canonical = canon;
+    files_state.drives[d].canonical = canon;
 }
 
 void read_drive_map(const std::string& root) {
@@ -120,7 +120,7 @@ void read_drive_map(const std::string& root) {
         text = text.substr(i);
         if (text.empty() || text[0] == '#' || text[0] == ';') continue;
         if (text.size() < 3 || text[1] != '=') continue;
-        const char letter = upper(text[0]);
+        const char letter = files_upper(text[0]);
         if (letter < 'A' || letter > 'Z') continue;
         std::string path = text.substr(2);
         if (path.empty()) continue;
@@ -131,9 +131,9 @@ void read_drive_map(const std::string& root) {
 }
 
 void reset() {
-    for (auto& d : state.drives) d = Drive{};
-    for (auto& c : state.cwd) c.clear();
-    state.current = 2;
+    for (auto& d : files_state.drives) d = Drive{};
+    for (auto& c : files_state.cwd) c.clear();
+    files_state.current = 2;
     const std::string root = setting_text("ROOT");
     if (root.empty()) {
         set_drive_folder(2, host_cwd());
@@ -144,20 +144,20 @@ void reset() {
         const std::string here = real_path(host_cwd());
         size_t best = 0;
         for (int d = 0; d < kDrives; ++d) {
-            const std::string& canon = state.drives[d].canonical;
+            const std::string& canon = files_state.drives[d].canonical;
             std::string rest;
-            if (!here.empty() && inside(here, canon, &rest) && canon.size() + 1 > best) {
+            if (!here.empty() && files_inside(here, canon, &rest) && canon.size() + 1 > best) {
                 best = canon.size() + 1;
-                state.current = d;
-                state.cwd[d] = split_host(rest);
+                files_state.current = d;
+                files_state.cwd[d] = split_host(rest);
             }
         }
     }
-    state.ready = true;
+    files_state.ready = true;
 }
 
 void ensure() {
-    if (!state.ready) reset();
+    if (!files_state.ready) reset();
 }
 
 bool bad_name_char(char c, bool wild) {
@@ -182,15 +182,15 @@ struct DosPath {
 
 // Splits a DOS name into drive and parts, relative names joined to the drive's current
 // directory. wild_last lets the last part hold '*' and '?'.
-bool parse(const char* name, DosPath* out, bool wild_last) {
+bool files_parse(const char* name, DosPath* out, bool wild_last) {
     ensure();
     if (!name || !*name) return false;
     const size_t length = std::strlen(name);
     if (length > kMaxDosName) return false;
     const char* rest = name;
-    out->drive = state.current;
+    out->drive = files_state.current;
     if (length >= 2 && name[1] == ':') {
-        const char letter = upper(name[0]);
+        const char letter = files_upper(name[0]);
         if (letter < 'A' || letter > 'Z') return false;
         out->drive = letter - 'A';
         rest = name + 2;
@@ -198,7 +198,7 @@ bool parse(const char* name, DosPath* out, bool wild_last) {
     if (*rest == '\\' || *rest == '/')
         out->parts.clear();
     else
-        out->parts = state.cwd[out->drive];
+        out->parts = files_state.cwd[out->drive];
     std::vector<std::string> raw;
     std::string part;
     for (const char* p = rest;; ++p) {
@@ -257,7 +257,7 @@ struct Resolved {
 
 // Maps a parsed DOS path onto the host, refusing links that leave the drive.
 bool resolve(const DosPath& path, Resolved* out) {
-    const Drive& drive = state.drives[path.drive];
+    const Drive& drive = files_state.drives[path.drive];
     if (drive.canonical.empty()) return false;
     out->host = drive.canonical;
     out->exists = true;
@@ -270,7 +270,7 @@ bool resolve(const DosPath& path, Resolved* out) {
             if (lstat(next.c_str(), &st) != 0) return false;
             if (S_ISLNK(st.st_mode)) {
                 const std::string target = real_path(next);
-                if (target.empty() || !inside(target, drive.canonical, nullptr)) return false;
+                if (target.empty() || !files_inside(target, drive.canonical, nullptr)) return false;
             }
             out->host = next;
             out->names.push_back(found);
@@ -285,7 +285,7 @@ bool resolve(const DosPath& path, Resolved* out) {
 
 bool resolve_name(const char* name, Resolved* out, DosPath* parsed = nullptr) {
     DosPath path;
-    if (!parse(name, &path, false)) return false;
+    if (!files_parse(name, &path, false)) return false;
     if (!resolve(path, out)) return false;
     if (parsed) *parsed = path;
     return true;
@@ -293,12 +293,12 @@ bool resolve_name(const char* name, Resolved* out, DosPath* parsed = nullptr) {
 
 void track(int fd) {
     if (fd < 0) return;
-    if (static_cast<size_t>(fd) >= state.handles.size()) state.handles.resize(fd + 1, false);
-    state.handles[fd] = true;
+    if (static_cast<size_t>(fd) >= files_state.handles.size()) files_state.handles.resize(fd + 1, false);
+    files_state.handles[fd] = true;
 }
 
 bool tracked(int fd) {
-    return fd >= 0 && static_cast<size_t>(fd) < state.handles.size() && state.handles[fd];
+    return fd >= 0 && static_cast<size_t>(fd) < files_state.handles.size() && files_state.handles[fd];
 }
 
 u8 attributes_of(const struct stat& st) {
@@ -326,7 +326,7 @@ bool pattern_to_fcb(const std::string& pattern, char fcb[11]) {
         if (c == '*') {
             while (n < 8) fcb[n++] = '?';
         } else if (c == '?' || fcb_char_ok(c)) {
-            if (n < 8) fcb[n++] = upper(c);
+            if (n < 8) fcb[n++] = files_upper(c);
         } else {
             return false;
         }
@@ -340,7 +340,7 @@ bool pattern_to_fcb(const std::string& pattern, char fcb[11]) {
             if (c == '*') {
                 while (n < 11) fcb[n++] = '?';
             } else if (c == '?' || fcb_char_ok(c)) {
-                if (n < 11) fcb[n++] = upper(c);
+                if (n < 11) fcb[n++] = files_upper(c);
             } else {
                 return false;
             }
@@ -380,11 +380,11 @@ bool find_step(FindState* fs, FindEntry* entry) {
     if (!fs->active) return false;
     DosPath path;
     Resolved dir;
-    if (!parse(fs->directory, &path, false) || !resolve(path, &dir) || !dir.exists) {
+    if (!files_parse(fs->directory, &path, false) || !resolve(path, &dir) || !dir.exists) {
         fs->active = 0;
         return false;
     }
-    const std::string& root = state.drives[path.drive].canonical;
+    const std::string& root = files_state.drives[path.drive].canonical;
     const u8 mask = fs->mask;
     if (mask == kAttrVolume) {
         fs->active = 0;
@@ -409,7 +409,7 @@ bool find_step(FindState* fs, FindEntry* entry) {
             upper_name = e->d_name;
         } else {
             if (!name_to_fcb(e->d_name, fcb)) continue;
-            for (const char* p = e->d_name; *p; ++p) upper_name += upper(*p);
+            for (const char* p = e->d_name; *p; ++p) upper_name += files_upper(*p);
         }
         if (!fcb_match(fs->pattern, fcb)) continue;
         if (std::strcmp(upper_name.c_str(), fs->last) <= 0 && fs->last[0] != '\0') continue;
@@ -419,7 +419,8 @@ bool find_step(FindState* fs, FindEntry* entry) {
         if (lstat(host.c_str(), &st) != 0) continue;
         if (S_ISLNK(st.st_mode)) {
             const std::string target = real_path(host);
-            if (target.empty() || !inside(target, root, nullptr) || stat(host.c_str(), &st) != 0) continue;
+            if (target.empty() || !files_inside(target, root, nullptr) || stat(host.c_str(), &st) != 0)
+                continue;
         }
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
         const u8 special = attributes_of(st) & (kAttrHidden | kAttrSystem | kAttrDirectory);
@@ -460,21 +461,21 @@ bool host_to_dos(const char* host_path, std::string* dos_name) {
     std::string best_rest;
     auto consider = [&](const std::string& path, const std::string& folder, int d) {
         std::string rest;
-        if (inside(path, folder, &rest) && (best_drive < 0 || folder.size() > best_length)) {
+        if (files_inside(path, folder, &rest) && (best_drive < 0 || folder.size() > best_length)) {
             best_drive = d;
             best_length = folder.size();
             best_rest = rest;
         }
     };
     for (int d = 0; d < kDrives; ++d) {
-        if (state.drives[d].canonical.empty()) continue;
-        consider(abs, state.drives[d].folder, d);
-        consider(abs, state.drives[d].canonical, d);
+        if (files_state.drives[d].canonical.empty()) continue;
+        consider(abs, files_state.drives[d].folder, d);
+        consider(abs, files_state.drives[d].canonical, d);
     }
     if (best_drive < 0) {
         const std::string canon = real_path(abs);
         if (!canon.empty()) {
-            for (int d = 0; d < kDrives; ++d) consider(canon, state.drives[d].canonical, d);
+            for (int d = 0; d < kDrives; ++d) consider(canon, files_state.drives[d].canonical, d);
         }
     }
     if (best_drive < 0) return false;
@@ -484,32 +485,32 @@ bool host_to_dos(const char* host_path, std::string* dos_name) {
 
 int drive_current() {
     ensure();
-    return state.current;
+    return files_state.current;
 }
 
 bool drive_exists(int drive) {
     ensure();
-    return drive >= 0 && drive < kDrives && !state.drives[drive].canonical.empty();
+    return drive >= 0 && drive < kDrives && !files_state.drives[drive].canonical.empty();
 }
 
 bool drive_set(int drive) {
     if (!drive_exists(drive)) return false;
-    state.current = drive;
+    files_state.current = drive;
     return true;
 }
 
 std::string directory_current() {
     ensure();
-    return dos_full_name(state.current, state.cwd[state.current]);
+    return dos_full_name(files_state.current, files_state.cwd[files_state.current]);
 }
 
 bool directory_change(const char* dos_name) {
     DosPath path;
     Resolved r;
-    if (!parse(dos_name, &path, false) || !resolve(path, &r) || !r.exists) return false;
+    if (!files_parse(dos_name, &path, false) || !resolve(path, &r) || !r.exists) return false;
     struct stat st;
     if (stat(r.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    state.cwd[path.drive] = r.names;
+    files_state.cwd[path.drive] = r.names;
     return true;
 }
 
@@ -524,7 +525,7 @@ bool directory_remove(const char* dos_name) {
     Resolved r;
     DosPath path;
     if (!resolve_name(dos_name, &r, &path) || !r.exists || path.parts.empty()) return false;
-    const std::vector<std::string>& cwd = state.cwd[path.drive];
+    const std::vector<std::string>& cwd = files_state.cwd[path.drive];
     if (cwd.size() == r.names.size()) {
         bool same = true;
         for (size_t i = 0; i < cwd.size() && same; ++i) same = same_text_nocase(cwd[i], r.names[i].c_str());
@@ -583,7 +584,7 @@ int file_open(const char* dos_name, Access access) {
 
 bool file_close(int handle) {
     if (!tracked(handle)) return false;
-    state.handles[handle] = false;
+    files_state.handles[handle] = false;
     return close(handle) == 0;
 }
 
@@ -677,7 +678,7 @@ bool name_to_fcb(const char* name, char fcb[11]) {
     const char* p = name;
     for (; *p && *p != '.'; ++p) {
         if (n == 8 || !fcb_char_ok(*p)) return false;
-        fcb[n++] = upper(*p);
+        fcb[n++] = files_upper(*p);
     }
     if (n == 0) return false;
     if (*p == '.') {
@@ -686,7 +687,7 @@ bool name_to_fcb(const char* name, char fcb[11]) {
         n = 8;
         for (; *p; ++p) {
             if (n == 11 || !fcb_char_ok(*p)) return false;
-            fcb[n++] = upper(*p);
+            fcb[n++] = files_upper(*p);
         }
     }
     return true;
@@ -719,7 +720,7 @@ void fat_date_time(s64 seconds, u16* fat_date, u16* fat_time) {
 bool find_first(const char* pattern, u32 mask, FindState* fs, FindEntry* entry) {
     std::memset(fs, 0, sizeof *fs);
     DosPath path;
-    if (!parse(pattern, &path, true) || path.parts.empty()) return false;
+    if (!files_parse(pattern, &path, true) || path.parts.empty()) return false;
     const std::string last = path.parts.back();
     path.parts.pop_back();
     for (const std::string& p : path.parts) {

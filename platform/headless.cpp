@@ -12,7 +12,7 @@
 namespace platform {
 namespace {
 
-struct State {
+struct HeadlessState {
     bool read_settings = false;
     std::string folder;
     u32 every = 1;
@@ -23,8 +23,8 @@ struct State {
     std::vector<u8> last_pixels; // what was written last, with its palette
 };
 
-State& state() {
-    static State s;
+HeadlessState& headless_state() {
+    static HeadlessState s;
     if (!s.read_settings) {
         s.read_settings = true;
         s.folder = setting_text("SCREENSHOTS");
@@ -37,24 +37,24 @@ State& state() {
 } // namespace
 
 void headless_set_screenshot_folder(const std::string& folder) {
-    State& s = state();
+    HeadlessState& s = headless_state();
     s.folder = folder;
     s.folder_made = false;
     s.last_pixels.clear();
 }
 
 void headless_set_screenshot_every(u32 every) {
-    state().every = every >= 1 ? every : 1;
+    headless_state().every = every >= 1 ? every : 1;
 }
 u32 headless_frames_written() {
-    return state().written;
+    return headless_state().written;
 }
 std::string headless_last_screenshot() {
-    return state().last;
+    return headless_state().last;
 }
 
 void headless_present(bool swap) {
-    State& s = state();
+    HeadlessState& s = headless_state();
     if (s.folder.empty()) return;
     if (swap && s.swaps++ % s.every != 0) return;
 

@@ -40,19 +40,19 @@ struct Keyboard {
 std::deque<Event> queue;
 Mouse mouse;
 Keyboard keyboard;
-int hook_handle = 0;
+int input_hook_handle = 0;
 bool delivering = false;
 
 void deliver_hook(void*) {
     input_deliver();
 }
 
-void ensure_hook() {
-    if (hook_handle == 0) hook_handle = pump_add_hook(deliver_hook, nullptr);
+void input_ensure_hook() {
+    if (input_hook_handle == 0) input_hook_handle = pump_add_hook(deliver_hook, nullptr);
 }
 
 void push(Event e) {
-    ensure_hook();
+    input_ensure_hook();
     // A host that floods the queue while nothing pumps loses its oldest events.
     if (queue.size() >= 4096) queue.pop_front();
     queue.push_back(e);
@@ -201,7 +201,7 @@ u16 mouse_reset(u16* buttons) {
 void mouse_set_handler(u16 mask, MouseHandler handler) {
     Mouse& m = the_mouse();
     if (!m.present) return;
-    ensure_hook();
+    input_ensure_hook();
     m.mask = handler ? mask : 0;
     m.handler = mask ? handler : nullptr;
 }
@@ -227,7 +227,7 @@ KeyboardVector keyboard_get_vector() {
 }
 
 void keyboard_set_vector(KeyboardVector handler) {
-    ensure_hook();
+    input_ensure_hook();
     keyboard.vector = handler == keyboard_bios_handler ? nullptr : handler;
 }
 

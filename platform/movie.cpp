@@ -42,7 +42,7 @@ void default_free(void* block) {
 MovieAllocRoutine alloc_routine = default_alloc;
 MovieFreeRoutine free_routine = default_free;
 DigitalDriver* sound_driver = nullptr;
-const char* last_error = "";
+const char* movie_error_text = "";
 int open_count = 0;
 
 void* allocate(u32 bytes) {
@@ -54,7 +54,7 @@ void release(void* block) {
     if (block) free_routine(block);
 }
 
-u16 get16(const u8* p) {
+u16 movie_get16(const u8* p) {
     return static_cast<u16>(p[0] | p[1] << 8);
 }
 
@@ -71,7 +71,7 @@ bool run_code(const u8* code, size_t size, u8* picture, u32 pixels) {
             count += 1;
         } else {
             if (size - at < 2) return false;
-            count = 64u + get16(code + at);
+            count = 64u + movie_get16(code + at);
             at += 2;
         }
         if (count > pixels - pos) return false;
@@ -100,7 +100,7 @@ MovieFrameEntry frame_entry(const MoviePlayer& p, u32 frame) {
     return e;
 }
 
-bool inside(u64 offset, u64 bytes, u64 file) {
+bool movie_inside(u64 offset, u64 bytes, u64 file) {
     return offset <= file && bytes <= file - offset;
 }
 
@@ -108,72 +108,73 @@ bool inside(u64 offset, u64 bytes, u64 file) {
 bool check_file(const u8* image, size_t size, MovieFileHeader* out) {
     MovieFileHeader h;
     if (size < sizeof h) {
-        last_error = "movie file too short";
+        movie_error_text = "movie file too short";
         return false;
     }
     std::memcpy(&h, image, sizeof h);
     if (std::memcmp(h.magic, kMovieMagic, 4) != 0) {
-        last_error = "not a movie file";
+        movie_error_text = "not a movie file";
         return false;
     }
     if (h.version != kMovieVersion || h.header_bytes != sizeof h) {
-        last_error = "unknown movie file version";
+        movie_error_text = "unknown movie file version";
         return false;
     }
     if (h.file_bytes != size) {
-        last_error = "movie file length does not match its header";
+        movie_error_text = "movie file length does not match its header";
         return false;
     }
     if (h.width == 0 || h.width > kMovieMaxWidth || h.height == 0 || h.height > kMovieMaxHeight ||
         h.frame_count == 0 || h.frame_count > kMovieMaxFrames || h.frame_micros < 1000 ||
         h.frame_micros > 1000000 || h.reserved != 0 || h.reserved2 != 0) {
-        last_error = "movie header out of range";
+        movie_error_text = "movie header out of range";
         return false;
     }
-    if (!inside(h.frame_table_offset, static_cast<u64>(h.frame_count) * sizeof(MovieFrameEntry), size) ||
+    if (!movie_inside(h.frame_table_offset, static_cast<u64>(h.frame_count) * sizeof(MovieFrameEntry),
+                      size) ||
         h.frame_table_offset < sizeof h) {
-        last_error = "movie frame table outside the file";
+        movie_error_text = "movie frame table outside the file";
         return false;
     }
     if (h.sound_bytes != 0) {
         const u32 frame_bytes = static_cast<u32>(h.sound_channels) * (h.sound_bits / 8u);
         if ((h.sound_channels != 1 && h.sound_channels != 2) || (h.sound_bits != 8 && h.sound_bits != 16) ||
             h.sound_rate < 4000 || h.sound_rate > 48000 || h.sound_bytes % frame_bytes != 0) {
-            last_error = "movie sound format out of range";
+            movie_error_text = "movie sound format out of range";
             return false;
         }
-        if (!inside(h.sound_offset, h.sound_bytes, size) || h.sound_offset < sizeof h) {
-            last_error = "movie sound outside the file";
+        if (!movie_inside(h.sound_offset, h.sound_bytes, size) || h.sound_offset < sizeof h) {
+            movie_error_text = "movie sound outside the file";
             return false;
         }
     } else if (h.sound_offset != 0 || h.sound_rate != 0 || h.sound_channels != 0 || h.sound_bits != 0) {
-        last_error = "movie sound format out of range";
+        movie_error_text = "movie sound format out of range";
         return false;
     }
     const u32 pixels = static_cast<u32>(h.width) * h.height;
     for (u32 i = 0; i < h.frame_count; ++i) {
         MovieFrameEntry e;
         std::memcpy(&e, image + h.frame_table_offset + static_cast<size_t>(i) * sizeof e, sizeof e);
-        if (e.bytes == 0 || e.offset < sizeof h || !inside(e.offset, e.bytes, size)) {
-            last_error = "movie frame outside the file";
+        if (e.bytes == 0 || e.offset < sizeof h || !movie_inside(e.offset, e.bytes, size)) {
+            movie_error_text = "movie frame outside the file";
             return false;
         }
         const u8* record = image + e.offset;
         const u8 flags = record[0];
         size_t at = 1;
         if (flags & ~kMovieFramePalette) {
-            last_error = "movie frame flags unknown";
+            movie_error_text = "movie frame flags unknown";
             return false;
         }
         if (flags & kMovieFramePalette) {
             if (e.bytes - at < 768) {
-                last_error = "movie frame palette cut short";
+                movie_error_text = "movie frame palette cut short";
                 return false;
             }
             at += 768;
         }
         if (!run_code(record + at, e.bytes - at, nullptr, pixels)) {
-            last_error = "movie frame picture code is bad";
+            movie_error_text = "movie frame picture code is bad";
             return false;
         }
     }
@@ -228,7 +229,7 @@ Movie* open_owned(u8* image, u32 size, u32 open_flags) {
         release(p);
         release(picture);
         release(image);
-        last_error = "no memory for the movie";
+        movie_error_text = "no memory for the movie";
         return nullptr;
     }
     new (p) MoviePlayer{};
@@ -245,7 +246,7 @@ Movie* open_owned(u8* image, u32 size, u32 open_flags) {
     m->player = p;
     load_frame_palette(*m);
     ++open_count;
-    last_error = "";
+    movie_error_text = "";
     return m;
 }
 
@@ -262,32 +263,32 @@ void movie_use_sound_driver(DigitalDriver* driver) {
 
 Movie* movie_open(const char* dos_name, u32 open_flags) {
     if (!dos_name) {
-        last_error = "no movie file name";
+        movie_error_text = "no movie file name";
         return nullptr;
     }
     const int handle = file_open(dos_name, Access::read);
     if (handle < 0) {
-        last_error = "movie file cannot be opened";
+        movie_error_text = "movie file cannot be opened";
         return nullptr;
     }
     const s64 length = file_seek(handle, 0, 2);
     if (length < 0 || static_cast<u64>(length) > kMovieMaxFileBytes || file_seek(handle, 0, 0) != 0) {
         file_close(handle);
-        last_error = length < 0 ? "movie file cannot be read" : "movie file too long";
+        movie_error_text = length < 0 ? "movie file cannot be read" : "movie file too long";
         return nullptr;
     }
     const u32 size = static_cast<u32>(length);
     u8* image = static_cast<u8*>(allocate(std::max<u32>(size, 1)));
     if (!image) {
         file_close(handle);
-        last_error = "no memory for the movie";
+        movie_error_text = "no memory for the movie";
         return nullptr;
     }
     const s64 got = file_read(handle, image, size);
     file_close(handle);
     if (got != static_cast<s64>(size)) {
         release(image);
-        last_error = "movie file cannot be read";
+        movie_error_text = "movie file cannot be read";
         return nullptr;
     }
     return open_owned(image, size, open_flags);
@@ -295,13 +296,13 @@ Movie* movie_open(const char* dos_name, u32 open_flags) {
 
 Movie* movie_open_image(const void* image, size_t size, u32 open_flags) {
     if (!image || size > kMovieMaxFileBytes) {
-        last_error = image ? "movie file too long" : "no movie image";
+        movie_error_text = image ? "movie file too long" : "no movie image";
         return nullptr;
     }
     const u32 n = static_cast<u32>(size);
     u8* copy = static_cast<u8*>(allocate(std::max<u32>(n, 1)));
     if (!copy) {
-        last_error = "no memory for the movie";
+        movie_error_text = "no memory for the movie";
         return nullptr;
     }
     if (n) std::memcpy(copy, image, n);
@@ -309,7 +310,7 @@ Movie* movie_open_image(const void* image, size_t size, u32 open_flags) {
 }
 
 const char* movie_last_error() {
-    return last_error;
+    return movie_error_text;
 }
 
 void movie_set_destination(Movie* m, s32 left, s32 top, u32 pitch, u32 height, u8* buffer, u32) {

@@ -13,7 +13,7 @@ struct Hook {
 
 std::vector<Hook> hooks;
 int next_handle = 1;
-EventSource event_source = nullptr;
+EventSource pump_event_source = nullptr;
 bool quit_flag = false;
 bool in_pump = false;
 
@@ -47,13 +47,13 @@ void pump_interrupts() {
 }
 
 bool pump_step() {
-    if (event_source && !event_source()) quit_flag = true;
+    if (pump_event_source && !pump_event_source()) quit_flag = true;
     pump_interrupts();
     return !quit_flag;
 }
 
 void pump_set_event_source(EventSource source) {
-    event_source = source;
+    pump_event_source = source;
 }
 
 void request_quit() {

@@ -29,7 +29,7 @@ struct Key {
     std::vector<Value> values;
 };
 
-struct State {
+struct RegistryState {
     bool loaded = false;
     std::string file;
     std::string error;
@@ -37,9 +37,9 @@ struct State {
     std::vector<int> open; // key index by handle - 1; -1 once closed (or the key of a prefix: -2)
 };
 
-State state;
+RegistryState registry_state;
 
-std::string upper(std::string text) {
+std::string registry_upper(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return text;
@@ -56,11 +56,11 @@ bool normal_key_path(const std::string& path, std::string* out) {
     if (path.front() == '\\' || path.back() == '\\' || path.find("\\\\") != std::string::npos) return false;
     for (char c : path)
         if (static_cast<unsigned char>(c) < 0x20) return false;
-    *out = upper(path);
+    *out = registry_upper(path);
     return true;
 }
 
-bool parse(const std::string& text, std::vector<Key>* keys, std::string* error) {
+bool registry_parse(const std::string& text, std::vector<Key>* keys, std::string* error) {
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -102,7 +102,7 @@ bool parse(const std::string& text, std::vector<Key>* keys, std::string* error) 
         if (equals > kMaxValueName) return fail("value name too long");
         const size_t length = line.size() - equals - 1;
         if (length > kMaxValueText) return fail("value too long");
-        const std::string name = upper(line.substr(0, equals));
+        const std::string name = registry_upper(line.substr(0, equals));
         std::string value = line.substr(equals + 1);
         if (value.find('\0') != std::string::npos) return fail("NUL in a value");
         bool replaced = false;
@@ -118,14 +118,14 @@ bool parse(const std::string& text, std::vector<Key>* keys, std::string* error) 
 }
 
 void load() {
-    if (state.loaded) return;
-    state.loaded = true;
-    state.file = setting_text("REGISTRY");
-    if (state.file.empty()) {
+    if (registry_state.loaded) return;
+    registry_state.loaded = true;
+    registry_state.file = setting_text("REGISTRY");
+    if (registry_state.file.empty()) {
         const std::string root = setting_text("ROOT");
-        state.file = root.empty() ? std::string("REGISTRY.TXT") : root + "/REGISTRY.TXT";
+        registry_state.file = root.empty() ? std::string("REGISTRY.TXT") : root + "/REGISTRY.TXT";
     }
-    std::ifstream f(state.file, std::ios::binary);
+    std::ifstream f(registry_state.file, std::ios::binary);
     if (!f) return; // no file: an empty registry
     std::string text;
     text.resize(kMaxFileBytes + 1);
@@ -135,14 +135,14 @@ void load() {
     std::string error;
     if (text.size() > kMaxFileBytes)
         error = "larger than 1 MB";
-    else if (!parse(text, &keys, &error))
+    else if (!registry_parse(text, &keys, &error))
         keys.clear();
     if (!error.empty()) {
-        state.error = state.file + ": " + error;
-        std::fprintf(stderr, "registry: %s\n", state.error.c_str());
+        registry_state.error = registry_state.file + ": " + error;
+        std::fprintf(stderr, "registry: %s\n", registry_state.error.c_str());
         return;
     }
-    state.keys = std::move(keys);
+    registry_state.keys = std::move(keys);
 }
 
 } // namespace
@@ -155,30 +155,31 @@ long registry_open_key(RegistryRoot root, const char* subkey, RegistryKey* key) 
     if (!normal_key_path(full, &path)) return kRegistryNotFound;
     int found = -1;
     bool below = false;
-    for (size_t i = 0; i < state.keys.size(); ++i) {
-        const std::string& k = state.keys[i].path;
+    for (size_t i = 0; i < registry_state.keys.size(); ++i) {
+        const std::string& k = registry_state.keys[i].path;
         if (k == path) found = static_cast<int>(i);
         else if (k.size() > path.size() && k.compare(0, path.size(), path) == 0 && k[path.size()] == '\\')
             below = true;
     }
     if (found < 0 && !below) return kRegistryNotFound;
-    state.open.push_back(found >= 0 ? found : -2);
-    *key = static_cast<RegistryKey>(state.open.size());
+    registry_state.open.push_back(found >= 0 ? found : -2);
+    *key = static_cast<RegistryKey>(registry_state.open.size());
     return kRegistryOk;
 }
 
 void registry_close_key(RegistryKey key) {
-    if (key >= 1 && static_cast<size_t>(key) <= state.open.size()) state.open[key - 1] = -1;
+    if (key >= 1 && static_cast<size_t>(key) <= registry_state.open.size()) registry_state.open[key - 1] = -1;
 }
 
 long registry_query_string(RegistryKey key, const char* name, char* buffer, u32* size) {
     load();
-    if (key < 1 || static_cast<size_t>(key) > state.open.size() || !name || !size) return kRegistryNotFound;
-    const int index = state.open[key - 1];
+    if (key < 1 || static_cast<size_t>(key) > registry_state.open.size() || !name || !size)
+        return kRegistryNotFound;
+    const int index = registry_state.open[key - 1];
     if (index == -1) return kRegistryNotFound;
     if (index < 0) return kRegistryNotFound; // a key that only holds other keys has no values
-    const std::string wanted = upper(name);
-    for (const Value& v : state.keys[index].values) {
+    const std::string wanted = registry_upper(name);
+    for (const Value& v : registry_state.keys[index].values) {
         if (v.name != wanted) continue;
         const u32 needed = static_cast<u32>(v.text.size() + 1);
         if (!buffer) {
@@ -198,16 +199,16 @@ long registry_query_string(RegistryKey key, const char* name, char* buffer, u32*
 
 std::string registry_file() {
     load();
-    return state.file;
+    return registry_state.file;
 }
 
 std::string registry_error() {
     load();
-    return state.error;
+    return registry_state.error;
 }
 
 void registry_reset() {
-    state = State{};
+    registry_state = RegistryState{};
 }
 
 } // namespace platform

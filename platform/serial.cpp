@@ -115,17 +115,17 @@ void deliver(u32 index) {
     }
 }
 
-void pump_hook(void*) {
+void serial_pump_hook(void*) {
     Machine& mc = m();
     for (u32 i = 0; i < kSerialPorts; ++i) take_from_line(mc.uart[i]);
     for (u32 i = 0; i < kSerialPorts; ++i) deliver(i);
 }
 
-void ensure_hook() {
+void serial_ensure_hook() {
     Machine& mc = m();
     if (mc.hook_added) return;
     mc.hook_added = true;
-    pump_add_hook(pump_hook, nullptr);
+    pump_add_hook(serial_pump_hook, nullptr);
 }
 
 void attach(u32 index, std::unique_ptr<SerialLine> line) {
@@ -135,7 +135,7 @@ void attach(u32 index, std::unique_ptr<SerialLine> line) {
     u.rx.clear();
     u.opened = true;
     if (u.line) u.line->Lines(u.mcr & 0x01, u.mcr & 0x02);
-    ensure_hook();
+    serial_ensure_hook();
 }
 
 class Probe final : public SerialProbe {
@@ -344,7 +344,7 @@ bool serial_configure(u32 index, const std::string& setting) {
 bool serial_open(u32 index) {
     if (index >= kSerialPorts) return false;
     Uart& u = m().uart[index];
-    ensure_hook();
+    serial_ensure_hook();
     if (u.opened) return true;
     const std::string name = "COM" + std::to_string(index + 1);
     const std::string setting = setting_text(name.c_str());

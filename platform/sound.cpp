@@ -75,7 +75,7 @@ bool device_open = false;
 int rate_ = 22050;
 u64 frames_mixed = 0;  // headless: frames mixed since the clock base
 u64 clock_base_us = 0; // headless: the clock time of frame 0
-std::string last_error = "";
+std::string sound_last_error = "";
 std::string driver_directory;
 s32 preferences[kPreferences] = {};
 bool preferences_set = false;
@@ -104,7 +104,7 @@ struct Timer {
 };
 Timer timers[kMaxTimers];
 
-int hook_handle = 0;
+int sound_hook_handle = 0;
 bool output_chosen = false;
 
 // The output opens with the first driver, at the rate the preferences then give.
@@ -319,19 +319,19 @@ void run_timers() {
     }
 }
 
-void pump_hook(void*) {
+void sound_pump_hook(void*) {
     follow_the_clock();
     run_deferred();
     run_timers();
 }
 
-std::string upper(std::string s) {
+std::string sound_upper(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
 bool ends_with_ignoring_case(const std::string& name, const char* suffix) {
-    const std::string u = upper(name), x = upper(suffix);
+    const std::string u = sound_upper(name), x = sound_upper(suffix);
     return u.size() > x.size() && u.compare(u.size() - x.size(), x.size(), x) == 0;
 }
 
@@ -365,7 +365,7 @@ void open_output() {
     choose_output();
 }
 void ensure_pump_hook() {
-    if (!hook_handle) hook_handle = pump_add_hook(pump_hook, nullptr);
+    if (!sound_hook_handle) sound_hook_handle = pump_add_hook(sound_pump_hook, nullptr);
 }
 
 void mix_for_device(s16* out, u32 frames) {
@@ -472,7 +472,7 @@ s32 audio_preference(int number) {
 }
 
 const char* audio_last_error() {
-    return last_error.c_str();
+    return sound_last_error.c_str();
 }
 
 void audio_set_driver_directory(const char* directory) {
@@ -490,7 +490,7 @@ int audio_read_ini(AudioIniRecord* record, const char* file_name) {
         host.clear();
     std::vector<u8> bytes;
     if (host.empty() || !read_host_file(host, bytes, 65536)) {
-        last_error = std::string(file_name) + " not found";
+        sound_last_error = std::string(file_name) + " not found";
         return 0;
     }
     *record = AudioIniRecord{};
@@ -511,7 +511,7 @@ int audio_read_ini(AudioIniRecord* record, const char* file_name) {
         size_t sep = line.find('=');
         if (sep == std::string::npos) sep = line.find_first_of(" \t");
         if (sep == std::string::npos) continue;
-        std::string key = upper(line.substr(0, sep));
+        std::string key = sound_upper(line.substr(0, sep));
         while (!key.empty() && std::isspace(static_cast<unsigned char>(key.back()))) key.pop_back();
         std::string value = line.substr(sep + 1);
         size_t v0 = 0;
@@ -538,11 +538,11 @@ int audio_read_ini(AudioIniRecord* record, const char* file_name) {
 
 DigitalDriver* digital_install_file(const char* file_name, const AudioPorts&) {
     if (!started) {
-        last_error = "sound system not started";
+        sound_last_error = "sound system not started";
         return nullptr;
     }
     if (!file_name || !ends_with_ignoring_case(file_name, ".DIG")) {
-        last_error = std::string("not a digital driver: ") + (file_name ? file_name : "");
+        sound_last_error = std::string("not a digital driver: ") + (file_name ? file_name : "");
         return nullptr;
     }
     choose_output();
@@ -553,13 +553,13 @@ DigitalDriver* digital_install_file(const char* file_name, const AudioPorts&) {
             return &d;
         }
     }
-    last_error = "digital driver already installed";
+    sound_last_error = "digital driver already installed";
     return nullptr;
 }
 
 int digital_install_ini(DigitalDriver** driver) {
     if (!started) {
-        last_error = "sound system not started";
+        sound_last_error = "sound system not started";
         return 3;
     }
     AudioIniRecord ini;
@@ -601,7 +601,7 @@ SampleHandle* sample_allocate(DigitalDriver* driver) {
     int in_use = 0;
     for (auto& s : samples) in_use += s.allocated ? 1 : 0;
     if (in_use >= std::clamp<int>(preferences[4], 1, kMaxSamples)) {
-        last_error = "no sample handle left";
+        sound_last_error = "no sample handle left";
         return nullptr;
     }
     for (auto& s : samples) {
@@ -661,7 +661,7 @@ int sample_set_file(SampleHandle* s, const void* image, int, u32 size) {
     }
     WavInfo w;
     if (!parse_wav(bytes, size, &w)) {
-        last_error = "not a sample file";
+        sound_last_error = "not a sample file";
         return 0;
     }
     std::lock_guard<std::mutex> guard(lock_);
@@ -834,7 +834,7 @@ int timer_register(TimerCallback callback, u32 user) {
             return i;
         }
     }
-    last_error = "no timer left";
+    sound_last_error = "no timer left";
     return -1;
 }
 

@@ -151,7 +151,7 @@ void cd_render(s32* acc, u32 frames) {
     }
 }
 
-CdHandle* live(CdHandle* cd) {
+CdHandle* cd_live(CdHandle* cd) {
     return cd && cd->open ? cd : nullptr;
 }
 
@@ -172,14 +172,14 @@ CdHandle* cd_open(int drive) {
 }
 
 void cd_close(CdHandle* cd) {
-    if (!live(cd)) return;
+    if (!cd_live(cd)) return;
     set_cd_source(nullptr);
     std::lock_guard<std::mutex> guard(mixer_lock());
     *cd = CdHandle{};
 }
 
 int cd_status(CdHandle* cd) {
-    if (!live(cd)) return cd_status_no_disc;
+    if (!cd_live(cd)) return cd_status_no_disc;
     // A disc without one audio track is no audio disc.
     bool audio = false;
     for (const auto& t : cd->tracks) audio = audio || !t.path.empty();
@@ -189,11 +189,11 @@ int cd_status(CdHandle* cd) {
 }
 
 int cd_tracks(CdHandle* cd) {
-    return live(cd) ? static_cast<int>(cd->tracks.size()) : 0;
+    return cd_live(cd) ? static_cast<int>(cd->tracks.size()) : 0;
 }
 
 int cd_track_info(CdHandle* cd, int track, u32* start_ms, u32* end_ms) {
-    if (!live(cd) || track < 1 || track > static_cast<int>(cd->tracks.size())) return 0;
+    if (!cd_live(cd) || track < 1 || track > static_cast<int>(cd->tracks.size())) return 0;
     const CdTrack& t = cd->tracks[static_cast<size_t>(track - 1)];
     if (start_ms) *start_ms = t.start_ms;
     if (end_ms) *end_ms = t.end_ms;
@@ -201,7 +201,7 @@ int cd_track_info(CdHandle* cd, int track, u32* start_ms, u32* end_ms) {
 }
 
 int cd_play(CdHandle* cd, u32 start_ms, u32 end_ms) {
-    if (!live(cd) || end_ms <= start_ms) return 0;
+    if (!cd_live(cd) || end_ms <= start_ms) return 0;
     std::vector<CdSegment> segments;
     size_t total = 0;
     for (const auto& t : cd->tracks) {
@@ -236,36 +236,36 @@ int cd_play(CdHandle* cd, u32 start_ms, u32 end_ms) {
 }
 
 void cd_stop(CdHandle* cd) {
-    if (!live(cd)) return;
+    if (!cd_live(cd)) return;
     std::lock_guard<std::mutex> guard(mixer_lock());
     cd->status = cd_status_stopped;
     cd->segments.clear();
 }
 
 void cd_pause(CdHandle* cd) {
-    if (!live(cd)) return;
+    if (!cd_live(cd)) return;
     std::lock_guard<std::mutex> guard(mixer_lock());
     if (cd->status == cd_status_playing) cd->status = cd_status_paused;
 }
 
 void cd_resume(CdHandle* cd) {
-    if (!live(cd)) return;
+    if (!cd_live(cd)) return;
     std::lock_guard<std::mutex> guard(mixer_lock());
     if (cd->status == cd_status_paused) cd->status = cd_status_playing;
 }
 
 int cd_volume(CdHandle* cd) {
-    return live(cd) ? cd->volume : 0;
+    return cd_live(cd) ? cd->volume : 0;
 }
 
 void cd_set_volume(CdHandle* cd, int volume) {
-    if (!live(cd)) return;
+    if (!cd_live(cd)) return;
     std::lock_guard<std::mutex> guard(mixer_lock());
     cd->volume = std::clamp(volume, 0, 127);
 }
 
 u32 cd_position(CdHandle* cd) {
-    if (!live(cd)) return 0;
+    if (!cd_live(cd)) return 0;
     std::lock_guard<std::mutex> guard(mixer_lock());
     if (cd->status != cd_status_playing && cd->status != cd_status_paused) return 0;
     return cd->play_start_ms + static_cast<u32>(cd->played_frames * 1000u / static_cast<u64>(output_rate()));

@@ -340,7 +340,7 @@ void close_synth(MidiDriver* d) {
     d->synth_ready = false;
 }
 
-SequenceHandle* live(SequenceHandle* s) {
+SequenceHandle* midi_live(SequenceHandle* s) {
     return s && s->allocated ? s : nullptr;
 }
 
@@ -434,7 +434,7 @@ SequenceHandle* sequence_allocate(MidiDriver* driver) {
 }
 
 void sequence_release(SequenceHandle* sequence) {
-    if (!live(sequence)) return;
+    if (!midi_live(sequence)) return;
     std::lock_guard<std::mutex> guard(mixer_lock());
     const u32 generation = sequence->generation + 1;
     *sequence = SequenceHandle{};
@@ -442,7 +442,7 @@ void sequence_release(SequenceHandle* sequence) {
 }
 
 int sequence_init(SequenceHandle* sequence, const void* image, int number, u32 size) {
-    if (!live(sequence)) return 0;
+    if (!midi_live(sequence)) return 0;
     std::vector<MidiEvent> events;
     const bool ok = image && number == 0 && parse_smf(static_cast<const u8*>(image), size, events);
     std::lock_guard<std::mutex> guard(mixer_lock());
@@ -458,7 +458,7 @@ int sequence_init(SequenceHandle* sequence, const void* image, int number, u32 s
 }
 
 void sequence_start(SequenceHandle* sequence) {
-    if (!live(sequence)) return;
+    if (!midi_live(sequence)) return;
     std::lock_guard<std::mutex> guard(mixer_lock());
     ++sequence->generation;
     sequence->next = 0;
@@ -467,7 +467,7 @@ void sequence_start(SequenceHandle* sequence) {
 }
 
 void sequence_stop(SequenceHandle* sequence) {
-    if (!live(sequence)) return;
+    if (!midi_live(sequence)) return;
     std::lock_guard<std::mutex> guard(mixer_lock());
     if (sequence->status == sequence_status_playing) {
         sequence->status = sequence_status_stopped;
@@ -476,13 +476,13 @@ void sequence_stop(SequenceHandle* sequence) {
 }
 
 void sequence_resume(SequenceHandle* sequence) {
-    if (!live(sequence)) return;
+    if (!midi_live(sequence)) return;
     std::lock_guard<std::mutex> guard(mixer_lock());
     if (sequence->status == sequence_status_stopped) sequence->status = sequence_status_playing;
 }
 
 void sequence_end(SequenceHandle* sequence) {
-    if (!live(sequence)) return;
+    if (!midi_live(sequence)) return;
     std::lock_guard<std::mutex> guard(mixer_lock());
     ++sequence->generation;
     sequence->status = sequence_status_done;
@@ -491,22 +491,22 @@ void sequence_end(SequenceHandle* sequence) {
 }
 
 int sequence_status(SequenceHandle* sequence) {
-    if (!live(sequence)) return sequence_status_free;
+    if (!midi_live(sequence)) return sequence_status_free;
     std::lock_guard<std::mutex> guard(mixer_lock());
     return sequence->status;
 }
 
 void sequence_set_volume(SequenceHandle* sequence, int volume, int) {
-    if (!live(sequence)) return;
+    if (!midi_live(sequence)) return;
     std::lock_guard<std::mutex> guard(mixer_lock());
     sequence->volume = std::clamp(volume, 0, 127);
 }
 int sequence_volume(SequenceHandle* sequence) {
-    return live(sequence) ? sequence->volume : 0;
+    return midi_live(sequence) ? sequence->volume : 0;
 }
 
 TriggerCallback sequence_register_trigger_callback(SequenceHandle* sequence, TriggerCallback callback) {
-    if (!live(sequence)) return nullptr;
+    if (!midi_live(sequence)) return nullptr;
     std::lock_guard<std::mutex> guard(mixer_lock());
     const TriggerCallback old = sequence->trigger;
     sequence->trigger = callback;
@@ -520,7 +520,7 @@ void midi_send_channel_voice_message(MidiDriver* driver, SequenceHandle*, int st
 }
 
 u32 sequence_position_millis(SequenceHandle* sequence) {
-    if (!live(sequence)) return 0;
+    if (!midi_live(sequence)) return 0;
     std::lock_guard<std::mutex> guard(mixer_lock());
     return static_cast<u32>(sequence_time_us(*sequence) / 1000u);
 }

@@ -46,7 +46,7 @@ struct Device {
     u32 changes = 0;
 };
 
-Device& device() {
+Device& video_device() {
     static Device d;
     if (!d.configured) {
         d.configured = true;
@@ -110,7 +110,7 @@ bool valid_granularity(u16 g) {
 } // namespace
 
 void video_configure(const VideoConfig& config) {
-    Device& d = device();
+    Device& d = video_device();
     d.config = config;
     if (!valid_granularity(d.config.granularity_kb)) d.config.granularity_kb = 64;
     if (d.config.memory_kb < 256) d.config.memory_kb = 256;
@@ -130,15 +130,15 @@ void video_configure(const VideoConfig& config) {
 }
 
 VideoConfig video_config() {
-    return device().config;
+    return video_device().config;
 }
 
 u8 video_bios_get_mode() {
-    return device().bios_mode;
+    return video_device().bios_mode;
 }
 
 void video_bios_set_mode(u8 mode) {
-    Device& d = device();
+    Device& d = video_device();
     backend_start();
     const u8 m = mode & 0x7F; // bit 7: keep video memory
     if (!(mode & 0x80)) clear_memory(d);
@@ -153,7 +153,7 @@ void video_bios_set_mode(u8 mode) {
 }
 
 u16 video_vesa_controller_info(u8* block) {
-    Device& d = device();
+    Device& d = video_device();
     if (!d.config.vesa) return 0x4F00;
     std::memset(block, 0, 256);
     std::memcpy(block, "VESA", 4);
@@ -173,7 +173,7 @@ u16 video_vesa_controller_info(u8* block) {
 }
 
 u16 video_vesa_mode_info(u16 mode, u8* block) {
-    Device& d = device();
+    Device& d = video_device();
     if (!d.config.vesa) return 0x4F01;
     const ModeRow* row = find_vesa_mode(d, mode);
     if (!row) return 0x014F;
@@ -198,7 +198,7 @@ u16 video_vesa_mode_info(u16 mode, u8* block) {
 }
 
 u16 video_vesa_set_mode(u16 mode) {
-    Device& d = device();
+    Device& d = video_device();
     if (!d.config.vesa) return 0x4F02;
     const u16 number = mode & 0x1FF;
     if (number < 0x100) {
@@ -220,7 +220,7 @@ u16 video_vesa_set_mode(u16 mode) {
 }
 
 u16 video_vesa_set_window(u8 window, u16 position) {
-    Device& d = device();
+    Device& d = video_device();
     if (!d.config.vesa) return 0x4F05;
     if (window > 1) return 0x014F;
     if (window == 1) return kVesaOk;
@@ -234,29 +234,29 @@ u16 video_vesa_set_window(u8 window, u16 position) {
 }
 
 u8* video_window() {
-    return device().window;
+    return video_device().window;
 }
 
 void video_dac_mask(u8 mask) {
-    Device& d = device();
+    Device& d = video_device();
     d.mask = mask;
     ++d.changes;
 }
 
 void video_dac_read_index(u8 index) {
-    Device& d = device();
+    Device& d = video_device();
     d.read_index = index;
     d.read_component = 0;
 }
 
 void video_dac_write_index(u8 index) {
-    Device& d = device();
+    Device& d = video_device();
     d.write_index = index;
     d.write_component = 0;
 }
 
 void video_dac_write_data(u8 value) {
-    Device& d = device();
+    Device& d = video_device();
     d.pending[d.write_component++] = value & 0x3F;
     if (d.write_component == 3) {
         std::memcpy(d.dac + d.write_index * 3, d.pending, 3);
@@ -268,7 +268,7 @@ void video_dac_write_data(u8 value) {
 }
 
 u8 video_dac_read_data() {
-    Device& d = device();
+    Device& d = video_device();
     const u8 v = d.dac[d.read_index * 3 + d.read_component];
     if (++d.read_component == 3) {
         d.read_component = 0;
@@ -278,7 +278,7 @@ u8 video_dac_read_data() {
 }
 
 u32 video_dac_colours_written() {
-    return device().colours_written;
+    return video_device().colours_written;
 }
 
 namespace {
@@ -314,7 +314,7 @@ void video_wait_retrace() {
 }
 
 VideoFrame video_frame() {
-    Device& d = device();
+    Device& d = video_device();
     flush_window(d);
     VideoFrame f{};
     f.graphics = d.graphics;
@@ -329,12 +329,12 @@ VideoFrame video_frame() {
 }
 
 void video_present() {
-    ++device().changes;
+    ++video_device().changes;
     backend_present(true);
 }
 
 u32 video_change_count() {
-    return device().changes;
+    return video_device().changes;
 }
 
 } // namespace platform

@@ -7,7 +7,7 @@
 namespace {
 
 // The pixel rule at a pixel known to lie in the work screen.
-inline void put(u8* p, u8 colour) {
+inline void draw_put(u8* p, u8 colour) {
     const u16 flags = ztDisplay.draw_flags;
     const u8* ghost = ztDisplay.ghost_table_ptr;
     if (ghost && (flags & ZT_DRAW_GHOST))
@@ -32,7 +32,7 @@ bool window_usable() {
 
 // A clipped pixel by the pixel rule.
 inline void plot(s64 x, s64 y, u8 colour) {
-    if (in_window(x, y)) put(at(static_cast<s32>(x), static_cast<s32>(y)), colour);
+    if (in_window(x, y)) draw_put(at(static_cast<s32>(x), static_cast<s32>(y)), colour);
 }
 
 // One axis of the line clipping: moves the end points of (a1, b1)-(a2, b2) onto 0 .. W of
@@ -98,7 +98,7 @@ int ZtDrawLine(s32 x1_in, s32 y1_in, s32 x2_in, s32 y2_in, u8 colour) {
     if (dy < dx) {
         s64 e = dy - (dx >> 1);
         for (;;) {
-            put(at(static_cast<s32>(x), static_cast<s32>(y)), colour);
+            draw_put(at(static_cast<s32>(x), static_cast<s32>(y)), colour);
             if (x == x2) break;
             if (e >= 0) {
                 y += sy;
@@ -110,7 +110,7 @@ int ZtDrawLine(s32 x1_in, s32 y1_in, s32 x2_in, s32 y2_in, u8 colour) {
     } else {
         s64 e = dx - (dy >> 1);
         for (;;) {
-            put(at(static_cast<s32>(x), static_cast<s32>(y)), colour);
+            draw_put(at(static_cast<s32>(x), static_cast<s32>(y)), colour);
             if (y == y2) break;
             if (e >= 0) {
                 x += sx;
@@ -133,10 +133,10 @@ int ZtDrawHVLine(s32 x1, s32 y1, s32 x2, s32 y2, u8 colour) {
     ya = std::max(ya, 0);
     yb = std::min(yb, H);
     if (xa == xb) {
-        for (s32 y = ya; y <= yb; ++y) put(at(xa, y), colour);
+        for (s32 y = ya; y <= yb; ++y) draw_put(at(xa, y), colour);
     } else {
         u8* p = at(xa, ya);
-        for (s32 x = xa; x <= xb; ++x) put(p++, colour);
+        for (s32 x = xa; x <= xb; ++x) draw_put(p++, colour);
     }
     return 1;
 }
@@ -177,7 +177,7 @@ int ZtDrawBoxClip(s32 x, s32 y, s32 width, s32 height, u8 colour) {
     if (w <= 0 || h <= 0) return 1;
     for (s64 row = 0; row < h; ++row) {
         u8* p = at(static_cast<s32>(x0), static_cast<s32>(y0 + row));
-        for (s64 col = 0; col < w; ++col) put(p++, colour);
+        for (s64 col = 0; col < w; ++col) draw_put(p++, colour);
     }
     return 1;
 }
@@ -191,7 +191,7 @@ int ZtDrawBoxNoClip(s32 x, s32 y, s32 width, s32 height, u8 colour) {
     const s64 y1 = std::min<s64>(top + height, ztDisplay.work_height);
     for (s64 row = y0; row < y1; ++row) {
         u8* p = ztDisplay.work_screen + row * ztDisplay.work_width + x0;
-        for (s64 col = x0; col < x1; ++col) put(p++, colour);
+        for (s64 col = x0; col < x1; ++col) draw_put(p++, colour);
     }
     return 1;
 }

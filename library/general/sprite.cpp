@@ -47,7 +47,7 @@ u8 region_of_base(const u8* data) {
 }
 
 // Passes over one line of run-length data.
-inline const u8* skip_line(const u8* p) {
+inline const u8* sprite_skip_line(const u8* p) {
     for (;;) {
         const s8 c = static_cast<s8>(*p++);
         if (c == 0) return p;
@@ -70,7 +70,7 @@ struct Remap {
 
 enum class Blend { Copy, Ghost, GhostReverse };
 
-template <Blend B> inline void put(u8* dst, u8 k, const u8* ghost) {
+template <Blend B> inline void sprite_put(u8* dst, u8 k, const u8* ghost) {
     if constexpr (B == Blend::Copy) {
         *dst = k;
     } else if constexpr (B == Blend::Ghost) {
@@ -107,11 +107,11 @@ void draw_lines(const u8* p, u8* screen, std::ptrdiff_t row_offset, std::ptrdiff
                     if constexpr (B == Blend::Copy && std::is_same_v<Colour, AsIs>) {
                         std::memcpy(dst, src, static_cast<size_t>(n));
                     } else {
-                        for (s32 k = 0; k < n; ++k) put<B>(dst + k, colour(src[k]), ghost);
+                        for (s32 k = 0; k < n; ++k) sprite_put<B>(dst + k, colour(src[k]), ghost);
                     }
                 } else {
                     u8* dst = row + (x + width - 1 - a);
-                    for (s32 k = 0; k < n; ++k) put<B>(dst - k, colour(src[k]), ghost);
+                    for (s32 k = 0; k < n; ++k) sprite_put<B>(dst - k, colour(src[k]), ghost);
                 }
             }
             p += c;
@@ -152,7 +152,7 @@ template <class Colour> int draw_sprite(s32 x, s32 y, const ZkSprite* sprite, Co
     }
     if (jlo >= jhi) return 1;
 
-    for (s32 i = 0; i < first; ++i) p = skip_line(p);
+    for (s32 i = 0; i < first; ++i) p = sprite_skip_line(p);
     const s32 row = flip ? y + h - 1 - first : y + first;
     const std::ptrdiff_t stride = d.work_width;
     const std::ptrdiff_t offset = (static_cast<std::ptrdiff_t>(d.window_y) + row) * stride + d.window_x;

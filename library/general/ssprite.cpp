@@ -39,7 +39,7 @@ void build_set(ZkScalingData& set, s32 x, s32 y, s32 sw, s32 sh, s32 tw, s32 th)
     build_axis(set.rows, y, sh, th, ztDisplay.window_height);
 }
 
-inline const u8* skip_line(const u8* p) {
+inline const u8* ssprite_skip_line(const u8* p) {
     for (;;) {
         const s8 c = static_cast<s8>(*p++);
         if (c == 0) return p;
@@ -49,7 +49,7 @@ inline const u8* skip_line(const u8* p) {
 
 enum class Rule { Copy, Remap, Ghost, GhostReverse, Tint };
 
-template <Rule R> inline void put(u8* dst, u8 p, const u8* table) {
+template <Rule R> inline void ssprite_put(u8* dst, u8 p, const u8* table) {
     if constexpr (R == Rule::Copy) {
         *dst = p;
     } else if constexpr (R == Rule::Remap) {
@@ -102,7 +102,7 @@ void draw_through(const ZkScalingData& set, s32 c0, s32 r0, const ZkSprite* spri
             bottom = std::min(s.start + s.size, wh);
         }
         if (top >= bottom) {
-            p = skip_line(p);
+            p = ssprite_skip_line(p);
             continue;
         }
         u8* first_row = window + static_cast<std::ptrdiff_t>(top) * stride;
@@ -121,13 +121,13 @@ void draw_through(const ZkScalingData& set, s32 c0, s32 r0, const ZkSprite* spri
                 if (from >= to) continue;
                 const u8 pixel = p[k];
                 if constexpr (R == Rule::Copy || R == Rule::Remap) {
-                    for (s32 col = from; col < to; ++col) put<R>(first_row + col, pixel, table);
+                    for (s32 col = from; col < to; ++col) ssprite_put<R>(first_row + col, pixel, table);
                     run_from = std::min(run_from, from);
                     run_to = std::max(run_to, to);
                 } else {
                     for (s32 row = top; row < bottom; ++row) {
                         u8* line = window + static_cast<std::ptrdiff_t>(row) * stride;
-                        for (s32 col = from; col < to; ++col) put<R>(line + col, pixel, table);
+                        for (s32 col = from; col < to; ++col) ssprite_put<R>(line + col, pixel, table);
                     }
                 }
             }

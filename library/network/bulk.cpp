@@ -8,7 +8,7 @@ using namespace net_internal;
 
 namespace {
 
-ZkNetwork& ctx() {
+ZkNetwork& bulk_ctx() {
     return *ZtNetwork_Context();
 }
 
@@ -18,21 +18,21 @@ constexpr u32 kReceiverSilence = 25000;
 // A window that makes no progress for this long is granted again from its first missing page.
 constexpr u32 kRegrantAfter = 3000;
 
-void write_u32(u8* p, u32 v) {
+void bulk_write_u32(u8* p, u32 v) {
     std::memcpy(p, &v, 4);
 }
 
 int send_command(ZkNetwork& n, u32 partner, u8* buffer, u32 command) {
     ServiceProvider::EncodeMessageStub(buffer, 4, kMsgUnidirectional, 0);
-    write_u32(buffer + 4, command);
+    bulk_write_u32(buffer + 4, command);
     return n.net_provider->Send(partner, buffer);
 }
 
 int send_cts(ZkNetwork& n, u32 partner, u32 first, u32 last) {
     ServiceProvider::EncodeMessageStub(n.cts_buffer, 12, kMsgUnidirectional, 0);
-    write_u32(n.cts_buffer + 4, kBulkCts);
-    write_u32(n.cts_buffer + 8, first);
-    write_u32(n.cts_buffer + 12, last);
+    bulk_write_u32(n.cts_buffer + 4, kBulkCts);
+    bulk_write_u32(n.cts_buffer + 8, first);
+    bulk_write_u32(n.cts_buffer + 12, last);
     return n.net_provider->Send(partner, n.cts_buffer);
 }
 
@@ -56,7 +56,7 @@ bool take_bulk(ZkNetwork& n, u32 partner, NetDecodedMessage* m) {
 namespace net_internal {
 
 u8* UnidirectionalMsgCallback(u32 sender, u32 size, u32) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = bulk_ctx();
     if (size > kBulkMaxMessage) {
         net_log("  Warning: UnidirectionalMsgCallback invalid length %u vs %u", size, kBulkMaxMessage);
         return nullptr;
@@ -70,7 +70,7 @@ u8* UnidirectionalMsgCallback(u32 sender, u32 size, u32) {
 } // namespace net_internal
 
 int ZtNetwork_Send(u32 slot, const void* data, u32 size) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = bulk_ctx();
     net_log("INSIDE ZtNetwork_Send\n");
     if (!n.net_provider) {
         net_log("ERROR::ZtNetwork_Send ServiceProvider ptr is NULL\n");
@@ -87,10 +87,10 @@ int ZtNetwork_Send(u32 slot, const void* data, u32 size) {
     const u8* bytes = static_cast<const u8*>(data);
 
     ServiceProvider::EncodeMessageStub(n.rts_buffer, 16, kMsgUnidirectional, 0);
-    write_u32(n.rts_buffer + 4, kBulkRts);
-    write_u32(n.rts_buffer + 8, size);
-    write_u32(n.rts_buffer + 12, kBulkPageSize);
-    write_u32(n.rts_buffer + 16, kBulkWindow);
+    bulk_write_u32(n.rts_buffer + 4, kBulkRts);
+    bulk_write_u32(n.rts_buffer + 8, size);
+    bulk_write_u32(n.rts_buffer + 12, kBulkPageSize);
+    bulk_write_u32(n.rts_buffer + 16, kBulkWindow);
     n.bulk_arrived = 0;
     if (n.net_provider->Send(partner, n.rts_buffer) != 0) {
         net_log("  Warning : ZtNetwork_Send() failure on SP::Send() for RTS\n");
@@ -116,8 +116,8 @@ int ZtNetwork_Send(u32 slot, const void* data, u32 size) {
                         const u32 offset = page * kBulkPageSize;
                         const u32 count = size - offset < kBulkPageSize ? size - offset : kBulkPageSize;
                         ServiceProvider::EncodeMessageStub(n.data_buffer, count + 8, kMsgUnidirectional, 0);
-                        write_u32(n.data_buffer + 4, kBulkData);
-                        write_u32(n.data_buffer + 8, page);
+                        bulk_write_u32(n.data_buffer + 4, kBulkData);
+                        bulk_write_u32(n.data_buffer + 8, page);
                         std::memcpy(n.data_buffer + 12, bytes + offset, count);
                         if (n.net_provider->Send(partner, n.data_buffer) == 0) {
                             last_activity = now();
@@ -142,7 +142,7 @@ int ZtNetwork_Send(u32 slot, const void* data, u32 size) {
 }
 
 int ZtNetwork_Receive(u32 slot, void* buffer, u32 buffer_size) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = bulk_ctx();
     const u32 start = now();
     net_log("INSIDE ZtNetwork_Receive\n");
     if (!n.net_provider) {

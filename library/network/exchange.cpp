@@ -8,7 +8,7 @@ using namespace net_internal;
 
 namespace {
 
-ZkNetwork& ctx() {
+ZkNetwork& exchange_ctx() {
     return *ZtNetwork_Context();
 }
 
@@ -55,7 +55,7 @@ void announce_leavers(ZkNetwork& n) {
 } // namespace
 
 int ZtNetwork_StartExchange(void* own_block) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = exchange_ctx();
     if (!n.net_provider) {
         net_log("ERROR::ZtNetwork_StartExchange ServiceProvider ptr is NULL\n");
         return -1;
@@ -82,7 +82,7 @@ int ZtNetwork_StartExchange(void* own_block) {
 }
 
 int HostDataCollection() {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = exchange_ctx();
     if (!n.net_provider) return -1;
     u32 timeouts = 0;
     for (;;) {
@@ -125,7 +125,7 @@ int HostDataCollection() {
 }
 
 int HostDataBroadcast() {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = exchange_ctx();
     if (!n.net_provider || !n.exchange_buffer || n.block_size < 4) return -1;
     const u32 total = n.most_players * n.block_size;
     announce_leavers(n);
@@ -145,7 +145,7 @@ int HostDataBroadcast() {
 }
 
 int ZtNetwork_CompleteExchange(void* own_block) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = exchange_ctx();
     if (!n.net_provider) {
         net_log("ERROR::ZtNetwork_CompleteExchange ServiceProvider ptr is NULL\n");
         return -1;
@@ -237,7 +237,7 @@ int ZtNetwork_Exchange(void* own_block) {
 namespace net_internal {
 
 u8* UserDataMsgCallback(u32 sender, u32 size, u32 sequence, u32) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = exchange_ctx();
     if (!n.exchange_buffer || n.block_size < 4) return nullptr;
     const u32 total = n.most_players * n.block_size;
     const int slot = slot_of(n, sender);
@@ -304,7 +304,7 @@ u8* UserDataMsgCallback(u32 sender, u32 size, u32 sequence, u32) {
 }
 
 void RequestExchangeDataMsgCallback(u32 id, u32 sequence, u32) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = exchange_ctx();
     if (!n.block_under_way) {
         net_log("  WARNING network: RequestExchangeDataMsgCallback() NULL data pointer\n");
         return;
@@ -326,7 +326,7 @@ void RequestExchangeDataMsgCallback(u32 id, u32 sequence, u32) {
 }
 
 void RequestCompositeExchangeDataMsgCallback(u32 id, u32 sequence, u32) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = exchange_ctx();
     if (!n.net_provider || !n.compositeBuffer || n.block_size < 4) return;
     const int slot = slot_of(n, id);
     if (slot < 0 || id == n.local_id) return;

@@ -22,7 +22,7 @@ constexpr u32 kAckWait = 500;
 constexpr u32 kDataResend = 6;
 constexpr u32 kMinRecords = 5;
 
-u32 now() {
+u32 ipx_now() {
     return platform::clock_ticks();
 }
 
@@ -625,7 +625,7 @@ void IPXServiceProvider::BroadcastSystem(IPXSystemMessage* message) {
         return waiting;
     };
     others_unacked(true);
-    const u32 start = now();
+    const u32 start = ipx_now();
     u32 last = start;
     bool complete = false;
     while (!complete) {
@@ -644,10 +644,10 @@ void IPXServiceProvider::BroadcastSystem(IPXSystemMessage* message) {
             complete = true;
             break;
         }
-        if (now() - start > kBroadcastWait) break;
-        if (now() - last >= kBroadcastResend) {
+        if (ipx_now() - start > kBroadcastWait) break;
+        if (ipx_now() - last >= kBroadcastResend) {
             others_unacked(true);
-            last = now();
+            last = ipx_now();
         }
         driver_.Relinquish();
     }
@@ -689,10 +689,10 @@ void IPXServiceProvider::DropSilentPlayers() {
             RefreshPlayers();
             return;
         }
-        const u32 start = now();
+        const u32 start = ipx_now();
         u32 last = start;
         bool all = false;
-        while (!all && now() - start <= kBroadcastWait) {
+        while (!all && ipx_now() - start <= kBroadcastWait) {
             Drain([&](const IPXMessage& m, const IPXAddress& from) {
                 if (m.kind == kIPXSystemAck) {
                     const u32 id = m.records[0].id;
@@ -712,7 +712,7 @@ void IPXServiceProvider::DropSilentPlayers() {
                     all = false;
             }
             if (all) break;
-            if (now() - last >= kDropResend) {
+            if (ipx_now() - last >= kDropResend) {
                 for (u32 i = 0; i < table_capacity_; ++i) {
                     const IPXPlayerRecord& r = table_[i];
                     if (record_in_use(r) && i != m_localPlayerId && i != s && r.acked_broadcast &&
@@ -720,7 +720,7 @@ void IPXServiceProvider::DropSilentPlayers() {
                         Send(r.address, &removal, sizeof removal);
                 }
                 driver_.RunQueue();
-                last = now();
+                last = ipx_now();
             }
             driver_.Relinquish();
         }
@@ -783,7 +783,7 @@ int IPXServiceProvider::Start(const char* session_name, const char* player_name,
 }
 
 void IPXServiceProvider::UpdateFound(const IPXMessage& m, const IPXAddress& from) {
-    u32 t = now();
+    u32 t = ipx_now();
     if (t == 0) t = 1;
     auto fill = [&](IPXFoundSession& f) {
         f.host = from;
@@ -816,7 +816,7 @@ int IPXServiceProvider::Enumerate(NetSessionCallback callback, u32 user) {
         return 0;
     }
     ClearSessions();
-    const u32 t = now();
+    const u32 t = ipx_now();
     driver_.QueryServices(kSapGeneralQuery, kIPXServerType, own_.socket);
     Drain([&](const IPXMessage& m, const IPXAddress& from) {
         if (m.kind == kIPXSapResponse) {
@@ -872,7 +872,7 @@ int IPXServiceProvider::Enumerate(NetSessionEntry* session, NetPlayerCallback ca
         driver_.RunQueue();
     };
     ask();
-    u32 start = now(), last = start;
+    u32 start = ipx_now(), last = start;
     int result = 1; // 1 running, 0 done, -1 failed
     while (result == 1) {
         Drain([&](const IPXMessage& m, const IPXAddress& from) {
@@ -887,9 +887,9 @@ int IPXServiceProvider::Enumerate(NetSessionEntry* session, NetPlayerCallback ca
                 max = m.info.max_players;
                 page = 0;
                 seen = 0;
-                start = now();
+                start = ipx_now();
                 ask();
-                last = now();
+                last = ipx_now();
                 return;
             }
             if (m.page != page) return;
@@ -903,7 +903,7 @@ int IPXServiceProvider::Enumerate(NetSessionEntry* session, NetPlayerCallback ca
                 ++seen;
             }
             if (seen >= count) {
-                found_[index].heard = now() ? now() : 1;
+                found_[index].heard = ipx_now() ? ipx_now() : 1;
                 result = 0;
                 return;
             }
@@ -912,16 +912,16 @@ int IPXServiceProvider::Enumerate(NetSessionEntry* session, NetPlayerCallback ca
                 result = -1;
                 return;
             }
-            start = now();
+            start = ipx_now();
             ask();
-            last = now();
+            last = ipx_now();
         });
         if (result != 1) break;
-        if (now() - start > kPlayerQueryGiveUp)
+        if (ipx_now() - start > kPlayerQueryGiveUp)
             result = -1;
-        else if (now() - last >= kQueryResend) {
+        else if (ipx_now() - last >= kQueryResend) {
             ask();
-            last = now();
+            last = ipx_now();
         }
         driver_.Relinquish();
     }
@@ -948,7 +948,7 @@ int IPXServiceProvider::Join(NetSessionEntry* session, const char* player_name, 
     driver_.RunQueue();
     IPXHostInfo info{};
     bool answered = false;
-    for (u32 start = now(); !answered && now() - start <= kJoinAnswerWait;) {
+    for (u32 start = ipx_now(); !answered && ipx_now() - start <= kJoinAnswerWait;) {
         Drain([&](const IPXMessage& m, const IPXAddress& from) {
             if (m.kind == kIPXHostInfo && same_node(from, host) && m.info.instance == d.instance) {
                 info = m.info;
@@ -972,9 +972,9 @@ int IPXServiceProvider::Join(NetSessionEntry* session, const char* player_name, 
     bool accepted = false;
     IPXPlayerRecord mine{};
     u32 host_id = 0;
-    const u32 start = now();
+    const u32 start = ipx_now();
     u32 last = start;
-    while (!accepted && now() - start <= kJoinGiveUp) {
+    while (!accepted && ipx_now() - start <= kJoinGiveUp) {
         Drain([&](const IPXMessage& m, const IPXAddress& from) {
             if (accepted || m.kind != kIPXJoinAccepted || !same_node(from, host)) return;
             const IPXPlayerRecord& r = m.records[0];
@@ -985,10 +985,10 @@ int IPXServiceProvider::Join(NetSessionEntry* session, const char* player_name, 
             accepted = true;
         });
         if (accepted) break;
-        if (now() - last >= kQueryResend) {
+        if (ipx_now() - last >= kQueryResend) {
             Send(host, &j, sizeof j);
             driver_.RunQueue();
-            last = now();
+            last = ipx_now();
         }
         driver_.Relinquish();
     }
@@ -1028,7 +1028,7 @@ int IPXServiceProvider::ReadPlayerList(const IPXAddress& host) {
         driver_.RunQueue();
     };
     ask();
-    u32 start = now(), last = start;
+    u32 start = ipx_now(), last = start;
     int result = 1;
     while (result == 1) {
         Drain([&](const IPXMessage& m, const IPXAddress& from) {
@@ -1040,9 +1040,9 @@ int IPXServiceProvider::ReadPlayerList(const IPXAddress& host) {
                 ClearPlayers();
                 page = 0;
                 seen = 0;
-                start = now();
+                start = ipx_now();
                 ask();
-                last = now();
+                last = ipx_now();
                 return;
             }
             if (m.page != page) return;
@@ -1064,16 +1064,16 @@ int IPXServiceProvider::ReadPlayerList(const IPXAddress& host) {
                 result = -1;
                 return;
             }
-            start = now();
+            start = ipx_now();
             ask();
-            last = now();
+            last = ipx_now();
         });
         if (result != 1) break;
-        if (now() - start > kListGiveUp)
+        if (ipx_now() - start > kListGiveUp)
             result = -1;
-        else if (now() - last >= kQueryResend) {
+        else if (ipx_now() - last >= kQueryResend) {
             ask();
-            last = now();
+            last = ipx_now();
         }
         driver_.Relinquish();
     }
@@ -1210,7 +1210,7 @@ int IPXServiceProvider::SendMessageToPlayer(u32 receiver, const u8* message, u32
 
     // Kept aside: a handler met while waiting may send plain data through the staging buffer.
     const IPXDataPacket packet = staging_;
-    const u32 start = now();
+    const u32 start = ipx_now();
     u32 last = start;
     bool acked = false;
     while (!acked) {
@@ -1224,15 +1224,15 @@ int IPXServiceProvider::SendMessageToPlayer(u32 receiver, const u8* message, u32
         });
         if (acked) break;
         if (!m_connectToSession || !table_ || !record_in_use(table_[receiver])) return -1;
-        if (now() - start > kAckWait) {
+        if (ipx_now() - start > kAckWait) {
             net_log("DIDN'T GET AN ACK\n");
             return -1;
         }
-        if (now() - last > kDataResend) {
+        if (ipx_now() - last > kDataResend) {
             net_log("RESENDING PACKET\n");
             Send(to, &packet, sizeof packet);
             driver_.RunQueue();
-            last = now();
+            last = ipx_now();
         }
         driver_.Relinquish();
     }

@@ -11,7 +11,7 @@ namespace {
 
 thread_local int this_machine = -1;
 
-u32 read_u32(const u8* p) {
+u32 loopback_read_u32(const u8* p) {
     u32 v;
     std::memcpy(&v, p, 4);
     return v;
@@ -226,12 +226,12 @@ int LoopbackHub::Post(u32 from_machine, u32 to_id, const u8* message, u32 size, 
     const u32 to = static_cast<u32>(to_machine);
     if (tracing_) {
         Record r{platform::clock_micros(), from_machine, to, 0, 0, 0, size, {0, 0}};
-        u32 word = size >= 4 ? read_u32(message) : 0;
+        u32 word = size >= 4 ? loopback_read_u32(message) : 0;
         r.type = static_cast<u8>(word >> 24);
         r.sequence = static_cast<u8>((word >> 20) & 0xF);
-        if (size >= 8) r.command = read_u32(message + 4);
-        if (size >= 12) r.arg[0] = read_u32(message + 8);
-        if (size >= 16) r.arg[1] = read_u32(message + 12);
+        if (size >= 8) r.command = loopback_read_u32(message + 4);
+        if (size >= 12) r.arg[0] = loopback_read_u32(message + 8);
+        if (size >= 16) r.arg[1] = loopback_read_u32(message + 12);
         trace_.push_back(r);
     }
     idle_streak_ = 0;
@@ -411,7 +411,7 @@ int LoopbackSP::DropMessage() {
 
 int LoopbackSP::SendMessage(u32 receiver, const u8* message, u32 guaranteed) {
     if (!initialised_ || !message || guaranteed > 1) return -1;
-    const u32 size = (read_u32(message) & 0xFFFFF) + 4;
+    const u32 size = (loopback_read_u32(message) & 0xFFFFF) + 4;
     if (size > kNetMaxMessage) return -1;
     return hub_->Post(machine_, receiver, message, size, guaranteed == 1);
 }

@@ -63,7 +63,7 @@ thread_local ZkNetwork* current_context = nullptr;
 NetProviderFactory default_factory = nullptr;
 void* default_factory_user = nullptr;
 
-ZkNetwork& ctx() {
+ZkNetwork& network_ctx() {
     return *ZtNetwork_Context();
 }
 
@@ -97,8 +97,8 @@ void ZtNetwork_SetDefaultProviderFactory(NetProviderFactory factory, void* user)
 }
 
 void ZtNetwork_SetProviderFactory(NetProviderFactory factory, void* user) {
-    ctx().factory = factory;
-    ctx().factory_user = user;
+    network_ctx().factory = factory;
+    network_ctx().factory_user = user;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -217,7 +217,7 @@ int net_slot_add(ZkNetwork& n, const NetPlayerEntry& e) {
 }
 
 void slot_add_callback(NetPlayerEntry* e, u32) {
-    if (e) net_slot_add(ctx(), *e);
+    if (e) net_slot_add(network_ctx(), *e);
 }
 
 int GetCurrentPlayers(ZkNetwork& n) {
@@ -252,11 +252,11 @@ void AddMsgCallback(u32 id, const char* name, u32) {
     NetPlayerEntry e{};
     e.id = id;
     net_copy_text(e.name, name ? name : "", kNetNameSize);
-    net_slot_add(ctx(), e);
+    net_slot_add(network_ctx(), e);
 }
 
 void DeleteMsgCallback(u32 id, u32) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = network_ctx();
     if (!n.localPlayerInfoPtr) net_log("  WARNING network: DeleteMsgCallback() NULL localPlayerInfoPtr\n");
     // The caller's list changes at once in the lobby (no exchange yet) and with two players,
     // and on a client when the host tells it (the host does so just before the composite of
@@ -286,11 +286,11 @@ void DeleteMsgCallback(u32 id, u32) {
 }
 
 void HostMsgCallback(u32 id, u32) {
-    ctx().host_id = id;
+    network_ctx().host_id = id;
 }
 
 void SystemUserMsgCallback(u32 sender, const u8* payload, u32 length, u32) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = network_ctx();
     if (!payload || length == 0) return;
     const u8 sys_type = payload[0];
     if (sys_type != SU_PLAYER_MAP_MSG) {
@@ -382,7 +382,7 @@ bool exchange_size_fits(u32 most, u32 block_size) {
 } // namespace
 
 int net_slot_find(u32 id, u32* slot) {
-    const int s = slot_of(ctx(), id);
+    const int s = slot_of(network_ctx(), id);
     if (s < 0) return 0;
     if (slot) *slot = static_cast<u32>(s);
     return 1;
@@ -404,7 +404,7 @@ int NetDecodePlayerMap(const u8* data, u32 length, u32 most_players, NetPlayerSl
 }
 
 int SendSystemUserMessage(u32 receiver, u8 sys_type, const void* data, u32 length) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = network_ctx();
     if (!n.net_provider) return no_provider("SendSystemUserMessage");
     if (length > sizeof n.systemUserBuffer - 5) {
         net_log("  WARNING network: SendSystemUserMessage() systemUserBuffer is too small\n");
@@ -431,7 +431,7 @@ int ZtNetwork_EnumerateServices(NetServiceCallback callback, u32 user) {
 
 int ZtNetwork_Init(u32 service_index, NetAppId identifier, u32 most_players, void* exchange_buffer,
                    u32 block_size, NetPlayerInfo* player_list, void* settings) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = network_ctx();
     if (most_players == 0 || most_players > kNetMaxPlayers || !exchange_size_fits(most_players, block_size)) {
         net_log("  WARNING network: ZtNetwork_Init() exchange of %u x %u bytes is out of range\n",
                 most_players, block_size);
@@ -510,7 +510,7 @@ namespace {
 int init_with_packed_settings(u32 service_type, NetAppId identifier, u32 most_players, void* exchange_buffer,
                               u32 block_size, NetPlayerInfo* player_list,
                               const NetPackedSerialSettings* packed) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = network_ctx();
     if (!packed) {
         net_log("  WARNING network: ZtNetwork_Init() no settings for serviceType %u\n", service_type);
         return -1;
@@ -544,7 +544,7 @@ int ZtNetwork_Unused(u32) {
 }
 
 int ZtNetwork_EnumerateSessions(NetSessionCallback callback, u32 user) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = network_ctx();
     if (!n.net_provider) return no_provider("ZtNetwork_EnumerateSessions");
     if (n.net_provider->Enumerate(callback, user) != 0) {
         net_log("  WARNING network: ZtNetwork_EnumerateSessions() failure on Enumerate\n");
@@ -554,7 +554,7 @@ int ZtNetwork_EnumerateSessions(NetSessionCallback callback, u32 user) {
 }
 
 int ZtNetwork_EnumeratePlayers(NetSessionEntry* session, NetPlayerCallback callback, u32 user) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = network_ctx();
     if (!n.net_provider) return no_provider("ZtNetwork_EnumeratePlayers");
     if (n.net_provider->Enumerate(session, callback, user) != 0) {
         net_log("  WARNING network: ZtNetwork_EnumeratePlayers() failure on Enumerate\n");
@@ -565,7 +565,7 @@ int ZtNetwork_EnumeratePlayers(NetSessionEntry* session, NetPlayerCallback callb
 
 int ZtNetwork_Create(const char* session_name, const char* player_name, u32* local_slot,
                      void* provider_data) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = network_ctx();
     if (!n.net_provider) return no_provider("ZtNetwork_Create");
     if (n.two_player) {
         n.local_id = 0;
@@ -589,7 +589,7 @@ int ZtNetwork_Create(const char* session_name, const char* player_name, u32* loc
 }
 
 int ZtNetwork_Join(NetSessionEntry* session, const char* player_name, u32* local_slot, void* provider_data) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = network_ctx();
     if (!n.net_provider) return no_provider("ZtNetwork_Join");
     const u32 start = now();
     if (n.two_player) {
@@ -627,7 +627,7 @@ int ZtNetwork_Join(NetSessionEntry* session, const char* player_name, u32* local
 }
 
 int ZtNetwork_Stop() {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = network_ctx();
     net_log("INSIDE ZtNetwork_Stop\n");
     if (!n.net_provider) return -1;
     int result = 0;
@@ -668,7 +668,7 @@ int ZtNetwork_Stop() {
 }
 
 int ZtNetwork_ChangeExchangeBuffer(void* buffer, u32 block_size) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = network_ctx();
     if (!exchange_size_fits(n.most_players, block_size)) {
         net_log("  WARNING network: ZtNetwork_ChangeExchangeBuffer() block size %u is out of range\n",
                 block_size);
@@ -695,7 +695,7 @@ int ZtNetwork_ChangeExchangeBuffer(void* buffer, u32 block_size) {
 }
 
 int ZtNetwork_GetPlayerInfo() {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = network_ctx();
     if (!n.net_provider) return no_provider("ZtNetwork_GetPlayerInfo");
     if (GetCurrentPlayers(n) != 0) {
         net_log("  WARNING network: ZtNetwork_GetPlayerInfo() failure on GetCurrentPlayers()\n");
@@ -705,14 +705,14 @@ int ZtNetwork_GetPlayerInfo() {
 }
 
 int net_allow_new_players(u32 flag) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = network_ctx();
     net_log(flag ? "NEW PLAYERS ARE ALLOWED TO JOIN\n" : "NEW PLAYERS ARE NOT ALLOWED TO JOIN\n");
     if (!n.net_provider) return -1;
     return n.net_provider->AllowNewPlayers(flag);
 }
 
 int net_reset_exchange_timeout(u32) {
-    ctx().exchange_timeout = kNetStartTimeout;
+    network_ctx().exchange_timeout = kNetStartTimeout;
     return 0;
 }
 

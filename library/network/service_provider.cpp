@@ -10,12 +10,12 @@
 
 namespace {
 
-u32 read_u32(const u8* p) {
+u32 provider_read_u32(const u8* p) {
     u32 v;
     std::memcpy(&v, p, 4);
     return v;
 }
-void write_u32(u8* p, u32 v) {
+void provider_write_u32(u8* p, u32 v) {
     std::memcpy(p, &v, 4);
 }
 
@@ -93,7 +93,7 @@ void net_provider_destroy(ServiceProvider* provider) {
 int NetDecodeMessage(const u8* message, u32 size, NetDecodedMessage* out) {
     if (!message || !out || size < 4 || size > kNetMaxMessage) return 0;
     *out = NetDecodedMessage{};
-    const u32 word = read_u32(message);
+    const u32 word = provider_read_u32(message);
     out->length = word & 0xFFFFF;
     out->sequence = static_cast<u8>((word >> 20) & 0xF);
     out->type = static_cast<u8>(word >> 24);
@@ -107,7 +107,7 @@ int NetDecodeMessage(const u8* message, u32 size, NetDecodedMessage* out) {
         case kMsgReserved8: return 1;
         case kMsgAddPlayer: {
             if (out->sequence != 0 || n < 5 || n > 4 + kNetNameSize) return 0;
-            out->id = read_u32(p);
+            out->id = provider_read_u32(p);
             const void* end = std::memchr(p + 4, 0, n - 4);
             if (!end) return 0;
             const u32 len = static_cast<u32>(static_cast<const u8*>(end) - (p + 4));
@@ -117,12 +117,12 @@ int NetDecodeMessage(const u8* message, u32 size, NetDecodedMessage* out) {
         }
         case kMsgDeletePlayer:
             if (out->sequence != 0 || n != 4) return 0;
-            out->id = read_u32(p);
+            out->id = provider_read_u32(p);
             return 1;
         case kMsgRequestExchangeData:
         case kMsgRequestCompositeExchangeData:
             if (n != 4) return 0;
-            out->id = read_u32(p);
+            out->id = provider_read_u32(p);
             return 1;
         case kMsgSystemUser:
             if (out->sequence != 0 || n < 1 || n > 1024) return 0;
@@ -132,19 +132,19 @@ int NetDecodeMessage(const u8* message, u32 size, NetDecodedMessage* out) {
             return 1;
         case kMsgUnidirectional:
             if (out->sequence != 0 || n < 4) return 0;
-            out->command = read_u32(p);
+            out->command = provider_read_u32(p);
             switch (out->command) {
                 case kBulkRts:
                     if (n != 16) return 0;
-                    for (int i = 0; i < 3; ++i) out->field[i] = read_u32(p + 4 + 4 * i);
+                    for (int i = 0; i < 3; ++i) out->field[i] = provider_read_u32(p + 4 + 4 * i);
                     return 1;
                 case kBulkCts:
                     if (n != 12) return 0;
-                    for (int i = 0; i < 2; ++i) out->field[i] = read_u32(p + 4 + 4 * i);
+                    for (int i = 0; i < 2; ++i) out->field[i] = provider_read_u32(p + 4 + 4 * i);
                     return 1;
                 case kBulkData:
                     if (n < 9 || n > 8 + kBulkPageSize) return 0;
-                    out->field[0] = read_u32(p + 4);
+                    out->field[0] = provider_read_u32(p + 4);
                     out->data = p + 8;
                     out->data_length = n - 8;
                     return 1;
@@ -277,8 +277,8 @@ void ServiceProvider::EncodeMessageStub(u8* message, u32 length, u8 type, u8 seq
         net_log("  WARNING network: ServiceProvider::EncodeMessageStub() NULL ptr\n");
         return;
     }
-    write_u32(message,
-              (length & 0xFFFFF) | (static_cast<u32>(sequence & 0xF) << 20) | (static_cast<u32>(type) << 24));
+    provider_write_u32(message, (length & 0xFFFFF) | (static_cast<u32>(sequence & 0xF) << 20) |
+                                    (static_cast<u32>(type) << 24));
 }
 
 void ServiceProvider::DecodeMessageStub(const u8* message, u32* length, u8* type, u8* sequence) {
@@ -286,7 +286,7 @@ void ServiceProvider::DecodeMessageStub(const u8* message, u32* length, u8* type
         net_log("  WARNING network: ServiceProvider::DecodeMessageStub() NULL ptr\n");
         return;
     }
-    const u32 w = read_u32(message);
+    const u32 w = provider_read_u32(message);
     if (length) *length = w & 0xFFFFF;
     if (sequence) *sequence = static_cast<u8>((w >> 20) & 0xF);
     if (type) *type = static_cast<u8>(w >> 24);
@@ -297,7 +297,7 @@ void ServiceProvider::EncodeAddPlayerMessage(u8* message, u32 id, const char* na
     net_copy_text(text, name ? name : "", kNetNameSize);
     const u32 size = AddPlayerMessageSize(text);
     EncodeMessageStub(message, size - 4, kMsgAddPlayer, 0);
-    write_u32(message + 4, id);
+    provider_write_u32(message + 4, id);
     std::memcpy(message + 8, text, size - 8);
 }
 
@@ -318,22 +318,22 @@ int ServiceProvider::DecodeAddPlayerMessage(const u8* message, u32* id, char* na
 
 void ServiceProvider::EncodeDeletePlayerMessage(u8* message, u32 id) {
     EncodeMessageStub(message, 4, kMsgDeletePlayer, 0);
-    write_u32(message + 4, id);
+    provider_write_u32(message + 4, id);
 }
 
 void ServiceProvider::EncodeRequestExchangeDataMessage(u8* message, u32 requester, u8 sequence) {
     EncodeMessageStub(message, 4, kMsgRequestExchangeData, sequence & 0xF);
-    write_u32(message + 4, requester);
+    provider_write_u32(message + 4, requester);
 }
 
 void ServiceProvider::EncodeRequestCompositeExchangeDataMessage(u8* message, u32 requester, u8 sequence) {
     EncodeMessageStub(message, 4, kMsgRequestCompositeExchangeData, sequence & 0xF);
-    write_u32(message + 4, requester);
+    provider_write_u32(message + 4, requester);
 }
 
 int ServiceProvider::DecodeIdMessage(const u8* message, u32* id) {
     if (!message) return -1;
-    if (id) *id = read_u32(message + 4);
+    if (id) *id = provider_read_u32(message + 4);
     return 1;
 }
 
@@ -583,7 +583,7 @@ int ServiceProvider::BroadcastSystemMessage(const u8* message) {
                 type);
         return -1;
     }
-    const u32 named = read_u32(message + 4);
+    const u32 named = provider_read_u32(message + 4);
     int result = 0;
     // Sending may run a receive pass that changes the table: walk a copy.
     u32 ids[kNetMaxPlayers];

@@ -10,7 +10,7 @@ using namespace net_internal;
 
 namespace {
 
-ZkNetwork& ctx() {
+ZkNetwork& two_player_ctx() {
     return *ZtNetwork_Context();
 }
 
@@ -43,7 +43,7 @@ void request_resend(ZkNetwork& n) {
 } // namespace
 
 int StartTwoPlayerExchange(void* own_block) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = two_player_ctx();
     if (!own_block || !n.exchange_buffer || n.block_size < 4 || n.localPlayerIndex >= n.most_players)
         return -1;
     u8* own = static_cast<u8*>(own_block);
@@ -69,7 +69,7 @@ int StartTwoPlayerExchange(void* own_block) {
 }
 
 int CompleteTwoPlayerExchange(void*) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = two_player_ctx();
     if (!peer_active(n)) return 0;
     u32 timeouts = 0;
     int result = -1;
@@ -107,7 +107,7 @@ int CompleteTwoPlayerExchange(void*) {
 namespace net_internal {
 
 u8* TwoPlayerCallback(u32 sender, u32 size, u32 sequence, u32) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = two_player_ctx();
     if (!n.exchange_buffer || n.block_size < 4 || n.most_players < 2) return nullptr;
     if (size != n.block_size) {
         net_log("  WARNING network: TwoPlayerCallback() invalid length: %u\n", size);
@@ -143,7 +143,7 @@ u8* TwoPlayerCallback(u32 sender, u32 size, u32 sequence, u32) {
 }
 
 void TwoPlayerReqExDataMsgCallback(u32 id, u32 wanted, u32) {
-    ZkNetwork& n = ctx();
+    ZkNetwork& n = two_player_ctx();
     net_log("Received Resend Request for seq no %u my seq %u\n", wanted, n.sequence);
     if (id != n.peer_id || n.block_size < 4) return;
     if (n.peer_slot < kNetMaxPlayers) n.heard_at[n.peer_slot] = now();

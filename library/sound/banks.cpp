@@ -9,7 +9,7 @@
 namespace {
 
 constexpr u16 kTypeOrder[9] = {1644, 1640, 1622, 1620, 1611, 1610, 822, 811, 800};
-constexpr u32 kNone = 0xFFFFFFFFu;
+constexpr u32 kBanksNone = 0xFFFFFFFFu;
 
 struct SoundBankState {
     char path[160] = "";
@@ -29,7 +29,7 @@ int type_index(u16 type) {
     return -1;
 }
 
-u32 le32(const u8* p) {
+u32 banks_le32(const u8* p) {
     u32 v;
     std::memcpy(&v, p, 4);
     return v;
@@ -66,8 +66,8 @@ int sound_bank_alloc(u16 sound_type) {
     sound_file_close(f);
     const int t = type_index(sound_type);
     if (!ok || t < 0) return -2;
-    const u32 data_size = le32(trailer + t * 8);
-    const u32 directory_size = le32(trailer + t * 8 + 4);
+    const u32 data_size = banks_le32(trailer + t * 8);
+    const u32 directory_size = banks_le32(trailer + t * 8 + 4);
     if (data_size == 0 || directory_size == 0) return -2;
     sound_bank_free();
     if (data_size > kMaxBankBytes || directory_size > kMaxBankBytes) return 0;
@@ -118,7 +118,7 @@ int sound_load_bank(u8 n) {
     u8 word[4];
     if (length < 4 || sound_file_seek(f, length - 4, 0) < 0 || sound_file_read(f, word, 4) != 4)
         return fail("TW43 - load sound bank - failed - bank not found\n");
-    const u32 table = le32(word);
+    const u32 table = banks_le32(word);
     u8 counts[18];
     if (static_cast<s64>(table) + 18 > length || sound_file_seek(f, table, 0) != table ||
         sound_file_read(f, counts, 18) != 18)
@@ -135,7 +135,7 @@ int sound_load_bank(u8 n) {
         return fail("TW44 - load sound bank - failed - cannot allocate\n");
     BankLocation loc;
     std::memcpy(&loc, record + t * 16, 16);
-    if (loc.data_offset == kNone) return fail("TW44 - load sound bank - failed - cannot allocate\n");
+    if (loc.data_offset == kBanksNone) return fail("TW44 - load sound bank - failed - cannot allocate\n");
     snd.sound_able = 0;
     if (!bank.data || !bank.directory) return fail("TW44 - load sound bank - failed - cannot allocate\n");
     std::memset(bank.data, 0, bank.data_size);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr u32 kNone = 0xFFFFFFFFu;
+constexpr u32 kMusicNone = 0xFFFFFFFFu;
 
 struct MusicState {
     char path[160] = "";
@@ -26,7 +26,7 @@ struct MusicState {
     u8 soundfont_loaded = 0;
 } music;
 
-u32 le32(const u8* p) {
+u32 music_le32(const u8* p) {
     u32 v;
     std::memcpy(&v, p, 4);
     return v;
@@ -88,8 +88,8 @@ int music_bank_alloc() {
     sound_file_close(f);
     const int t = trailer_index(snd.midi_type[0]);
     if (!ok || t < 0) return -2;
-    const u32 data_size = le32(trailer + t * 8);
-    const u32 directory_size = le32(trailer + t * 8 + 4);
+    const u32 data_size = music_le32(trailer + t * 8);
+    const u32 directory_size = music_le32(trailer + t * 8 + 4);
     if (data_size == 0 || directory_size == 0) return -2;
     music_bank_free();
     if (data_size > kMaxBankBytes || directory_size > kMaxBankBytes) return 0;
@@ -135,7 +135,7 @@ int music_load_bank(u16 n) {
     u8 word[4];
     if (length < 4 || sound_file_seek(f, length - 4, 0) < 0 || sound_file_read(f, word, 4) != 4)
         return fail("TW49 - load music bank - failed - bank not found\n");
-    const u32 table = le32(word);
+    const u32 table = music_le32(word);
     u8 counts[8];
     if (static_cast<s64>(table) + 8 > length || sound_file_seek(f, table, 0) != table ||
         sound_file_read(f, counts, 8) != 8)
@@ -151,7 +151,7 @@ int music_load_bank(u16 n) {
         return fail("TW50 - load music bank - failed - cannot allocate\n");
     BankLocation loc;
     std::memcpy(&loc, record + t * 16, 16);
-    if (loc.data_offset == kNone || !music.data || !music.directory)
+    if (loc.data_offset == kMusicNone || !music.data || !music.directory)
         return fail("TW50 - load music bank - failed - cannot allocate\n");
     music.track_count = 0;
     const s64 data_bytes =

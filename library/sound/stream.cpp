@@ -61,7 +61,7 @@ constexpr s32 kMaxDelta = INT32_MAX / 768;
 u16 le16(const u8* p) {
     return static_cast<u16>(p[0] | p[1] << 8);
 }
-u32 le32(const u8* p) {
+u32 stream_le32(const u8* p) {
     u32 v;
     std::memcpy(&v, p, 4);
     return v;
@@ -377,7 +377,7 @@ u32 adpcm_open(const char* path, u32* block_size, u32* decoded_block_size, Adpcm
     if (sound_file_read(f, head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 ||
         std::memcmp(head + 8, "WAVE", 4) != 0)
         return refuse();
-    const u32 riff_size = le32(head + 4);
+    const u32 riff_size = stream_le32(head + 4);
     AdpcmReader r;
     bool have_format = false, have_data = false;
     u32 data_start = 0;
@@ -385,7 +385,7 @@ u32 adpcm_open(const char* path, u32* block_size, u32* decoded_block_size, Adpcm
     while (at < riff_size && at + 8 <= length) {
         u8 chunk[8];
         if (sound_file_seek(f, at, 0) != at || sound_file_read(f, chunk, 8) != 8) return refuse();
-        const u32 size = le32(chunk + 4);
+        const u32 size = stream_le32(chunk + 4);
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             std::memset(r.format, 0, sizeof r.format);
             const u32 take = std::min<u32>(size, 22);
@@ -402,7 +402,7 @@ u32 adpcm_open(const char* path, u32* block_size, u32* decoded_block_size, Adpcm
         } else if (std::memcmp(chunk, "fact", 4) == 0) {
             u8 count[4];
             if (size < 4 || sound_file_read(f, count, 4) != 4) return refuse();
-            r.fact = le32(count);
+            r.fact = stream_le32(count);
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             data_start = static_cast<u32>(at + 8);
             have_data = true;
@@ -412,7 +412,7 @@ u32 adpcm_open(const char* path, u32* block_size, u32* decoded_block_size, Adpcm
     }
     const u16 tag = le16(r.format);
     r.channels = le16(r.format + 2);
-    const u32 rate = le32(r.format + 4);
+    const u32 rate = stream_le32(r.format + 4);
     r.block_size = le16(r.format + 12);
     const u16 bits = le16(r.format + 14);
     if (!have_format || !have_data || tag != 2 || (r.channels != 1 && r.channels != 2) || bits != 4 ||

@@ -10,6 +10,7 @@
 //   VORLAK_WRITE_FRAMES=1 ctest --preset default -R dossetup_setup_test
 #include "dossetup/language.h"
 #include "platform/png.h"
+#include "tests/whole/data_set.h"
 #include "tests/whole/run_command.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,7 @@ class SetupProgram : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("vorlak-setup-whole-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        ASSERT_EQ(std::system((std::string(MKDATA_PROGRAM) + " " + root_.string()).c_str()), 0);
+        ASSERT_EQ(whole_test::copy_data_set(root_), "");
         folder_ = root_ / "D" / "VORLAK" / "DOSSETUP";
     }
     static void TearDownTestSuite() { fs::remove_all(root_); }

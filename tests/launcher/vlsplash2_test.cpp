@@ -12,6 +12,7 @@
 //   VORLAK_WRITE_FRAMES=1 ctest --preset default -R launcher_vlsplash2_test
 #include "platform/png.h"
 #include "tests/launcher/standin.h"
+#include "tests/whole/data_set.h"
 #include "tests/whole/run_command.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,7 @@ class Vlsplash2Program : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("vorlak-vlsplash2-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        ASSERT_EQ(std::system((std::string(MKDATA_PROGRAM) + " " + root_.string() + " >/dev/null").c_str()), 0);
+        ASSERT_EQ(whole_test::copy_data_set(root_), "");
         for (const char* language : {"english", "german", "french", "spanish", "dutch", "polish", "swedish"})
             standin(root_ / "D" / "VORLAK" / "WINSETUP" / language / "SETUP.EXE");
         standin(root_ / "C" / "VORLAK95" / "VORLAK95.EXE");

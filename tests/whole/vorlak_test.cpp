@@ -1,4 +1,5 @@
-// Starts the game program headless on a freshly built data set and checks how it ends.
+// Starts the game program headless on a copy of the built data set and checks how it ends.
+#include "tests/whole/data_set.h"
 #include "tests/whole/run_command.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +18,12 @@ namespace {
 
 using whole_test::Outcome;
 
-// The data set is built once for all tests of this program.
+// Each test program takes its own copy of the built data set.
 class Game : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("vorlak-whole-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        const std::string build = std::string(MKDATA_PROGRAM) + " " + root_.string();
-        ASSERT_EQ(std::system(build.c_str()), 0);
+        ASSERT_EQ(whole_test::copy_data_set(root_), "");
         installed_ = root_ / "C" / "VORLAK";
         fs::copy_file(VORLAK_PROGRAM, installed_ / "vorlak", fs::copy_options::overwrite_existing);
         std::ofstream(root_ / "skip.txt") << "0 key space down\n";

@@ -37,7 +37,7 @@
 namespace mkdata {
 namespace {
 
-constexpr uint8_t kClear = 255;
+constexpr uint8_t kCreaturesClear = 255;
 constexpr int kGraphicCount = 982;
 constexpr int kFrameCount = 9149;
 constexpr int kKinds = 31;
@@ -85,7 +85,7 @@ std::vector<Graphic> graphic_layout() {
 
 // ---- Painting ---------------------------------------------------------------------------
 
-uint8_t shade(uint8_t ramp, int level) {
+uint8_t creatures_shade(uint8_t ramp, int level) {
     return static_cast<uint8_t>(ramp + std::clamp(level, 1, 15));
 }
 
@@ -113,7 +113,7 @@ struct Painter {
                 if (d > 1.0) continue;
                 const double rim = std::min(rx, ry) * (1.0 - std::sqrt(d));
                 const int level = rim < 1.0 ? 3 : base + static_cast<int>(std::lround(-2.5 * dx - 2.5 * dy));
-                c.set(x, y, shade(ramp, level));
+                c.set(x, y, creatures_shade(ramp, level));
             }
     }
     void line(double x0, double y0, double x1, double y1, double r, uint8_t colour) const {
@@ -281,7 +281,7 @@ void draw_face(const Painter& p, double hx, double hy, double r, const Facing& f
     if (f.front < -0.3) return;
     const double ex = hx + f.side * r * 0.45;
     const double sep = r * 0.42 * (1.0 - 0.75 * f.side);
-    const uint8_t white = shade(kGrey, 14), pupil = shade(kNight, 1);
+    const uint8_t white = creatures_shade(kGrey, 14), pupil = creatures_shade(kNight, 1);
     const double er = std::max(1.0, r * 0.22);
     for (int s : {-1, 1}) {
         if (f.side > 0.9 && s < 0) continue;
@@ -298,8 +298,9 @@ void draw_wings(const Painter& p, double cx, double cy, double span, double flap
     for (int s : {-1, 1}) {
         const double w = span * (1.0 - 0.6 * f.side) * (s > 0 ? 1.0 : (f.side > 0.5 ? 0.6 : 1.0));
         const double tipx = cx + s * w - f.side * span * 0.3, tipy = cy - span * 0.5 - lift;
-        p.triangle(cx, cy - span * 0.1, tipx, tipy, cx + s * w * 0.6, cy + span * 0.35, shade(ramp, 11));
-        p.line(cx, cy - span * 0.1, tipx, tipy, 0.6, shade(ramp, 4));
+        p.triangle(cx, cy - span * 0.1, tipx, tipy, cx + s * w * 0.6, cy + span * 0.35,
+                   creatures_shade(ramp, 11));
+        p.line(cx, cy - span * 0.1, tipx, tipy, 0.6, creatures_shade(ramp, 4));
     }
 }
 
@@ -310,25 +311,27 @@ void draw_weapon(const Painter& p, const Look& look, double x, double y, double 
     const double ang = -kPi / 2 + arm * 1.2 * dir; // straight up when arm is 0
     const double dx = std::cos(ang), dy = std::sin(ang);
     if (look.features & kStaff) {
-        p.line(x, y + 6 * u, x + dx * 20 * u, y + dy * 20 * u, 0.8 * u, shade(kEarth, 6));
-        p.disc(x + dx * 20 * u, y + dy * 20 * u, 2.2 * u, shade(look.accent, 13));
+        p.line(x, y + 6 * u, x + dx * 20 * u, y + dy * 20 * u, 0.8 * u, creatures_shade(kEarth, 6));
+        p.disc(x + dx * 20 * u, y + dy * 20 * u, 2.2 * u, creatures_shade(look.accent, 13));
     } else if (look.features & kSword) {
-        p.line(x, y, x + dx * 16 * u, y + dy * 16 * u, 0.7 * u, shade(kGrey, 13));
-        p.line(x - dy * 3 * u, y + dx * 3 * u, x + dy * 3 * u, y - dx * 3 * u, 0.6 * u, shade(kGold, 9));
+        p.line(x, y, x + dx * 16 * u, y + dy * 16 * u, 0.7 * u, creatures_shade(kGrey, 13));
+        p.line(x - dy * 3 * u, y + dx * 3 * u, x + dy * 3 * u, y - dx * 3 * u, 0.6 * u,
+               creatures_shade(kGold, 9));
     } else if (look.features & kAxe) {
         const double hx = x + dx * 14 * u, hy = y + dy * 14 * u;
-        p.line(x, y, hx, hy, 0.8 * u, shade(kEarth, 6));
-        p.ellipse(hx + dir * 2.5 * u, hy, 3.5 * u, 4.5 * u, shade(kGrey, 12));
+        p.line(x, y, hx, hy, 0.8 * u, creatures_shade(kEarth, 6));
+        p.ellipse(hx + dir * 2.5 * u, hy, 3.5 * u, 4.5 * u, creatures_shade(kGrey, 12));
     } else if (look.features & kPick) {
         const double hx = x + dx * 11 * u, hy = y + dy * 11 * u;
-        p.line(x, y, hx, hy, 0.7 * u, shade(kEarth, 7));
-        p.line(hx - dy * 5 * u, hy + dx * 5 * u, hx + dy * 5 * u, hy - dx * 5 * u, 0.7 * u, shade(kGrey, 11));
+        p.line(x, y, hx, hy, 0.7 * u, creatures_shade(kEarth, 7));
+        p.line(hx - dy * 5 * u, hy + dx * 5 * u, hx + dy * 5 * u, hy - dx * 5 * u, 0.7 * u,
+               creatures_shade(kGrey, 11));
     } else if (look.features & kBow) {
         for (int i = -6; i <= 6; ++i) {
             const double t = i / 6.0;
-            p.disc(x + dir * (3 * u - 3 * u * t * t), y + t * 9 * u, 0.6 * u, shade(kEarth, 8));
+            p.disc(x + dir * (3 * u - 3 * u * t * t), y + t * 9 * u, 0.6 * u, creatures_shade(kEarth, 8));
         }
-        p.line(x, y - 9 * u, x, y + 9 * u, 0.3, shade(kGrey, 13));
+        p.line(x, y - 9 * u, x, y + 9 * u, 0.3, creatures_shade(kGrey, 13));
     }
 }
 
@@ -344,7 +347,7 @@ void draw_humanoid(const Painter& p, const Look& look, const Pose& pose, const F
     const double tx = gx + lean, ty = hip - torso_ry + 2 * u;
     const double head_r = 6 * u * (bulky ? 1.1 : 1.0);
     const double hx = tx + lean * 0.5 + f.side * 1.5 * u, hy = ty - torso_ry - head_r + 3 * u;
-    const uint8_t legc = shade(look.body, 5), skin = look.skin;
+    const uint8_t legc = creatures_shade(look.body, 5), skin = look.skin;
 
     if (pose.rest) {
         // Lying down: body and head along the ground.
@@ -356,12 +359,13 @@ void draw_humanoid(const Painter& p, const Look& look, const Pose& pose, const F
     if ((look.features & kWings) && f.front >= -0.3) draw_wings(p, tx, ty, 16 * u, pose.flap, look.accent, f);
     if ((look.features & kCape) && f.front > 0.2)
         p.triangle(tx - torso_rx * 1.2, ty - torso_ry * 0.6, tx + torso_rx * 1.2, ty - torso_ry * 0.6, tx,
-                   gy - 2 * u, shade(look.accent, 5));
+                   gy - 2 * u, creatures_shade(look.accent, 5));
     if (look.features & kTail) {
         const double tail_dir = f.side > 0.3 ? -1 : 1;
         p.line(tx, hip, tx + tail_dir * 12 * u, hip + 4 * u - pose.stride * 2 * u, 1.2 * u,
-               shade(look.body, 6));
-        p.disc(tx + tail_dir * 12 * u, hip + 4 * u - pose.stride * 2 * u, 2 * u, shade(look.accent, 8));
+               creatures_shade(look.body, 6));
+        p.disc(tx + tail_dir * 12 * u, hip + 4 * u - pose.stride * 2 * u, 2 * u,
+               creatures_shade(look.accent, 8));
     }
 
     // Legs: apart from the front, swinging seen from the side.
@@ -370,15 +374,18 @@ void draw_humanoid(const Painter& p, const Look& look, const Pose& pose, const F
         const double swing = s * pose.stride * 6 * u * f.side;
         const double lift = f.side < 0.5 ? std::max(0.0, s * pose.stride) * 3 * u : 0;
         const double fx = gx + s * sep + swing, fy = (pose.held ? hip + leg : gy) - lift;
-        p.line(gx + s * sep, hip, fx, fy - 1.5 * u, 2.2 * u * width, s < 0 ? shade(look.body, 4) : legc);
-        p.ellipse(fx + 1.2 * u * f.side, fy - 1 * u, 2.6 * u, 1.5 * u, shade(kEarth, 4));
+        p.line(gx + s * sep, hip, fx, fy - 1.5 * u, 2.2 * u * width,
+               s < 0 ? creatures_shade(look.body, 4) : legc);
+        p.ellipse(fx + 1.2 * u * f.side, fy - 1 * u, 2.6 * u, 1.5 * u, creatures_shade(kEarth, 4));
     }
     // The body, robed or plain.
     if (look.features & kRobe) {
         p.triangle(tx - torso_rx * 0.9, ty - torso_ry * 0.5, tx + torso_rx * 0.9, ty - torso_ry * 0.5,
-                   tx - torso_rx * 1.5 - pose.stride * 2 * u * f.side, gy - 1 * u, shade(look.body, 7));
+                   tx - torso_rx * 1.5 - pose.stride * 2 * u * f.side, gy - 1 * u,
+                   creatures_shade(look.body, 7));
         p.triangle(tx + torso_rx * 0.9, ty - torso_ry * 0.5, tx - torso_rx * 1.5, gy - 1 * u,
-                   tx + torso_rx * 1.5 + pose.stride * 2 * u * f.side, gy - 1 * u, shade(look.body, 8));
+                   tx + torso_rx * 1.5 + pose.stride * 2 * u * f.side, gy - 1 * u,
+                   creatures_shade(look.body, 8));
     }
     p.body(tx, ty, torso_rx, torso_ry, look.body);
     if (look.features & kShield) {
@@ -394,8 +401,8 @@ void draw_humanoid(const Painter& p, const Look& look, const Pose& pose, const F
         const double swing = s > 0 ? pose.arm : -pose.arm * 0.5;
         const double hx2 = ax + s * 3 * u * (1.0 - f.side) + swing * 6 * u * (f.side + 0.2);
         const double hy2 = shoulder + reach * (1.0 - 1.8 * up) - std::fabs(swing) * 3 * u;
-        p.line(ax, shoulder, hx2, hy2, 1.7 * u * width, shade(look.body, s < 0 ? 6 : 8));
-        p.disc(hx2, hy2, 1.8 * u, shade(skin, 10));
+        p.line(ax, shoulder, hx2, hy2, 1.7 * u * width, creatures_shade(look.body, s < 0 ? 6 : 8));
+        p.disc(hx2, hy2, 1.8 * u, creatures_shade(skin, 10));
         if (s > 0) draw_weapon(p, look, hx2, hy2, u, pose.arm, f);
     }
     // The head.
@@ -408,28 +415,29 @@ void draw_humanoid(const Painter& p, const Look& look, const Pose& pose, const F
     draw_face(p, hx, hy, head_r, f, look.accent);
     if (look.features & kBeard && f.front > -0.3)
         p.triangle(hx - head_r * 0.7 + f.side * 2 * u, hy + head_r * 0.3, hx + head_r * 0.7 + f.side * 2 * u,
-                   hy + head_r * 0.3, hx + f.side * 3 * u, hy + head_r * 1.8, shade(kGrey, 13));
+                   hy + head_r * 0.3, hx + f.side * 3 * u, hy + head_r * 1.8, creatures_shade(kGrey, 13));
     if (look.features & kTusks && f.front > -0.3)
         for (int s : {-1, 1})
             p.line(hx + s * 2 * u + f.side * 2 * u, hy + 3 * u, hx + s * 3 * u, hy + 0.5 * u, 0.6 * u,
-                   shade(kGrey, 14));
+                   creatures_shade(kGrey, 14));
     if (look.features & kHat)
         p.triangle(hx - head_r * 1.4, hy - head_r * 0.5, hx + head_r * 1.4, hy - head_r * 0.5,
-                   hx - f.side * 3 * u, hy - head_r * 3.2, shade(look.accent, 9));
+                   hx - f.side * 3 * u, hy - head_r * 3.2, creatures_shade(look.accent, 9));
     if (look.features & kHorns)
         for (int s : {-1, 1}) {
             if (f.side > 0.9 && s < 0) continue;
             p.triangle(hx + s * head_r * 0.4, hy - head_r * 0.6, hx + s * head_r * 0.9, hy - head_r * 0.4,
-                       hx + s * head_r * 1.3, hy - head_r * 1.9, shade(kGrey, 13));
+                       hx + s * head_r * 1.3, hy - head_r * 1.9, creatures_shade(kGrey, 13));
         }
     if (look.features & kCrest)
-        p.ellipse(hx, hy - head_r * 1.2, 1.5 * u + 1.5 * u * (1 - f.side), 3 * u, shade(look.accent, 11));
+        p.ellipse(hx, hy - head_r * 1.2, 1.5 * u + 1.5 * u * (1 - f.side), 3 * u,
+                  creatures_shade(look.accent, 11));
     if (look.features & kGlow && pose.glow > 0)
-        p.disc(tx + torso_rx * 1.3, shoulder - 6 * u, 1 + 3 * u * pose.glow, shade(kYellow, 14));
+        p.disc(tx + torso_rx * 1.3, shoulder - 6 * u, 1 + 3 * u * pose.glow, creatures_shade(kYellow, 14));
     if ((look.features & kWings) && f.front < -0.3) draw_wings(p, tx, ty, 16 * u, pose.flap, look.accent, f);
     if ((look.features & kCape) && f.front <= 0.2)
         p.triangle(tx - torso_rx * 1.2, ty - torso_ry * 0.8, tx + torso_rx * 1.2, ty - torso_ry * 0.8,
-                   tx - f.side * 3 * u, gy - 1 * u, shade(look.accent, 6));
+                   tx - f.side * 3 * u, gy - 1 * u, creatures_shade(look.accent, 6));
 }
 
 void draw_beast(const Painter& p, const Look& look, const Pose& pose, const Facing& f, double gx, double gy) {
@@ -450,7 +458,7 @@ void draw_beast(const Painter& p, const Look& look, const Pose& pose, const Faci
     if (look.features & kTail && f.front < 0.5) {
         const double tx = gx - f.side * brx - (f.front < 0 ? 0 : 0), ty = by - 2 * u;
         p.line(tx, ty, tx - f.side * 10 * u + (1 - f.side) * pose.stride * 3 * u, ty - 6 * u, 1.6 * u,
-               shade(look.body, 7));
+               creatures_shade(look.body, 7));
     }
     for (int pair = 0; pair < 2; ++pair) {
         for (int s : {-1, 1}) {
@@ -459,8 +467,8 @@ void draw_beast(const Painter& p, const Look& look, const Pose& pose, const Faci
             const double swing = (pair ? 1 : -1) * s * pose.stride * 4 * u * f.side;
             const double x0 = gx + along + side, x1 = x0 + swing;
             const double fy = pose.held ? by + leg + 4 * u : gy;
-            p.line(x0, by + bry * 0.5, x1, fy - 1.5 * u, 2 * u, shade(look.body, s < 0 ? 4 : 6));
-            p.ellipse(x1 + f.side * 1.0 * u, fy - 1 * u, 2.2 * u, 1.4 * u, shade(look.body, 3));
+            p.line(x0, by + bry * 0.5, x1, fy - 1.5 * u, 2 * u, creatures_shade(look.body, s < 0 ? 4 : 6));
+            p.ellipse(x1 + f.side * 1.0 * u, fy - 1 * u, 2.2 * u, 1.4 * u, creatures_shade(look.body, 3));
         }
     }
     if (f.front >= -0.3) {
@@ -473,11 +481,11 @@ void draw_beast(const Painter& p, const Look& look, const Pose& pose, const Faci
     if (look.features & kHorns)
         for (int s : {-1, 1})
             p.triangle(hx + s * 2 * u, hy - head_r * 0.6, hx + s * 4 * u, hy - head_r * 0.5,
-                       hx + s * 4 * u - f.side * 3 * u, hy - head_r * 1.8, shade(look.accent, 12));
+                       hx + s * 4 * u - f.side * 3 * u, hy - head_r * 1.8, creatures_shade(look.accent, 12));
     if (f.front >= -0.3) draw_face(p, hx + f.side * 2 * u, hy, head_r, f, look.accent);
     if (pose.arm > 0.4 || pose.glow > 0.5)
         p.disc(hx + f.side * head_r * 1.4, hy + 2 * u, 1.5 * u + 2 * u * std::max(pose.arm, pose.glow),
-               shade(kYellow, 13));
+               creatures_shade(kYellow, 13));
     if ((look.features & kWings) && f.front < 0)
         draw_wings(p, gx, by - 2 * u, 20 * u, pose.flap, look.body, f);
 }
@@ -492,7 +500,7 @@ void draw_blob(const Painter& p, const Look& look, const Pose& pose, const Facin
     }
     for (int s : {-1, 1}) {
         const double x = gx + s * 8 * u * (1 - 0.7 * f.side) + s * pose.stride * 3 * u * f.side;
-        p.line(x, cy + r * 0.7, x, gy - 2 * u, 3 * u, shade(look.body, s < 0 ? 4 : 6));
+        p.line(x, cy + r * 0.7, x, gy - 2 * u, 3 * u, creatures_shade(look.body, s < 0 ? 4 : 6));
     }
     p.body(gx, cy, r * 1.1, r, look.body);
     if (f.front > -0.3)
@@ -502,16 +510,17 @@ void draw_blob(const Painter& p, const Look& look, const Pose& pose, const Facin
         const double ax = gx + s * r * 1.05 * (1 - 0.6 * f.side);
         const double ay = cy - r * 0.2 - pose.raise * 6 * u;
         p.line(ax, cy - 2 * u, ax + s * 4 * u + pose.arm * 4 * u * f.side, ay + 6 * u, 2 * u,
-               shade(look.body, 7));
+               creatures_shade(look.body, 7));
     }
     const double hx = gx + f.side * 5 * u, hy = cy - r * 0.9;
     p.body(hx, hy, 7 * u, 6 * u, look.skin, 10);
     if (look.features & kHorns)
         for (int s : {-1, 1})
             p.triangle(hx + s * 3 * u, hy - 4 * u, hx + s * 6 * u, hy - 3 * u, hx + s * 7 * u, hy - 10 * u,
-                       shade(kGrey, 13));
+                       creatures_shade(kGrey, 13));
     draw_face(p, hx, hy, 6 * u, f, look.accent);
-    if (pose.glow > 0.3) p.disc(hx + f.side * 6 * u, hy + 5 * u, 2 * u * pose.glow + 1, shade(kGreen, 12));
+    if (pose.glow > 0.3)
+        p.disc(hx + f.side * 6 * u, hy + 5 * u, 2 * u * pose.glow + 1, creatures_shade(kGreen, 12));
 }
 
 void draw_insect(const Painter& p, const Look& look, const Pose& pose, const Facing& f, double gx, double gy,
@@ -524,14 +533,14 @@ void draw_insect(const Painter& p, const Look& look, const Pose& pose, const Fac
         p.body(gx, gy - 3 * u, brx, 3 * u, look.body);
         for (int i = 0; i < legs; ++i)
             p.line(gx - brx + i * 4 * u, gy - 4 * u, gx - brx + i * 4 * u + 2 * u, gy - 8 * u, 0.6 * u,
-                   shade(look.body, 4));
+                   creatures_shade(look.body, 4));
         return;
     }
     if (!spider && (look.features & kWings)) {
         const double lift = pose.flap * 4 * u;
         for (int s : {-1, 1})
             p.ellipse(gx + s * 5 * u * (1 - 0.6 * f.side) - f.side * 2 * u, by - 6 * u - lift, 4 * u, 6 * u,
-                      shade(kCyan, 13));
+                      creatures_shade(kCyan, 13));
     }
     for (int i = 0; i < legs; ++i) {
         const double along = (i - (legs - 1) / 2.0) * 3.5 * u * (0.3 + 0.7 * f.side);
@@ -540,8 +549,8 @@ void draw_insect(const Painter& p, const Look& look, const Pose& pose, const Fac
             const double spread = s * (spider ? 10 : 7) * u * (1 - 0.5 * f.side);
             const double kx = gx + along + spread * 0.6, ky = by - (spider ? 5 : 2) * u;
             const double fx = gx + along + spread + swing, fy = pose.held ? by + 8 * u : gy - 0.5;
-            p.line(gx + along, by, kx, ky, 0.7 * u, shade(look.body, 8));
-            p.line(kx, ky, fx, fy, 0.7 * u, shade(look.body, 8));
+            p.line(gx + along, by, kx, ky, 0.7 * u, creatures_shade(look.body, 8));
+            p.line(kx, ky, fx, fy, 0.7 * u, creatures_shade(look.body, 8));
         }
     }
     // Abdomen behind, thorax and head forward.
@@ -554,10 +563,10 @@ void draw_insect(const Painter& p, const Look& look, const Pose& pose, const Fac
         const int eyes = spider ? 4 : 2;
         for (int e = 0; e < eyes; ++e) {
             const double ex = hx + (e - (eyes - 1) / 2.0) * 1.6 * u * (1 - 0.6 * f.side) + f.side * u;
-            p.disc(ex, hy - 0.8 * u - (e % 2) * 0.6 * u * spider, 0.8 * u, shade(look.accent, 13));
+            p.disc(ex, hy - 0.8 * u - (e % 2) * 0.6 * u * spider, 0.8 * u, creatures_shade(look.accent, 13));
         }
     }
-    if (pose.arm > 0.5) p.disc(hx + dir * 3 * u, hy + u, u * 2 * pose.arm, shade(kYellow, 12));
+    if (pose.arm > 0.5) p.disc(hx + dir * 3 * u, hy + u, u * 2 * pose.arm, creatures_shade(kYellow, 12));
 }
 
 void draw_floater(const Painter& p, const Look& look, const Pose& pose, const Facing& f, double gx,
@@ -569,22 +578,23 @@ void draw_floater(const Painter& p, const Look& look, const Pose& pose, const Fa
     for (int i = 0; i < 6; ++i) {
         const double t = i / 6.0;
         const double x = gx + std::sin(pose.flap * 2 + t * 5) * 3 * u - f.side * t * 6 * u;
-        p.disc(x, cy + r * 0.6 + t * 16 * u, r * (0.8 - 0.6 * t), shade(look.body, 8 - i));
+        p.disc(x, cy + r * 0.6 + t * 16 * u, r * (0.8 - 0.6 * t), creatures_shade(look.body, 8 - i));
     }
     p.body(gx, cy, r, r * 1.05, look.body, 11);
-    if (look.features & kGlow) p.disc(gx, cy, r * (0.35 + 0.2 * pose.glow), shade(look.accent, 15));
+    if (look.features & kGlow) p.disc(gx, cy, r * (0.35 + 0.2 * pose.glow), creatures_shade(look.accent, 15));
     for (int s : {-1, 1}) {
         const double ax = gx + s * r * (1 - 0.5 * f.side);
         const double ay = cy + r * 0.2 - pose.raise * 8 * u;
-        p.line(ax, cy, ax + s * 5 * u + pose.arm * 5 * u * f.side, ay + 2 * u, 1.5 * u, shade(look.body, 9));
+        p.line(ax, cy, ax + s * 5 * u + pose.arm * 5 * u * f.side, ay + 2 * u, 1.5 * u,
+               creatures_shade(look.body, 9));
     }
     if (f.front >= -0.3) {
         const double ex = gx + f.side * r * 0.4, sep = r * 0.35 * (1 - 0.75 * f.side);
         for (int s : {-1, 1}) {
             if (f.side > 0.9 && s < 0) continue;
-            p.ellipse(ex + s * sep, cy - r * 0.2, 1.6 * u, 2.6 * u, shade(kNight, 1));
+            p.ellipse(ex + s * sep, cy - r * 0.2, 1.6 * u, 2.6 * u, creatures_shade(kNight, 1));
         }
-        p.ellipse(ex, cy + r * 0.4, 2.2 * u * (pose.arm > 0 ? 1.5 : 1), 1.6 * u, shade(kNight, 2));
+        p.ellipse(ex, cy + r * 0.4, 2.2 * u * (pose.arm > 0 ? 1.5 : 1), 1.6 * u, creatures_shade(kNight, 2));
     }
 }
 
@@ -603,8 +613,8 @@ void draw_serpent(const Painter& p, const Look& look, const Pose& pose, const Fa
         p.body(x, y, r, r, i % 2 ? look.body : look.accent, 9);
     }
     if (f.front >= -0.3 && !pose.rest) {
-        p.disc(x + f.side * 1.5 * u, y - 0.5 * u, 2.2 * u, shade(kYellow, 14));
-        p.disc(x + f.side * 2.2 * u, y - 0.5 * u, 1.0 * u, shade(kNight, 1));
+        p.disc(x + f.side * 1.5 * u, y - 0.5 * u, 2.2 * u, creatures_shade(kYellow, 14));
+        p.disc(x + f.side * 2.2 * u, y - 0.5 * u, 1.0 * u, creatures_shade(kNight, 1));
     }
 }
 
@@ -627,7 +637,8 @@ void draw_creature(Canvas& c, int kind, int anim, int view, int frame, int frame
         // A red flash over the creature's pixels.
         for (int y = 0; y < c.height(); ++y)
             for (int x = 0; x < c.width(); ++x)
-                if (c.get(x, y, kClear) != kClear && (x + y) % 3 == 0) c.set(x, y, shade(kRed, 12));
+                if (c.get(x, y, kCreaturesClear) != kCreaturesClear && (x + y) % 3 == 0)
+                    c.set(x, y, creatures_shade(kRed, 12));
     }
 }
 
@@ -649,17 +660,18 @@ void draw_chicken(Canvas& c, int walking, int view, int frame) {
     const double by = gy - 8 - (walking ? std::fabs(stride) : (frame % 2));
     for (int s : {-1, 1}) {
         const double x = gx + s * 2 * (1 - 0.8 * f.side);
-        p.line(x, by + 3, x + s * stride * 3 * f.side, gy, 0.6, shade(kYellow, 10));
+        p.line(x, by + 3, x + s * stride * 3 * f.side, gy, 0.6, creatures_shade(kYellow, 10));
     }
     p.body(gx - f.side * 1.5, by, 6 - 1.5 * (1 - f.side), 4.5, kGrey, 13);
     const double hx = gx + f.side * 5, hy = by - 5;
     p.body(hx, hy, 2.6, 2.6, kGrey, 14);
-    p.ellipse(hx - f.side * 0.5, hy - 2.6, 1.2, 1.4, shade(kRed, 11));
+    p.ellipse(hx - f.side * 0.5, hy - 2.6, 1.2, 1.4, creatures_shade(kRed, 11));
     if (f.front >= -0.3) {
         p.triangle(hx + f.side * 2, hy - 0.5, hx + f.side * 2, hy + 1.2,
-                   hx + f.side * 4.5 + (1 - f.side) * 0.1, hy + 0.5, shade(kYellow, 12));
-        p.disc(hx + f.side * 1.0 - (1 - f.side) * 1.0, hy - 0.6, 0.6, shade(kNight, 1));
-        if (f.side < 0.9) p.disc(hx + f.side * 1.0 + (1 - f.side) * 1.0, hy - 0.6, 0.6, shade(kNight, 1));
+                   hx + f.side * 4.5 + (1 - f.side) * 0.1, hy + 0.5, creatures_shade(kYellow, 12));
+        p.disc(hx + f.side * 1.0 - (1 - f.side) * 1.0, hy - 0.6, 0.6, creatures_shade(kNight, 1));
+        if (f.side < 0.9)
+            p.disc(hx + f.side * 1.0 + (1 - f.side) * 1.0, hy - 0.6, 0.6, creatures_shade(kNight, 1));
     }
 }
 
@@ -668,9 +680,10 @@ void draw_flame(Canvas& c, int small, int frame) {
     const double gx = c.width() / 2.0, gy = c.height() - 1.0;
     const double h = (small ? 10 : 18) * (0.85 + 0.15 * std::sin(frame * 1.7));
     const double sway = std::sin(frame * 2 * kPi / 8) * (small ? 1.0 : 2.0);
-    p.triangle(gx - h * 0.35, gy, gx + h * 0.35, gy, gx + sway, gy - h, shade(kOrange, 10));
-    p.triangle(gx - h * 0.2, gy, gx + h * 0.2, gy, gx + sway * 0.6, gy - h * 0.65, shade(kYellow, 13));
-    p.disc(gx, gy - h * 0.15, h * 0.12 + 0.5, shade(kYellow, 15));
+    p.triangle(gx - h * 0.35, gy, gx + h * 0.35, gy, gx + sway, gy - h, creatures_shade(kOrange, 10));
+    p.triangle(gx - h * 0.2, gy, gx + h * 0.2, gy, gx + sway * 0.6, gy - h * 0.65,
+               creatures_shade(kYellow, 13));
+    p.disc(gx, gy - h * 0.15, h * 0.12 + 0.5, creatures_shade(kYellow, 15));
 }
 
 void draw_hand(Canvas& c, int graphic, int frame) {
@@ -680,10 +693,10 @@ void draw_hand(Canvas& c, int graphic, int frame) {
     p.body(gx, gy - 10, 8, 9, kSkin, 10);
     for (int i = 0; i < 4; ++i) {
         const double x = gx - 6 + i * 4;
-        p.line(x, gy - 16, x + close * 2, gy - 28 + close * 10, 1.8, shade(kSkin, 9 + (i % 2)));
+        p.line(x, gy - 16, x + close * 2, gy - 28 + close * 10, 1.8, creatures_shade(kSkin, 9 + (i % 2)));
     }
-    p.line(gx + 7, gy - 10, gx + 13 - close * 4, gy - 18 + close * 4, 1.8, shade(kSkin, 8));
-    if (graphic == 781) p.disc(gx, gy - 14, 4, shade(kGold, 13)); // holding gold
+    p.line(gx + 7, gy - 10, gx + 13 - close * 4, gy - 18 + close * 4, 1.8, creatures_shade(kSkin, 8));
+    if (graphic == 781) p.disc(gx, gy - 14, 4, creatures_shade(kGold, 13)); // holding gold
 }
 
 void draw_token(Canvas& c, int graphic, int frame, int frames) {
@@ -696,18 +709,20 @@ void draw_token(Canvas& c, int graphic, int frame, int frames) {
     switch (graphic % 4) {
         case 0: p.body(gx, gy, r, r, ramp); break;
         case 1:
-            p.triangle(gx, gy - r, gx + r, gy, gx, gy + r, shade(ramp, 10));
-            p.triangle(gx, gy - r, gx - r, gy, gx, gy + r, shade(ramp, 7));
+            p.triangle(gx, gy - r, gx + r, gy, gx, gy + r, creatures_shade(ramp, 10));
+            p.triangle(gx, gy - r, gx - r, gy, gx, gy + r, creatures_shade(ramp, 7));
             break;
         case 2:
             c.fill_rect(static_cast<int>(gx - r * 0.8), static_cast<int>(gy - r * 0.8),
-                        static_cast<int>(r * 1.6), static_cast<int>(r * 1.6), shade(ramp, 8));
+                        static_cast<int>(r * 1.6), static_cast<int>(r * 1.6), creatures_shade(ramp, 8));
             c.fill_rect(static_cast<int>(gx - r * 0.8), static_cast<int>(gy - r * 0.8),
-                        static_cast<int>(r * 1.6), 1, shade(ramp, 13));
+                        static_cast<int>(r * 1.6), 1, creatures_shade(ramp, 13));
             break;
-        default: p.triangle(gx - r, gy + r * 0.8, gx + r, gy + r * 0.8, gx, gy - r, shade(ramp, 9)); break;
+        default:
+            p.triangle(gx - r, gy + r * 0.8, gx + r, gy + r * 0.8, gx, gy - r, creatures_shade(ramp, 9));
+            break;
     }
-    p.disc(gx - r * 0.3, gy - r * 0.3, 1.2, shade(ramp, 15));
+    p.disc(gx - r * 0.3, gy - r * 0.3, 1.2, creatures_shade(ramp, 15));
 }
 
 // ---- The files --------------------------------------------------------------------------
@@ -719,7 +734,7 @@ struct Record {
     int16_t anchor_x, anchor_y;
 };
 
-void put_record(std::vector<uint8_t>& table, const Record& r) {
+void creatures_put_record(std::vector<uint8_t>& table, const Record& r) {
     uint8_t b[16];
     std::memcpy(b, &r.offset, 4);
     b[4] = r.cropped_width;
@@ -743,7 +758,7 @@ bool add_frame(const Canvas& full, std::vector<uint8_t>& kvp, std::vector<uint8_
     int x0 = full.width(), y0 = full.height(), x1 = -1, y1 = -1;
     for (int y = 0; y < full.height(); ++y)
         for (int x = 0; x < full.width(); ++x)
-            if (full.get(x, y) != kClear) {
+            if (full.get(x, y) != kCreaturesClear) {
                 x0 = std::min(x0, x);
                 y0 = std::min(y0, y);
                 x1 = std::max(x1, x);
@@ -764,9 +779,10 @@ bool add_frame(const Canvas& full, std::vector<uint8_t>& kvp, std::vector<uint8_
     r.crop_y = static_cast<uint8_t>(y0);
     r.anchor_x = static_cast<int16_t>(-full.width() / 2);
     r.anchor_y = static_cast<int16_t>(-full.height() + 2);
-    const auto code = encode_sprite(full.crop(x0, y0, r.cropped_width, r.cropped_height, kClear), kClear);
+    const auto code =
+        encode_sprite(full.crop(x0, y0, r.cropped_width, r.cropped_height, kCreaturesClear), kCreaturesClear);
     kvp.insert(kvp.end(), code.begin(), code.end());
-    put_record(table, r);
+    creatures_put_record(table, r);
     return true;
 }
 
@@ -775,28 +791,28 @@ Canvas draw_frame(const Graphic& g, int graphic, int view, int frame) {
         case What::kCreature: {
             int w = 0, h = 0;
             creature_box(g.kind, &w, &h);
-            Canvas c(w, h, kClear);
+            Canvas c(w, h, kCreaturesClear);
             draw_creature(c, g.kind, g.anim, view, frame, g.frames);
             return c;
         }
         case What::kChicken: {
-            Canvas c(24, 24, kClear);
+            Canvas c(24, 24, kCreaturesClear);
             draw_chicken(c, g.anim, view, frame);
             return c;
         }
         case What::kFlame: {
-            Canvas c(g.kind ? 14 : 22, g.kind ? 14 : 22, kClear);
+            Canvas c(g.kind ? 14 : 22, g.kind ? 14 : 22, kCreaturesClear);
             draw_flame(c, g.kind, frame);
             return c;
         }
         case What::kHand: {
-            Canvas c(36, 40, kClear);
+            Canvas c(36, 40, kCreaturesClear);
             draw_hand(c, graphic, frame);
             return c;
         }
         case What::kToken: break;
     }
-    Canvas c(28, 28, kClear);
+    Canvas c(28, 28, kCreaturesClear);
     draw_token(c, graphic, frame, g.frames);
     return c;
 }
@@ -828,7 +844,7 @@ bool write_creature_frames(const Context& ctx) {
     }
     Record end{};
     end.offset = static_cast<uint32_t>(kvp.size());
-    put_record(table, end);
+    creatures_put_record(table, end);
     const auto data = ctx.installed / "DATA";
     return write_file(data / "creature.tab", table) && write_file(data / "creature.kvp", kvp);
 }

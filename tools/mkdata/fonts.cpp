@@ -23,7 +23,7 @@ namespace mkdata {
 namespace {
 
 constexpr int kRows = 9;
-constexpr uint8_t kClear = 255; // the canvases' see-through index (not a glyph colour)
+constexpr uint8_t kFontsClear = 255; // the canvases' see-through index (not a glyph colour)
 
 struct GlyphSource {
     char code;
@@ -252,7 +252,7 @@ Canvas draw_glyph(const Bitmap& b, const Style& s) {
     const int h = kRows * s.scale;
     const int e = edge(s);
     const int gap = s.scale; // letter spacing, transparent on the glyph's right
-    Canvas c(w + e + gap, h + e, kClear);
+    Canvas c(w + e + gap, h + e, kFontsClear);
     auto ink = [&](int x, int y) { return x >= 0 && y >= 0 && b.ink(x / s.scale, y / s.scale); };
     const int shift = s.outline ? 1 : 0;
     for (int y = -1; y <= h; ++y)
@@ -312,7 +312,7 @@ SpriteSheet build_font(const FontStyle& s) {
     const int line_height = (kRows + 1) * s.scale + edge(s);
     const int space_width = 3 * s.scale + edge(s);
     sheet.add_blank(space_width, line_height);
-    for (int code = 33; code < 256; ++code) sheet.add(draw_glyph(*glyph_source(code), s), kClear);
+    for (int code = 33; code < 256; ++code) sheet.add(draw_glyph(*glyph_source(code), s), kFontsClear);
     return sheet;
 }
 

@@ -51,21 +51,21 @@ bool write_bitmap(const std::filesystem::path& path, const Canvas& c) {
     return write_file(path, bmp8_image(c.width(), c.height(), pixels.data(), palette_8_bit()));
 }
 
-uint8_t shade(uint8_t ramp, int s) {
+uint8_t launcher_data_shade(uint8_t ramp, int s) {
     return static_cast<uint8_t>(ramp + std::clamp(s, 0, 15));
 }
 
 // A button: a bevelled stone plate with its word centred; pressed, the bevel turns over
 // and the word moves a pixel down and right.
 Canvas button(const std::string& word, uint8_t ramp, bool down) {
-    Canvas c(kButtonWidth, kButtonHeight, shade(ramp, 6));
+    Canvas c(kButtonWidth, kButtonHeight, launcher_data_shade(ramp, 6));
     const int light = down ? 3 : 11;
     const int dark = down ? 11 : 2;
     for (int i = 0; i < 3; ++i) {
-        c.fill_rect(i, i, kButtonWidth - 2 * i, 1, shade(ramp, light - i));
-        c.fill_rect(i, i, 1, kButtonHeight - 2 * i, shade(ramp, light - i));
-        c.fill_rect(i, kButtonHeight - 1 - i, kButtonWidth - 2 * i, 1, shade(ramp, dark + i));
-        c.fill_rect(kButtonWidth - 1 - i, i, 1, kButtonHeight - 2 * i, shade(ramp, dark + i));
+        c.fill_rect(i, i, kButtonWidth - 2 * i, 1, launcher_data_shade(ramp, light - i));
+        c.fill_rect(i, i, 1, kButtonHeight - 2 * i, launcher_data_shade(ramp, light - i));
+        c.fill_rect(i, kButtonHeight - 1 - i, kButtonWidth - 2 * i, 1, launcher_data_shade(ramp, dark + i));
+        c.fill_rect(kButtonWidth - 1 - i, i, 1, kButtonHeight - 2 * i, launcher_data_shade(ramp, dark + i));
     }
     c.fill_rect(0, 0, kButtonWidth, 1, 0);
     c.fill_rect(0, kButtonHeight - 1, kButtonWidth, 1, 0);
@@ -74,15 +74,16 @@ Canvas button(const std::string& word, uint8_t ramp, bool down) {
     const int scale = text_width(word, 2) <= kButtonWidth - 16 ? 2 : 1;
     const int shift = down ? 1 : 0;
     const int y = (kButtonHeight - 9 * scale) / 2 + shift;
-    draw_text_centred(c, kButtonWidth / 2 + shift, y, word, shade(kYellow, 14), scale);
+    draw_text_centred(c, kButtonWidth / 2 + shift, y, word, launcher_data_shade(kYellow, 14), scale);
     return c;
 }
 
 // The backdrop: a night sky over a wall of stone blocks, the dungeon heart glowing in a
 // doorway, the title on the right; a dark plate behind the buttons on the left.
-Canvas backdrop() {
+Canvas launcher_data_backdrop() {
     Canvas c(640, 478, 0);
-    for (int y = 0; y < c.height(); ++y) c.fill_rect(0, y, c.width(), 1, shade(kNight, 1 + y * 5 / c.height()));
+    for (int y = 0; y < c.height(); ++y)
+        c.fill_rect(0, y, c.width(), 1, launcher_data_shade(kNight, 1 + y * 5 / c.height()));
     // The wall: blocks of 40 x 20, every other row shifted by half a block.
     for (int row = 0; row * 20 < 478; ++row) {
         const int y = 200 + row * 20;
@@ -90,30 +91,30 @@ Canvas backdrop() {
         const int offset = (row % 2) * 20;
         for (int x = -offset; x < 640; x += 40) {
             const int tone = 4 + (std::abs(x * 7 + row * 13) % 4);
-            c.fill_rect(x + 1, y + 1, 38, 18, shade(kRock, tone));
-            c.fill_rect(x + 1, y + 1, 38, 1, shade(kRock, tone + 3));
+            c.fill_rect(x + 1, y + 1, 38, 18, launcher_data_shade(kRock, tone));
+            c.fill_rect(x + 1, y + 1, 38, 1, launcher_data_shade(kRock, tone + 3));
         }
     }
     // The doorway and the heart in it.
     const int door_x = 400, door_w = 120, door_top = 250;
-    c.fill_rect(door_x, door_top, door_w, 478 - door_top, shade(kNight, 0));
+    c.fill_rect(door_x, door_top, door_w, 478 - door_top, launcher_data_shade(kNight, 0));
     for (int y = -30; y <= 30; ++y)
         for (int x = -30; x <= 30; ++x) {
             const int d = std::abs(x) + std::abs(y);
-            if (d <= 30) c.set(door_x + door_w / 2 + x, 380 + y, shade(kRed, 15 - d * 12 / 30));
+            if (d <= 30) c.set(door_x + door_w / 2 + x, 380 + y, launcher_data_shade(kRed, 15 - d * 12 / 30));
         }
     // The title.
-    draw_text_centred(c, 460, 70, "VORLAK", shade(kGold, 14), 8);
-    draw_text_centred(c, 460, 160, "Welcome - Willkommen - Bienvenue", shade(kGrey, 13), 1);
+    draw_text_centred(c, 460, 70, "VORLAK", launcher_data_shade(kGold, 14), 8);
+    draw_text_centred(c, 460, 160, "Welcome - Willkommen - Bienvenue", launcher_data_shade(kGrey, 13), 1);
     // The plate behind the buttons (they lie at 30,30 / 30,80 / 30,130, 200 x 40 each).
-    c.fill_rect(18, 18, 224, 164, shade(kNight, 0));
-    c.fill_rect(20, 20, 220, 160, shade(kEarth, 3));
+    c.fill_rect(18, 18, 224, 164, launcher_data_shade(kNight, 0));
+    c.fill_rect(20, 20, 220, 160, launcher_data_shade(kEarth, 3));
     return c;
 }
 
 bool write_launcher(const Context& ctx) {
     const std::filesystem::path folder = ctx.disc / "VLSPLASH2.RES";
-    if (!write_bitmap(folder / "IDB_BUTTON_BACKDROP_U.BMP", backdrop())) return false;
+    if (!write_bitmap(folder / "IDB_BUTTON_BACKDROP_U.BMP", launcher_data_backdrop())) return false;
     for (const Words& w : kWords) {
         const std::pair<const char*, const char*> kinds[] = {
             {"RUN_", w.run}, {"UNINST_", w.uninstall}, {"EXIT_", w.exit}, {"INST_", w.install}};

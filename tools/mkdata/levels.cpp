@@ -12,7 +12,7 @@
 namespace mkdata {
 namespace {
 
-std::string dos_lines(const std::string& text) {
+std::string levels_dos_lines(const std::string& text) {
     std::string out;
     for (char c : text) {
         if (c == '\r') continue;
@@ -46,7 +46,7 @@ bool write_levels(const Context& ctx) {
     }
     const std::string names = read_source(ctx, "levels/LEVELS.TXT");
     if (names.empty()) return false;
-    return write_text(levels / "LEVELS.TXT", dos_lines(names));
+    return write_text(levels / "LEVELS.TXT", levels_dos_lines(names));
 }
 
 MKDATA_WRITER("levels", write_levels);

@@ -33,7 +33,7 @@ size_t same_length(const uint8_t* previous, const uint8_t* current, size_t i, si
 }
 
 // Copies a record's bytes to w and returns the place after them.
-template <class T> uint8_t* put_record(uint8_t* w, const T& value) {
+template <class T> uint8_t* movie_writer_put_record(uint8_t* w, const T& value) {
     return std::copy_n(reinterpret_cast<const uint8_t*>(&value), sizeof value, w);
 }
 
@@ -137,8 +137,8 @@ std::vector<uint8_t> MovieWriter::bytes() const {
     // The file is sized once and filled in place: growing it record by record makes g++ 12
     // at -O3 lose track of the capacity and report an overflow that cannot happen.
     std::vector<uint8_t> out(at);
-    uint8_t* w = put_record(out.data(), h);
-    for (const auto& e : table) w = put_record(w, e);
+    uint8_t* w = movie_writer_put_record(out.data(), h);
+    for (const auto& e : table) w = movie_writer_put_record(w, e);
     for (const auto& f : frames_) w = std::copy(f.begin(), f.end(), w);
     std::copy(sound_.begin(), sound_.end(), w);
     return out;

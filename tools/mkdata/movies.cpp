@@ -26,7 +26,7 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 constexpr int kFps = 15;
 constexpr uint32_t kFrameMicros = 1000000 / kFps;
-constexpr int kRate = 22050;
+constexpr int kMoviesRate = 22050;
 constexpr int kFadeFrames = 12;
 
 using sound::Noise;
@@ -52,7 +52,7 @@ void bands(Canvas& c, uint8_t ramp, int from_shade, int shades, int top, int bot
 }
 
 // The dungeon-heart emblem of radius r, brighter by `glow` shades.
-void emblem(Canvas& c, int cx, int cy, int r, int glow) {
+void movies_emblem(Canvas& c, int cx, int cy, int r, int glow) {
     if (r <= 0) return;
     for (int y = -r; y <= r; ++y)
         for (int x = -r; x <= r; ++x) {
@@ -78,10 +78,10 @@ std::vector<uint8_t> to_pcm8(std::vector<double>& signal) {
 // A note added into the signal: a few harmonics with an attack and an exponential decay.
 void add_note(std::vector<double>& s, double start, double length, double freq, double level, double decay,
               double brass) {
-    const size_t from = static_cast<size_t>(start * kRate);
-    const size_t n = static_cast<size_t>(length * kRate);
+    const size_t from = static_cast<size_t>(start * kMoviesRate);
+    const size_t n = static_cast<size_t>(length * kMoviesRate);
     for (size_t i = 0; i < n && from + i < s.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kMoviesRate;
         const double env =
             std::min(1.0, t * 60.0) * std::exp(-t * decay) * std::min(1.0, (length - t) * 20.0);
         const double w = 2 * M_PI * freq * t;
@@ -101,12 +101,12 @@ struct Ember {
 };
 
 std::vector<uint8_t> intro_sound(double seconds) {
-    const size_t len = static_cast<size_t>(seconds * kRate);
+    const size_t len = static_cast<size_t>(seconds * kMoviesRate);
     std::vector<double> s(len, 0.0);
     Noise noise(11);
     double low = 0;
     for (size_t i = 0; i < len; ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kMoviesRate;
         const double swell = std::min(1.0, t / 2.0) * std::min(1.0, (seconds - t) / 1.2);
         low += 0.02 * (noise.value() - low);
         s[i] = swell * (0.5 * std::sin(2 * M_PI * 55.0 * t) + 0.3 * std::sin(2 * M_PI * 82.5 * t) +
@@ -153,7 +153,7 @@ std::vector<uint8_t> make_intro() {
         }
         const int radius = std::min(f * 2, 42);
         const int glow = f > 21 ? ((f / 4) % 4 == 3 ? 1 : (f / 4) % 4 == 1 ? -1 : 0) : 0;
-        emblem(c, kWidth / 2, 62, radius, glow);
+        movies_emblem(c, kWidth / 2, 62, radius, glow);
         if (f >= 30) {
             // The name wiped in from the left over two seconds.
             Canvas name(title_width + 2, 9 * title_scale + 2, 0);
@@ -171,7 +171,7 @@ std::vector<uint8_t> make_intro() {
         const MoviePalette pal = faded_palette(f, kIntroFrames);
         movie.add_frame(c.row(0), palette_changes(f, kIntroFrames) ? &pal : nullptr);
     }
-    movie.set_sound(intro_sound(kIntroFrames / static_cast<double>(kFps)), kRate, 1, 8);
+    movie.set_sound(intro_sound(kIntroFrames / static_cast<double>(kFps)), kMoviesRate, 1, 8);
     return movie.bytes();
 }
 
@@ -180,7 +180,7 @@ std::vector<uint8_t> make_intro() {
 constexpr int kOutroFrames = 105; // 7 s
 
 std::vector<uint8_t> outro_sound(double seconds) {
-    const size_t len = static_cast<size_t>(seconds * kRate);
+    const size_t len = static_cast<size_t>(seconds * kMoviesRate);
     std::vector<double> s(len, 0.0);
     // A fanfare: a rising call, then the held chord.
     struct Note {
@@ -193,14 +193,14 @@ std::vector<uint8_t> outro_sound(double seconds) {
     // A soft drum under the call.
     Noise noise(3);
     for (double at : {0.3, 0.9, 1.2, 2.2, 2.7, 4.0}) {
-        const size_t from = static_cast<size_t>(at * kRate);
-        for (size_t i = 0; i < static_cast<size_t>(0.25 * kRate) && from + i < len; ++i) {
-            const double t = static_cast<double>(i) / kRate;
+        const size_t from = static_cast<size_t>(at * kMoviesRate);
+        for (size_t i = 0; i < static_cast<size_t>(0.25 * kMoviesRate) && from + i < len; ++i) {
+            const double t = static_cast<double>(i) / kMoviesRate;
             s[from + i] += 0.6 * std::exp(-t * 18.0) * (std::sin(2 * M_PI * 70.0 * t) + 0.3 * noise.value());
         }
     }
     for (size_t i = 0; i < len; ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kMoviesRate;
         s[i] *= std::min(1.0, (seconds - t) / 1.0);
     }
     return to_pcm8(s);
@@ -248,7 +248,7 @@ std::vector<uint8_t> make_outro() {
         const MoviePalette pal = faded_palette(f, kOutroFrames);
         movie.add_frame(c.row(0), palette_changes(f, kOutroFrames) ? &pal : nullptr);
     }
-    movie.set_sound(outro_sound(kOutroFrames / static_cast<double>(kFps)), kRate, 1, 8);
+    movie.set_sound(outro_sound(kOutroFrames / static_cast<double>(kFps)), kMoviesRate, 1, 8);
     return movie.bytes();
 }
 

@@ -12,10 +12,10 @@
 namespace mkdata {
 namespace {
 
-constexpr uint8_t kClear = 255;
+constexpr uint8_t kScreensClear = 255;
 
 // A vertical gradient through a ramp, with a darker frame.
-void backdrop(Canvas& c, uint8_t ramp, int shades) {
+void screens_backdrop(Canvas& c, uint8_t ramp, int shades) {
     for (int y = 0; y < c.height(); ++y) {
         const int shade = 1 + y * shades / c.height();
         c.fill_rect(0, y, c.width(), 1, static_cast<uint8_t>(ramp + shade));
@@ -32,7 +32,7 @@ void panel(Canvas& c, int x, int y, int w, int h, uint8_t ramp) {
 }
 
 // The dungeon-heart emblem: a glowing red diamond with a dark core.
-void emblem(Canvas& c, int cx, int cy, int r) {
+void screens_emblem(Canvas& c, int cx, int cy, int r) {
     for (int y = -r; y <= r; ++y)
         for (int x = -r; x <= r; ++x) {
             const int d = std::abs(x) + std::abs(y);
@@ -56,8 +56,8 @@ bool write_pictures(const Context& ctx) {
     const Palette& pal = game_palette();
 
     Canvas legal(640, 480, 0);
-    backdrop(legal, kNight, 4);
-    emblem(legal, 320, 130, 60);
+    screens_backdrop(legal, kNight, 4);
+    screens_emblem(legal, 320, 130, 60);
     draw_text_centred(legal, 320, 230, "VORLAK", static_cast<uint8_t>(kGold + 14), 4);
     draw_text_centred(legal, 320, 300, "A game of dungeons and their keepers.",
                       static_cast<uint8_t>(kGrey + 13), 1);
@@ -68,8 +68,8 @@ bool write_pictures(const Context& ctx) {
         return false;
 
     Canvas loading(320, 200, 0);
-    backdrop(loading, kEarth, 5);
-    emblem(loading, 160, 80, 36);
+    screens_backdrop(loading, kEarth, 5);
+    screens_emblem(loading, 160, 80, 36);
     draw_text_centred(loading, 160, 140, "Loading", static_cast<uint8_t>(kGold + 13), 2);
     return write_raw(data / "LOADING.RAW", loading) &&
            write_file(data / "LOADING.PAL", pal.data(), pal.size());
@@ -77,7 +77,7 @@ bool write_pictures(const Context& ctx) {
 
 // An arrow pointer, `size` pixels tall, black outline and a light body.
 Canvas arrow(int size, uint8_t body) {
-    Canvas c(size * 2 / 3 + 2, size, kClear);
+    Canvas c(size * 2 / 3 + 2, size, kScreensClear);
     for (int y = 0; y < size; ++y) {
         const int w = y < size * 2 / 3 ? y * 2 / 3 + 1 : (size - y) + 1;
         for (int x = 0; x <= w && x < c.width(); ++x) {
@@ -90,7 +90,7 @@ Canvas arrow(int size, uint8_t body) {
 
 // A hand pointer: a rounded mitten.
 Canvas hand(int size, uint8_t body) {
-    Canvas c(size, size, kClear);
+    Canvas c(size, size, kScreensClear);
     const int r = size / 2 - 1;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
@@ -110,10 +110,10 @@ bool write_pointers(const Context& ctx) {
     for (const auto& s : sheets) {
         SpriteSheet sheet;
         sheet.add_empty();
-        sheet.add(arrow(s.size, static_cast<uint8_t>(kGrey + 14)), kClear);
-        sheet.add(hand(s.size, static_cast<uint8_t>(kSkin + 11)), kClear);
-        sheet.add(arrow(s.size, static_cast<uint8_t>(kGold + 12)), kClear);
-        sheet.add(arrow(s.size, static_cast<uint8_t>(kRed + 12)), kClear);
+        sheet.add(arrow(s.size, static_cast<uint8_t>(kGrey + 14)), kScreensClear);
+        sheet.add(hand(s.size, static_cast<uint8_t>(kSkin + 11)), kScreensClear);
+        sheet.add(arrow(s.size, static_cast<uint8_t>(kGold + 12)), kScreensClear);
+        sheet.add(arrow(s.size, static_cast<uint8_t>(kRed + 12)), kScreensClear);
         if (!sheet.write(data / (std::string(s.name) + ".dat"), data / (std::string(s.name) + ".tab")))
             return false;
     }
@@ -134,12 +134,12 @@ bool write_gui(const Context& ctx) {
         gui.add_empty();
         gui2.add_empty();
         for (int i = 0; i < 16; ++i) {
-            Canvas button(16 * s.scale, 16 * s.scale, kClear);
+            Canvas button(16 * s.scale, 16 * s.scale, kScreensClear);
             panel(button, 0, 0, button.width(), button.height(), static_cast<uint8_t>((i % 14 + 1) * 16));
-            gui.add(button, kClear);
-            Canvas wide(32 * s.scale, 12 * s.scale, kClear);
+            gui.add(button, kScreensClear);
+            Canvas wide(32 * s.scale, 12 * s.scale, kScreensClear);
             panel(wide, 0, 0, wide.width(), wide.height(), kRock);
-            gui2.add(wide, kClear);
+            gui2.add(wide, kScreensClear);
         }
         const std::string gui_name = s.gui, gui2_name = s.gui2;
         if (!gui.write(data / (gui_name + ".dat"), data / (gui_name + ".tab"))) return false;

@@ -26,7 +26,7 @@ int script_level_number(const std::filesystem::path& path) {
     return number;
 }
 
-std::string dos_lines(const std::string& text) {
+std::string scripts_dos_lines(const std::string& text) {
     std::string out;
     for (char c : text) {
         if (c == '\r') continue;
@@ -55,7 +55,7 @@ bool write_scripts(const Context& ctx) {
         }
         const std::string text = read_source(ctx, "levels/" + path.filename().string());
         // The game refuses a script of 65,535 bytes or more.
-        const std::string out = dos_lines(text);
+        const std::string out = scripts_dos_lines(text);
         if (text.empty() || out.size() >= 65535) {
             std::fprintf(stderr, "mkdata: %s: empty or too long\n", path.c_str());
             return false;

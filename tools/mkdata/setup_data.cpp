@@ -26,11 +26,11 @@
 namespace mkdata {
 namespace {
 
-constexpr uint8_t kClear = 255;
+constexpr uint8_t kSetupDataClear = 255;
 constexpr int kAnimationSize = 96;
 constexpr int kAnimationFrames = 24;
 
-uint8_t shade(uint8_t ramp, int s) {
+uint8_t setup_data_shade(uint8_t ramp, int s) {
     return static_cast<uint8_t>(ramp + std::clamp(s, 0, 15));
 }
 
@@ -51,7 +51,7 @@ bool write_bmp8(const std::filesystem::path& path, const Canvas& c) {
 // A frame of carved stone: a bevelled band `w` pixels wide inside the rectangle.
 void stone_frame(Canvas& c, int x, int y, int width, int height, int w) {
     for (int i = 0; i < w; ++i) {
-        const uint8_t light = shade(kRock, 11 - i), dark = shade(kRock, 3 + i / 2);
+        const uint8_t light = setup_data_shade(kRock, 11 - i), dark = setup_data_shade(kRock, 3 + i / 2);
         c.fill_rect(x + i, y + i, width - 2 * i, 1, light);
         c.fill_rect(x + i, y + i, 1, height - 2 * i, light);
         c.fill_rect(x + i, y + height - 1 - i, width - 2 * i, 1, dark);
@@ -64,37 +64,37 @@ void gem(Canvas& c, int cx, int cy, int r) {
     for (int y = -r; y <= r; ++y)
         for (int x = -r; x <= r; ++x) {
             const int d = std::abs(x) + std::abs(y);
-            if (d <= r) c.set(cx + x, cy + y, shade(kRed, 15 - d * 11 / r - (x > 0 ? 2 : 0)));
+            if (d <= r) c.set(cx + x, cy + y, setup_data_shade(kRed, 15 - d * 11 / r - (x > 0 ? 2 : 0)));
         }
 }
 
-Canvas backdrop() {
+Canvas setup_data_backdrop() {
     Canvas c(640, 480, 0);
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
             // Rough rock: a gradient with a fixed grain.
             const int grain = ((x * 37 + y * 91 + (x * y) % 7) % 11) / 5;
-            c.set(x, y, shade(kNight, 1 + y * 4 / 480 + grain));
+            c.set(x, y, setup_data_shade(kNight, 1 + y * 4 / 480 + grain));
         }
     stone_frame(c, 0, 0, 640, 480, 8);
     stone_frame(c, 120, 112, 400, 256, 4);
-    c.fill_rect(124, 116, 392, 248, shade(kNight, 1));
-    draw_text_centred(c, 320, 22, "VORLAK", shade(kGold, 14), 5);
-    draw_text_centred(c, 320, 78, "Setup", shade(kGold, 11), 2);
+    c.fill_rect(124, 116, 392, 248, setup_data_shade(kNight, 1));
+    draw_text_centred(c, 320, 22, "VORLAK", setup_data_shade(kGold, 14), 5);
+    draw_text_centred(c, 320, 78, "Setup", setup_data_shade(kGold, 11), 2);
     gem(c, 90, 50, 26);
     gem(c, 550, 50, 26);
     // The pedestal the animation plays on.
     stone_frame(c, 514, 354, 108, 108, 6);
-    draw_text_centred(c, 568, 464, "Gilo", shade(kGrey, 10), 1);
-    draw_text(c, 24, 454, "Made by the Vorlak project", shade(kGrey, 8), 1);
+    draw_text_centred(c, 568, 464, "Gilo", setup_data_shade(kGrey, 10), 1);
+    draw_text(c, 24, 454, "Made by the Vorlak project", setup_data_shade(kGrey, 8), 1);
     return c;
 }
 
 Canvas logo() {
     // An odd width, so that the file's rows carry padding.
-    Canvas c(197, 60, shade(kNight, 2));
+    Canvas c(197, 60, setup_data_shade(kNight, 2));
     stone_frame(c, 0, 0, c.width(), c.height(), 3);
-    draw_text_centred(c, c.width() / 2, 12, "VORLAK", shade(kGold, 14), 4);
+    draw_text_centred(c, c.width() / 2, 12, "VORLAK", setup_data_shade(kGold, 14), 4);
     return c;
 }
 
@@ -102,8 +102,9 @@ constexpr int kFlagWidth = 96, kFlagHeight = 64;
 
 // The flag of a language (1 English ... 8 Dutch), framed in dark rock.
 Canvas flag(int language) {
-    const uint8_t white = shade(kGrey, 15), red = shade(kRed, 11), blue = shade(kBlue, 8),
-                  black = shade(kGrey, 1), gold = shade(kYellow, 13), green = shade(kGreen, 8);
+    const uint8_t white = setup_data_shade(kGrey, 15), red = setup_data_shade(kRed, 11),
+                  blue = setup_data_shade(kBlue, 8), black = setup_data_shade(kGrey, 1),
+                  gold = setup_data_shade(kYellow, 13), green = setup_data_shade(kGreen, 8);
     const int w = kFlagWidth, h = kFlagHeight;
     Canvas c(w, h, white);
     auto stripes = [&c](bool across, std::initializer_list<uint8_t> colours) {
@@ -158,14 +159,14 @@ std::vector<uint8_t> input_box() {
 // that look round, over a flickering fire.
 Canvas animation_frame(int f) {
     const int n = kAnimationSize;
-    Canvas c(n, n, shade(kNight, 1));
+    Canvas c(n, n, setup_data_shade(kNight, 1));
     const double t = f * 2.0 * 3.14159265358979 / kAnimationFrames;
     for (int y = 70; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const int flame =
                 static_cast<int>(10 + 6 * std::sin(x * 0.4 + t * 3) + 4 * std::sin(x * 0.9 - t * 5));
             const int h = y - (n - flame - 4);
-            if (h >= 0) c.set(x, y, shade(h < 4 ? kYellow : kOrange, 15 - (n - y) / 3));
+            if (h >= 0) c.set(x, y, setup_data_shade(h < 4 ? kYellow : kOrange, 15 - (n - y) / 3));
         }
     const int cx = n / 2, cy = 42 + static_cast<int>(std::lround(5 * std::sin(t)));
     const double turn = std::cos(t);
@@ -174,20 +175,21 @@ Canvas animation_frame(int f) {
         for (int x = -rx; x <= rx; ++x) {
             const double d = static_cast<double>(x * x) / (rx * rx) + static_cast<double>(y * y) / (ry * ry);
             if (d <= 1.0)
-                c.set(cx + x, cy + y, shade(kGreen, 14 - static_cast<int>(d * 8) - (x + y > 8 ? 3 : 0)));
+                c.set(cx + x, cy + y,
+                      setup_data_shade(kGreen, 14 - static_cast<int>(d * 8) - (x + y > 8 ? 3 : 0)));
         }
     // Horns.
     for (int i = 0; i < 8; ++i) {
-        c.fill_rect(cx - 14 + i / 2, cy - ry - 7 + i, 3, 1, shade(kGrey, 14));
-        c.fill_rect(cx + 12 - i / 2, cy - ry - 7 + i, 3, 1, shade(kGrey, 14));
+        c.fill_rect(cx - 14 + i / 2, cy - ry - 7 + i, 3, 1, setup_data_shade(kGrey, 14));
+        c.fill_rect(cx + 12 - i / 2, cy - ry - 7 + i, 3, 1, setup_data_shade(kGrey, 14));
     }
     const int look = static_cast<int>(std::lround(4 * std::sin(t)));
     for (int side = -1; side <= 1; side += 2) {
         const int ex = cx + side * 8 + look, ey = cy - 6;
-        c.fill_rect(ex - 3, ey - 3, 7, 7, shade(kGrey, 15));
-        c.fill_rect(ex - 1 + look / 2, ey - 1, 3, 3, shade(kRed, 13));
+        c.fill_rect(ex - 3, ey - 3, 7, 7, setup_data_shade(kGrey, 15));
+        c.fill_rect(ex - 1 + look / 2, ey - 1, 3, 3, setup_data_shade(kRed, 13));
     }
-    c.fill_rect(cx - 6 + look, cy + 9, 13, 2, shade(kNight, 0));
+    c.fill_rect(cx - 6 + look, cy + 9, 13, 2, setup_data_shade(kNight, 0));
     return c;
 }
 
@@ -205,17 +207,18 @@ std::vector<uint8_t> animation() {
 
 SpriteSheet pointer_sheet() {
     // A claw-tipped arrow, 20 pixels tall.
-    Canvas arrow(14, 20, kClear);
+    Canvas arrow(14, 20, kSetupDataClear);
     for (int y = 0; y < 20; ++y) {
         const int w = y < 13 ? y * 2 / 3 + 1 : (y < 17 ? 3 : 2);
         for (int x = 0; x <= w && x < 14; ++x) {
             const bool edge = x == 0 || x == w || y == 19;
-            arrow.set(x + (y >= 13 ? 3 : 0), y, edge ? shade(kNight, 0) : shade(kGold, 13 - y / 4));
+            arrow.set(x + (y >= 13 ? 3 : 0), y,
+                      edge ? setup_data_shade(kNight, 0) : setup_data_shade(kGold, 13 - y / 4));
         }
     }
     SpriteSheet sheet;
     sheet.add_empty();
-    sheet.add(arrow, kClear);
+    sheet.add(arrow, kSetupDataClear);
     return sheet;
 }
 
@@ -224,13 +227,14 @@ SpriteSheet interface_sheet() {
     sheet.add_empty();
     const uint8_t ramps[5] = {kRock, kRock, kRed, kGold, kGreen};
     for (uint8_t ramp : ramps) { // records 1 and 2 corner studs, 3 to 5 the copy bar's gems
-        Canvas g(9, 11, kClear);
+        Canvas g(9, 11, kSetupDataClear);
         for (int y = 0; y < 11; ++y)
             for (int x = 0; x < 9; ++x) {
                 const int d = std::abs(x - 4) * 5 / 4 + std::abs(y - 5);
-                if (d <= 5) g.set(x, y, d == 5 ? shade(kNight, 0) : shade(ramp, 14 - d * 2));
+                if (d <= 5)
+                    g.set(x, y, d == 5 ? setup_data_shade(kNight, 0) : setup_data_shade(ramp, 14 - d * 2));
             }
-        sheet.add(g, kClear);
+        sheet.add(g, kSetupDataClear);
     }
     return sheet;
 }
@@ -331,7 +335,7 @@ bool write_setup_data(const Context& ctx) {
     return pointer_sheet().write(data / "pointer.dat", data / "pointer.tab") &&
            interface_sheet().write(data / "hspr0-0.dat", data / "hspr0-0.tab") &&
            write_file(root / "SOUND" / "dspwdie2.wav", test_sample()) &&
-           write_sound_drivers(root / "SOUND") && write_bmp8(art / "back.bmp", backdrop()) &&
+           write_sound_drivers(root / "SOUND") && write_bmp8(art / "back.bmp", setup_data_backdrop()) &&
            write_bmp8(art / "instlogo.bmp", logo()) && write_file(art / "kboxinpt.bmp", input_box()) &&
            write_file(art / "gilo.flc", animation()) && write_flags(art);
 }

@@ -16,7 +16,7 @@ void put32(std::vector<uint8_t>& v, uint32_t x) {
 }
 
 namespace {
-void set32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
+void setup_writers_set32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
     for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
 }
 
@@ -215,7 +215,7 @@ void FlicWriter::add_frame(const uint8_t* pixels, const RgbPalette* palette, boo
     else
         put_chunk(frame, 7, delta_flc(pixels, previous_.data(), width_, height_));
     ++chunks;
-    set32(frame, 0, static_cast<uint32_t>(frame.size()));
+    setup_writers_set32(frame, 0, static_cast<uint32_t>(frame.size()));
     frame[6] = static_cast<uint8_t>(chunks);
     frame[7] = static_cast<uint8_t>(chunks >> 8);
     frames_.push_back(std::move(frame));
@@ -226,7 +226,7 @@ std::vector<uint8_t> FlicWriter::bytes() const {
     std::vector<uint8_t> v(128, 0);
     uint32_t size = 128;
     for (const auto& f : frames_) size += static_cast<uint32_t>(f.size());
-    set32(v, 0, size);
+    setup_writers_set32(v, 0, size);
     v[4] = 0x12; // FLC
     v[5] = 0xAF;
     v[6] = static_cast<uint8_t>(frames_.size());
@@ -236,11 +236,11 @@ std::vector<uint8_t> FlicWriter::bytes() const {
     v[10] = static_cast<uint8_t>(height_);
     v[11] = static_cast<uint8_t>(height_ >> 8);
     v[12] = 8; // bits a pixel
-    set32(v, 16, speed_);
+    setup_writers_set32(v, 16, speed_);
     v[38] = 1;
     v[40] = 1;
-    set32(v, 80, 128);
-    if (frames_.size() > 1) set32(v, 84, 128 + static_cast<uint32_t>(frames_[0].size()));
+    setup_writers_set32(v, 80, 128);
+    if (frames_.size() > 1) setup_writers_set32(v, 84, 128 + static_cast<uint32_t>(frames_[0].size()));
     for (const auto& f : frames_) v.insert(v.end(), f.begin(), f.end());
     return v;
 }

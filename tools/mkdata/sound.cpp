@@ -14,7 +14,7 @@ namespace {
 
 using namespace mkdata::sound;
 
-constexpr int kRate = 22050;
+constexpr int kSoundRate = 22050;
 constexpr int kEffects = 823; // the highest effects sample number the game plays
 
 bool is_ambience(int n) {
@@ -24,12 +24,12 @@ bool is_ambience(int n) {
 std::vector<double> footstep(int n) {
     const int set = (n - 1) / 4, step = (n - 1) % 4;
     Noise noise(static_cast<uint32_t>(n) * 7919u);
-    const size_t len = static_cast<size_t>(kRate * (0.05 + 0.005 * step));
+    const size_t len = static_cast<size_t>(kSoundRate * (0.05 + 0.005 * step));
     const double cutoff = 0.04 + 0.05 * set;
     std::vector<double> s(len);
     double low = 0;
     for (size_t i = 0; i < len; ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kSoundRate;
         low += cutoff * (noise.value() - low);
         s[i] =
             low * std::exp(-t * 70.0) + 0.3 * std::sin(2 * M_PI * (70 + 20 * set) * t) * std::exp(-t * 50.0);
@@ -39,11 +39,11 @@ std::vector<double> footstep(int n) {
 
 // Half a second that loops without a seam: every part completes whole cycles.
 std::vector<double> ambience(int n) {
-    const size_t len = kRate / 2;
+    const size_t len = kSoundRate / 2;
     const double base = 2.0 * (30 + (n * 7) % 40);
     std::vector<double> s(len);
     for (size_t i = 0; i < len; ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kSoundRate;
         const double wobble = 0.6 + 0.4 * std::sin(2 * M_PI * 4.0 * t);
         s[i] = wobble * (std::sin(2 * M_PI * base * t) + 0.5 * std::sin(2 * M_PI * base * 1.5 * t) +
                          0.25 * std::sin(2 * M_PI * base * 3.0 * t));
@@ -63,13 +63,13 @@ std::vector<double> creature(int n) {
     if (role == 8 || role == 9) duration = 0.2, glide = -0.6; // death
     if (role == 3 || role == 4) rough = 0.5;                  // hurt
     if (role == 10 || role == 11) glide = 0.4;                // call
-    const size_t len = static_cast<size_t>(kRate * duration);
+    const size_t len = static_cast<size_t>(kSoundRate * duration);
     std::vector<double> s(len);
     double phase = 0, low = 0;
     for (size_t i = 0; i < len; ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kSoundRate;
         const double f = pitch * (1.0 + glide * t / duration) * (1.0 + 0.03 * std::sin(2 * M_PI * 6 * t));
-        phase += f / kRate;
+        phase += f / kSoundRate;
         const double saw = 2.0 * (phase - std::floor(phase)) - 1.0;
         low += 0.25 * (saw + rough * noise.value() - low);
         const double envelope = std::min(1.0, t * 200.0) * std::exp(-t * (3.0 / duration));
@@ -84,16 +84,16 @@ std::vector<double> effect(int n) {
     const int shape = static_cast<int>(noise.next() % 5);
     const double f = 180.0 + static_cast<double>(noise.next() % 1400);
     const double duration = 0.06 + 0.01 * static_cast<double>(noise.next() % 9);
-    const size_t len = static_cast<size_t>(kRate * duration);
+    const size_t len = static_cast<size_t>(kSoundRate * duration);
     std::vector<double> s(len);
     double low = 0, phase = 0;
     for (size_t i = 0; i < len; ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kSoundRate;
         const double decay = std::exp(-t * (4.0 / duration));
         switch (shape) {
             case 0: s[i] = std::sin(2 * M_PI * f * t) * decay; break; // ping
             case 1:                                                   // chirp
-                phase += f * (0.5 + t / duration) / kRate;
+                phase += f * (0.5 + t / duration) / kSoundRate;
                 s[i] = std::sin(2 * M_PI * phase) * decay;
                 break;
             case 2: // whoosh
@@ -130,7 +130,7 @@ BankImage effect_image(int n) {
     normalise(s, !is_ambience(n));
     char name[18];
     std::snprintf(name, sizeof name, "EFFECT%03d", n);
-    return {wav_pcm16(to_pcm(s), kRate), kRate, priority, name};
+    return {wav_pcm16(to_pcm(s), kSoundRate), kSoundRate, priority, name};
 }
 
 bool write_effects(const Context& ctx) {

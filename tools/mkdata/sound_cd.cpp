@@ -11,18 +11,18 @@ namespace {
 
 using namespace mkdata::sound;
 
-constexpr int kRate = 11025;
+constexpr int kSoundCdRate = 11025;
 
 // A slow arpeggio over a drone, different per track.
 Samples piece(int track) {
     const double seconds = 8.0 + track;
-    const size_t len = static_cast<size_t>(kRate * seconds);
+    const size_t len = static_cast<size_t>(kSoundCdRate * seconds);
     const double root = 110.0 * std::pow(2.0, ((track * 5) % 12) / 12.0);
     const int steps[8] = {0, 3, 7, 12, 10, 7, 3, 5};
     const double note = 0.25 + 0.05 * (track % 3);
     std::vector<double> s(len);
     for (size_t i = 0; i < len; ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kSoundCdRate;
         const int k = static_cast<int>(t / note);
         const double local = t - k * note;
         const double f = root * 2.0 * std::pow(2.0, steps[(k + track) % 8] / 12.0);
@@ -39,7 +39,7 @@ bool write_cd(const Context& ctx) {
     for (int track = 2; track <= 7; ++track) {
         char name[16];
         std::snprintf(name, sizeof name, "TRACK%02d.WAV", track);
-        if (!write_file(ctx.disc / "MUSIC" / name, wav_pcm16(piece(track), kRate))) return false;
+        if (!write_file(ctx.disc / "MUSIC" / name, wav_pcm16(piece(track), kSoundCdRate))) return false;
     }
     return true;
 }

@@ -14,18 +14,18 @@ namespace mkdata::sound {
 
 namespace {
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
+void sound_synth_put16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, v & 0xffff);
-    put16(out, v >> 16);
+void sound_synth_put32(std::vector<uint8_t>& out, uint32_t v) {
+    sound_synth_put16(out, v & 0xffff);
+    sound_synth_put16(out, v >> 16);
 }
 void put_tag(std::vector<uint8_t>& out, const char* tag) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
 }
-void set32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+void sound_synth_set32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
 
@@ -63,20 +63,20 @@ double encode_block(const int16_t* x, int count, int predictor, int delta0, std:
 std::vector<uint8_t> wav_pcm16(const Samples& samples, int rate, int channels) {
     std::vector<uint8_t> out;
     put_tag(out, "RIFF");
-    put32(out, 0);
+    sound_synth_put32(out, 0);
     put_tag(out, "WAVE");
     put_tag(out, "fmt ");
-    put32(out, 16);
-    put16(out, 1);
-    put16(out, static_cast<uint32_t>(channels));
-    put32(out, static_cast<uint32_t>(rate));
-    put32(out, static_cast<uint32_t>(rate * channels * 2));
-    put16(out, static_cast<uint32_t>(channels * 2));
-    put16(out, 16);
+    sound_synth_put32(out, 16);
+    sound_synth_put16(out, 1);
+    sound_synth_put16(out, static_cast<uint32_t>(channels));
+    sound_synth_put32(out, static_cast<uint32_t>(rate));
+    sound_synth_put32(out, static_cast<uint32_t>(rate * channels * 2));
+    sound_synth_put16(out, static_cast<uint32_t>(channels * 2));
+    sound_synth_put16(out, 16);
     put_tag(out, "data");
-    put32(out, static_cast<uint32_t>(samples.size() * 2));
-    for (int16_t s : samples) put16(out, static_cast<uint16_t>(s));
-    set32(out, 4, static_cast<uint32_t>(out.size() - 8));
+    sound_synth_put32(out, static_cast<uint32_t>(samples.size() * 2));
+    for (int16_t s : samples) sound_synth_put16(out, static_cast<uint16_t>(s));
+    sound_synth_set32(out, 4, static_cast<uint32_t>(out.size() - 8));
     return out;
 }
 
@@ -98,39 +98,39 @@ std::vector<uint8_t> wav_adpcm(const Samples& samples, int rate, int block_size)
         std::vector<uint8_t> nibbles;
         encode_block(x.data(), per_block, best, delta0, &nibbles);
         data.push_back(static_cast<uint8_t>(best));
-        put16(data, static_cast<uint32_t>(delta0));
-        put16(data, static_cast<uint16_t>(x[1]));
-        put16(data, static_cast<uint16_t>(x[0]));
+        sound_synth_put16(data, static_cast<uint32_t>(delta0));
+        sound_synth_put16(data, static_cast<uint16_t>(x[1]));
+        sound_synth_put16(data, static_cast<uint16_t>(x[0]));
         for (size_t i = 0; i < nibbles.size(); i += 2)
             data.push_back(
                 static_cast<uint8_t>(nibbles[i] << 4 | (i + 1 < nibbles.size() ? nibbles[i + 1] : 0)));
     }
     std::vector<uint8_t> out;
     put_tag(out, "RIFF");
-    put32(out, 0);
+    sound_synth_put32(out, 0);
     put_tag(out, "WAVE");
     put_tag(out, "fmt ");
-    put32(out, 50);
-    put16(out, 2);
-    put16(out, 1);
-    put32(out, static_cast<uint32_t>(rate));
-    put32(out, static_cast<uint32_t>(static_cast<int64_t>(rate) * block_size / per_block));
-    put16(out, static_cast<uint32_t>(block_size));
-    put16(out, 4);
-    put16(out, 32);
-    put16(out, static_cast<uint32_t>(per_block));
-    put16(out, 7);
+    sound_synth_put32(out, 50);
+    sound_synth_put16(out, 2);
+    sound_synth_put16(out, 1);
+    sound_synth_put32(out, static_cast<uint32_t>(rate));
+    sound_synth_put32(out, static_cast<uint32_t>(static_cast<int64_t>(rate) * block_size / per_block));
+    sound_synth_put16(out, static_cast<uint32_t>(block_size));
+    sound_synth_put16(out, 4);
+    sound_synth_put16(out, 32);
+    sound_synth_put16(out, static_cast<uint32_t>(per_block));
+    sound_synth_put16(out, 7);
     for (const auto& c : kCoefficients) {
-        put16(out, static_cast<uint16_t>(c[0]));
-        put16(out, static_cast<uint16_t>(c[1]));
+        sound_synth_put16(out, static_cast<uint16_t>(c[0]));
+        sound_synth_put16(out, static_cast<uint16_t>(c[1]));
     }
     put_tag(out, "fact");
-    put32(out, 4);
-    put32(out, static_cast<uint32_t>(samples.size()));
+    sound_synth_put32(out, 4);
+    sound_synth_put32(out, static_cast<uint32_t>(samples.size()));
     put_tag(out, "data");
-    put32(out, static_cast<uint32_t>(data.size()));
+    sound_synth_put32(out, static_cast<uint32_t>(data.size()));
     out.insert(out.end(), data.begin(), data.end());
-    set32(out, 4, static_cast<uint32_t>(out.size() - 8));
+    sound_synth_set32(out, 4, static_cast<uint32_t>(out.size() - 8));
     return out;
 }
 
@@ -251,27 +251,27 @@ std::vector<uint8_t> bank_file(const std::vector<BankImage>& entries, int group_
     auto present = [&](int g) {
         return std::find(present_groups.begin(), present_groups.end(), g) != present_groups.end();
     };
-    for (int g = 0; g < group_count; ++g) put16(out, present(g) ? 1 : 0);
+    for (int g = 0; g < group_count; ++g) sound_synth_put16(out, present(g) ? 1 : 0);
     for (int g = 0; g < group_count; ++g) {
         if (present(g)) {
-            put32(out, directory_offset);
-            put32(out, 0);
-            put32(out, directory_size);
-            put32(out, data_size);
+            sound_synth_put32(out, directory_offset);
+            sound_synth_put32(out, 0);
+            sound_synth_put32(out, directory_size);
+            sound_synth_put32(out, data_size);
         } else {
-            put32(out, 0);
-            put32(out, 0xFFFFFFFFu);
-            put32(out, 0);
-            put32(out, 0);
+            sound_synth_put32(out, 0);
+            sound_synth_put32(out, 0xFFFFFFFFu);
+            sound_synth_put32(out, 0);
+            sound_synth_put32(out, 0);
         }
     }
     // Size trailer and the table offset.
     for (int t = 0; t < group_count; ++t) {
         const bool p = present(trailer_order[static_cast<size_t>(t)]);
-        put32(out, p ? data_size : 0);
-        put32(out, p ? directory_size : 0);
+        sound_synth_put32(out, p ? data_size : 0);
+        sound_synth_put32(out, p ? directory_size : 0);
     }
-    put32(out, table);
+    sound_synth_put32(out, table);
     return out;
 }
 
