@@ -36,7 +36,7 @@ class SetupProgram : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("vorlak-setup-whole-" + std::to_string(::getpid()));
-        ASSERT_EQ(whole_test::copy_data_set(root_), "");
+        whole_test::copy_data_set_or_fail(root_);
         folder_ = root_ / "D" / "VORLAK" / "DOSSETUP";
     }
     static void TearDownTestSuite() { fs::remove_all(root_); }

@@ -36,7 +36,7 @@ class Vlsplash2Program : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("vorlak-vlsplash2-" + std::to_string(::getpid()));
-        ASSERT_EQ(whole_test::copy_data_set(root_), "");
+        whole_test::copy_data_set_or_fail(root_);
         for (const char* language : {"english", "german", "french", "spanish", "dutch", "polish", "swedish"})
             standin(root_ / "D" / "VORLAK" / "WINSETUP" / language / "SETUP.EXE");
         standin(root_ / "C" / "VORLAK95" / "VORLAK95.EXE");

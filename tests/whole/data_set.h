@@ -6,6 +6,8 @@
 // linked to the shared tree.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -25,6 +27,15 @@ inline std::string copy_data_set(const std::filesystem::path& root) {
     fs::copy(shared, root, fs::copy_options::recursive, ec);
     if (ec) return "cannot copy the data set to " + root.string() + ": " + ec.message();
     return "";
+}
+
+// The same for a suite's set-up: a failure there would leave its tests skipped, and a
+// skipped test counts as passed, so the test program ends with a failure instead.
+inline void copy_data_set_or_fail(const std::filesystem::path& root) {
+    const std::string error = copy_data_set(root);
+    if (error.empty()) return;
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::exit(1);
 }
 
 } // namespace whole_test

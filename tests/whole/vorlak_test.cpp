@@ -23,7 +23,7 @@ class Game : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("vorlak-whole-" + std::to_string(::getpid()));
-        ASSERT_EQ(whole_test::copy_data_set(root_), "");
+        whole_test::copy_data_set_or_fail(root_);
         installed_ = root_ / "C" / "VORLAK";
         fs::copy_file(VORLAK_PROGRAM, installed_ / "vorlak", fs::copy_options::overwrite_existing);
         std::ofstream(root_ / "skip.txt") << "0 key space down\n";
