@@ -224,7 +224,7 @@ struct Dungeon {
     s32 scavenging_this_turn;                         // 5221: cleared by generation every turn
     u8 creature_kind_announced[CREATURE_KINDS_COUNT]; // 5225: 1 once the kind's arrival was told
     s32 creatures_in_combat;                          // 5257: its creatures holding a combat role
-    u8 field_5261[32];
+    u8 unclaimed_before_research_list[32]; // 5261: no rule reads these bytes
     u8 research_list_from_script;                // 5293: the level script replaced the list
     u32 last_drop_turn;                          // 5294: turn it last dropped a creature
     u8 fall_heart_x;                             // 5298: subtile of the fallen heart

@@ -168,12 +168,12 @@ struct CreatureStats {
     u8 scavenge_counted_fail;    // 82, col 111: flag
     u16 turn_rate;               // 83, col 43: angle units per call (file: degrees)
     u16 eye_height;              // 85, col 44: map units
-    u8 field_87[30];             // not filled by the file
+    u8 padding_after_eye_height[30]; // not filled by the file
     u16 footprint;               // col 45: map units across, for thing creation
     u16 height;                  // col 46: map units high, for thing creation
     s16 walk_anim_speed;         // 121, col 48: speed at which walking plays at 256
     u8 flying;                   // 123, col 47: flag
-    u8 field_124;                // col 49
+    u8 column49_stored;          // 124, col 49: stored only, no rule reads it
     u8 attack_preference;        // 125, col 50: 2 prefers ranged attacks
     u16 attack_angle;            // 126, col 51: angle units (0..2047)
     u8 learned_instance[10];     // 128, cols 52-61: instance kinds
@@ -205,7 +205,7 @@ struct CreatureStats {
     s16 kill_anger;              // 190, col 97: anger kind 4 change
     s16 training_interval;       // 192, col 98: untrained turns
     s16 untrained_anger;         // 194, col 99: anger kind 4 change; 0 never wants training
-    u8 field_196[2];             // not filled by the file
+    u8 padding_after_untrained_anger[2]; // not filled by the file
     s16 anger_locked_door;       // 198, col 102: pay anger per turn
     s16 refused_job_anger;       // 200, col 105: anger kind 4
     s16 research_attack_period;  // 202, col 100: turns; 0 or less never
@@ -214,14 +214,14 @@ struct CreatureStats {
     s16 leaving_anger;           // 208, col 115: anger kind 4 change
     u8 slap_damage_divisor;      // 210, col 106: 0 no damage
     u16 lair_enemy_kind;         // 211, col 109: creature kind
-    u16 field_213;               // col 76
+    u16 column76_stored;         // 213, col 76: stored only, no rule reads it
     u8 rebirth_level;            // 215, col 112: counted from 1; 0 never
     u8 sees_invisible;           // 216, col 113: flag
     u8 keeps_body_style;         // 217, col 114: flag
     u8 Bleeds;                   // 218, col 120
     u8 Pushable;                 // 219, col 122
-    u16 field_220;               // col 117
-    u16 field_222;               // col 118
+    u16 column117_stored;        // 220, col 117: stored only, no rule reads it
+    u16 column118_stored;        // 222, col 118: stored only, no rule reads it
     s16 chicken_anger;           // 224, col 119: anger kind 2 change per chicken
     s16 AngerMapCheck;           // 226, col 121
     u16 WearingShotHealthLoss;   // 228, col 116
@@ -485,7 +485,7 @@ struct Game {
     u8 field_1503a2;
     u8 field_1503a3;
     Battle battles[BATTLES_COUNT]; // 0x1503a4
-    u8 field_1505d5[251];
+    u8 free_after_battles[251];      // 0x1505d5: no rule reads these bytes
     u8 human_player_count;             // 0x1506d0: human players of the game, set at level start
     u32 script_random_seed;            // 0x1506d1: the host's value the level script's RANDOM draws from
     u32 field_1506d5;                  // level-script parser
@@ -561,7 +561,7 @@ static_assert(offsetof(CreatureStats, EntranceRoom) == 156);
 static_assert(offsetof(CreatureStats, EntranceSlabs) == 159);
 static_assert(offsetof(CreatureStats, combat_sight_range) == 162);
 static_assert(offsetof(CreatureStats, rest_anger) == 166);
-static_assert(offsetof(CreatureStats, field_196) == 196);
+static_assert(offsetof(CreatureStats, padding_after_untrained_anger) == 196);
 static_assert(offsetof(CreatureStats, anger_locked_door) == 198);
 static_assert(offsetof(CreatureStats, leaving_anger) == 208);
 static_assert(offsetof(CreatureStats, slap_damage_divisor) == 210);
@@ -775,7 +775,7 @@ static_assert(offsetof(Game, field_150396) == 0x150396);
 static_assert(offsetof(Game, field_1503a2) == 0x1503a2);
 static_assert(offsetof(Game, field_1503a3) == 0x1503a3);
 static_assert(offsetof(Game, battles) == 0x1503a4);
-static_assert(offsetof(Game, field_1505d5) == 0x1505d5);
+static_assert(offsetof(Game, free_after_battles) == 0x1505d5);
 static_assert(offsetof(Game, human_player_count) == 0x1506d0);
 static_assert(offsetof(Game, script_random_seed) == 0x1506d1);
 static_assert(offsetof(Game, field_1506d5) == 0x1506d5);

@@ -153,7 +153,7 @@ constexpr CreatureColumns make_creature_columns() {
     set(46, AT(height), 2);
     set(47, AT(flying), 1);
     set(48, AT(walk_anim_speed), 2);
-    set(49, AT(field_124), 1);
+    set(49, AT(column49_stored), 1);
     set(50, AT(attack_preference), 1);
     set(51, AT(attack_angle), 2);
     for (int k = 0; k < 10; ++k) set(52 + k, static_cast<u8>(AT(learned_instance) + k), 1);
@@ -162,7 +162,7 @@ constexpr CreatureColumns make_creature_columns() {
     set(73, AT(becomes_skeleton), 1);
     set(74, AT(reacts_to_bodies), 1);
     set(75, AT(pay), 2);
-    set(76, AT(field_213), 2);
+    set(76, AT(column76_stored), 2);
     set(77, AT(manufacture_value), 1);
     set(78, AT(vision_range), 1);
     for (int k = 0; k < 3; ++k) set(79 + k, static_cast<u8>(AT(EntranceRoom) + k), 1);
@@ -197,8 +197,8 @@ constexpr CreatureColumns make_creature_columns() {
     set(114, AT(keeps_body_style), 1);
     set(115, AT(leaving_anger), 2);
     set(116, AT(WearingShotHealthLoss), 2);
-    set(117, AT(field_220), 2);
-    set(118, AT(field_222), 2);
+    set(117, AT(column117_stored), 2);
+    set(118, AT(column118_stored), 2);
     set(119, AT(chicken_anger), 2);
     set(120, AT(Bleeds), 1);
     set(121, AT(AngerMapCheck), 2);
