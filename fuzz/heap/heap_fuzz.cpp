@@ -9,6 +9,8 @@
 #include "game/core/heap.h"
 #include "game/core/settings.h"
 #include "game/core/setup.h"
+#include "game/render/camera.h"
+#include "game/render/engine.h"
 #include "library/dos/display.h"
 #include "library/dos/memory.h"
 #include "library/general/sprite.h"
@@ -113,6 +115,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
     if (table_bytes) std::memcpy(table.get(), in + 3, table_bytes);
     const int taken = graphics_heap_set_frame_table(table.get(), static_cast<u32>(table_bytes));
     if (taken != (table_bytes / sizeof(CreatureFrame) >= 2 ? 1 : 0)) std::abort();
+    // The view takes the graphics' frame counts from the same table: a taken table keeps
+    // every graphic's frames inside its own records and the table.
+    if (taken && graphic_frame_counts_set(creature_frame_table, creature_frame_count)) {
+        for (int g = 0; g < GRAPHICS_COUNT; ++g) {
+            const u32 first = graphic_first_frame[g];
+            const s32 count = graphic_frame_count(g);
+            if (count < 0 || count > 255) std::abort();
+            if (count == 0) continue;
+            const u32 frames = u32(count) * (creature_frame_table[first].view_layout ? 5u : 1u);
+            if (first + frames > graphic_first_frame[g + 1] || first + frames >= creature_frame_count)
+                std::abort();
+        }
+    } else if (graphic_frame_count(0) != 0) {
+        std::abort(); // a refused or missing table leaves no counts
+    }
 
     graphics_heap_size = heap_size;
     if (graphics_heap_setup() == 1) {
@@ -152,6 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
         ztDisplay = {};
     }
     graphics_heap_reset();
+    graphic_frame_counts_set(nullptr, 0);
     graphics_heap_set_frame_table(nullptr, 0);
     check_no_file_left_open();
     return 0;

@@ -19,6 +19,7 @@
 #include "game/creatures/battle.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/entrance.h"
+#include "game/creatures/instance.h"
 #include "game/creatures/research.h"
 #include "game/fabric/dungeon.h"
 #include "game/fabric/event.h"

@@ -558,7 +558,7 @@ void packet_possession_movement(s32 number) {
             instance_set_on_creature(t, selected, nullptr);
     }
     if (flags & PCF_LEFT_HELD) {
-        if (selected < CREATURE_INSTANCES_COUNT && creature_instances[selected].repeating &&
+        if (selected < CREATURE_INSTANCES_COUNT && creature_instances[selected].repeatable &&
             (k->instance_id == 0 || k->instance_id == selected))
             instance_set_on_creature(t, selected, nullptr);
     }
@@ -587,9 +587,10 @@ void packet_possession_actions(s32 number) {
     const u16 instance = packet->param1;
     CreatureControl* m = creature_control_get(t->control_number);
     const CreatureControl* k = creature_control_get(t->control_number);
-    if (instance < CREATURE_INSTANCES_COUNT && creature_instances[instance].instant && k->instance_id == 0 &&
-        creature_has_instance(t, instance) && creature_instance_is_ready(t, instance)) {
-        const u16 target = find_instance_target(t, creature_instances[instance].primary_target);
+    if (instance < CREATURE_INSTANCES_COUNT && creature_instances[instance].instant_use &&
+        k->instance_id == 0 && creature_has_instance(t, instance) &&
+        creature_instance_is_ready(t, instance)) {
+        const u16 target = find_instance_target(t, creature_instances[instance].target_kind);
         instance_set_on_creature(t, instance, target ? thing_get(target) : nullptr);
         if (is_local(number)) set_instance_list_page(instance);
         return;

@@ -553,7 +553,11 @@ int game_data_load() {
     }
     game_palette = palette_files[0];
     ztVesaData = vesa_buffer;
+    // The frame table's records go to the graphics heap, its graphics' frame counts to the
+    // view; a table either refuses is dropped whole and no sprite is drawn from it.
     graphics_heap_set_frame_table(creature_table, static_cast<u32>(creature_table_end - creature_table));
+    if (!graphic_frame_counts_set(creature_frame_table, creature_frame_count))
+        graphics_heap_set_frame_table(nullptr, 0);
     if (!gui_data_load()) return 0;
     if (pointer_sprites_load(0)) pointer_sheet_setup();
     screen_width = 640;

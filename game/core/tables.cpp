@@ -357,14 +357,17 @@ bool process_line(const SectionWord& s, const u8* line, const u8* end, bool appl
             break;
         }
         case SEC_INSTANCE: {
+            // Times are kept in 16-bit turn counters: -1 (a refused row) to 32767 turns;
+            // the visibility turns 0 to 32767.
             CreatureInstanceInfo& i = creature_instances[row];
-            if (has(1)) i.time = values[1];
-            if (has(2)) i.action_time = values[2];
-            if (has(3)) i.reset_time = values[3];
-            if (has(4)) i.time_possessed = values[4];
-            if (has(5)) i.action_time_possessed = values[5];
-            if (has(6)) i.reset_time_possessed = values[6];
-            if (has(7)) i.visible_turns = static_cast<u16>(values[7]);
+            auto turns = [&](int column) { return std::clamp<s32>(values[column], -1, 32767); };
+            if (has(1)) i.time = turns(1);
+            if (has(2)) i.action_time = turns(2);
+            if (has(3)) i.reset_time = turns(3);
+            if (has(4)) i.possessed_time = turns(4);
+            if (has(5)) i.possessed_action_time = turns(5);
+            if (has(6)) i.possessed_reset_time = turns(6);
+            if (has(7)) i.visibility_turns = static_cast<s16>(std::clamp<s32>(values[7], 0, 32767));
             break;
         }
         case SEC_SHOT: {

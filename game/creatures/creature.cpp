@@ -15,6 +15,7 @@
 #include "game/creatures/anger.h"
 #include "game/creatures/combat.h"
 #include "game/creatures/group.h"
+#include "game/creatures/instance.h"
 #include "game/creatures/lair.h"
 #include "game/fabric/event.h"
 #include "game/fabric/light.h"
@@ -72,9 +73,9 @@ CreatureControl* control_of(const Thing* creature) {
     return creature_control_get(creature->control_number);
 }
 
-// The current instance ends (the instance module's own ending is still to come).
+// The current instance is cut short.
 void end_current_instance(Thing* creature) {
-    control_of(creature)->instance_id = 0;
+    creature_clear_instance(creature);
 }
 
 const CreatureStateInfo& state_row(s32 state) {
@@ -517,7 +518,6 @@ void reveal_slab_to_player(s32 player, s32 slb_x, s32 slb_y) {
 int slab_touches_player_ground(s32 /*player*/, s32 /*slb_x*/, s32 /*slb_y*/) {
     return 0;
 }
-void swipe_graphics_free() {}
 int thing_is_pickable_by_player(Thing* thing, s32 player) {
     if (thing->thing_class == TCls_Object) return thing->model == 10;
     if (thing->thing_class != TCls_Creature || thing->owner != player) return 0;

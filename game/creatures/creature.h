@@ -343,7 +343,6 @@ void map_area_changed(s32 x0, s32 y0, s32 x1, s32 y1);
 void put_thing_into_hand(Thing* thing, s32 player);
 void reveal_slab_to_player(s32 player, s32 slb_x, s32 slb_y);
 int slab_touches_player_ground(s32 player, s32 slb_x, s32 slb_y);
-void swipe_graphics_free();
 int thing_is_pickable_by_player(Thing* thing, s32 player);
 void thing_take_off_map(Thing* thing);
 void toggle_creature_tendency(Dungeon* dungeon, s32 tendency);

@@ -3,6 +3,9 @@
 
 ShotKindInfo shot_kind_info[SHOT_KINDS_COUNT];
 
+Thing* shot_fire(Thing* /*firing*/, Thing* /*target*/, s32 /*shot_kind*/, s32 /*level*/, s32 /*hit_type*/) {
+    return nullptr;
+}
 void shot_alarm_call_creatures(Thing* /*shot*/) {}
 s32 shot_boulder_update(Thing* /*shot*/) {
     return 0;

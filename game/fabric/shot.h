@@ -33,6 +33,10 @@ struct ShotKindInfo {
 };
 extern ShotKindInfo shot_kind_info[SHOT_KINDS_COUNT];
 
+// Fires a shot of the kind from the creature (at the target, or straight ahead without
+// one) with the hit type that decides what it may hit; the shot, or null when none could
+// be made.
+Thing* shot_fire(Thing* firing, Thing* target, s32 shot_kind, s32 level, s32 hit_type);
 void shot_alarm_call_creatures(Thing* shot);
 s32 shot_boulder_update(Thing* shot);
 void shot_find_zap_target(Thing* shot);

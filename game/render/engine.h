@@ -3,7 +3,10 @@
 
 #include "base/types.h"
 
+#include <array>
+
 struct Camera;
+struct CreatureFrame;
 struct Thing;
 
 // The engine's view: 2 while the local player looks through a creature's eyes, 0 in the
@@ -25,7 +28,18 @@ extern PointerPick pointer_pick;
 void view3d_draw(const Camera* camera);
 void alternative_view_draw(const Camera* camera);
 
-// Number of frames of a graphic.
+// Graphics 0..981 name animations. The first frame record of each graphic in the frame
+// table (data\creature.tab), rising, and one entry more: the records the graphics use. A
+// five-view graphic keeps view v's frame f at first + v x frames + f.
+constexpr int GRAPHIC_FIRST_FRAMES = 983;
+extern const std::array<u16, GRAPHIC_FIRST_FRAMES> graphic_first_frame;
+// Takes the frames per view of every graphic from the frame table as the graphics heap
+// holds it (null: forgets them). A graphic whose first record lies past the table's end
+// has none. 1, or 0 with a report and no counts kept when a graphic's frames run past the
+// next graphic's first frame or past the table's end.
+int graphic_frame_counts_set(const CreatureFrame* table, u32 records);
+// Frames per view of a graphic, from its first record; 0 for a number outside 0..981 or
+// without a frame table.
 s32 graphic_frame_count(s32 graphic);
 // Loads DATA\pal%05d.dat (number clamped to 0..4) into the game palette; 1 on success.
 s32 palette_file_load(s32 palette_number, u8 apply);

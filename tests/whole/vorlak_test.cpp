@@ -77,6 +77,9 @@ TEST_F(Game, Level1Runs2000TurnsWithEveryCreatureInALegalState) {
         // The navigation map and mesh follow every change without a finding.
         EXPECT_NE(line.rfind("navigate:", 0), 0u) << line;
         EXPECT_NE(line.rfind("routes:", 0), 0u) << line;
+        // The frame table is taken whole and every instance started is a legal one.
+        EXPECT_NE(line.rfind("engine:", 0), 0u) << line;
+        EXPECT_NE(line.rfind("instance:", 0), 0u) << line;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "game/fabric/object.h"
 #include "game/fabric/shot.h"
 #include "game/fabric/trap.h"
+#include "tests/game/core/frame_table.h"
 
 #include <gtest/gtest.h>
 
@@ -299,14 +300,17 @@ TEST_F(Create, EffectElementDraws) {
     k.draw_mode = 1;
     k.pushable = 1;
     k.fall_acceleration = 3;
-    // No lifetime range: the lifetime is one pass of the animation, two draws.
+    // No lifetime range: the lifetime is one pass of the animation (graphic 77, a cast of
+    // five frames a view), two draws.
+    const frame_table::Installed frames;
+    ASSERT_TRUE(frames.taken);
     u32 seed = game.game_seed;
     Thing* t = thing_new_effect_element(&here, 4, 1);
     expect_common(t, TCls_EffectElem, 4, 1);
     EXPECT_EQ(val(steps_between(seed, game.game_seed)), 2);
     EXPECT_EQ(val(t->sprite_size), 100 + draw_from(seed, 1, 41));
     EXPECT_EQ(val(t->animation_speed), 64 + draw_from(seed, 2, 65));
-    EXPECT_EQ(val(t->health), val(256 / t->animation_speed)); // one frame in the stand-in renderer
+    EXPECT_EQ(val(t->health), val(5 * 256 / t->animation_speed));
     EXPECT_EQ(val(t->footprint), 1);
     EXPECT_EQ(val(t->collision_height), 1);
     EXPECT_EQ(val(t->draw_flags & 0x72), 0x52);
@@ -395,6 +399,8 @@ TEST_F(Create, EffectElementBadRangesAndZeroLifetimes) {
 }
 
 TEST_F(Create, ChangeEffectElementKindDrawsSpeedFirst) {
+    const frame_table::Installed frames; // graphic 55, a rest, has one frame a view
+    ASSERT_TRUE(frames.taken);
     EffectElementKindInfo& k = effect_element_kind_info[4];
     k = EffectElementKindInfo{};
     k.graphic = -1;
@@ -459,6 +465,8 @@ TEST_F(Create, Shot) {
 }
 
 TEST_F(Create, DeadCreatures) {
+    const frame_table::Installed frames;
+    ASSERT_TRUE(frames.taken);
     MapPosition p{here.x, here.y, 900};
     Thing* t = thing_new_dead_creature(&p, 3, DEAD_CREATURE_LYING, 1, 9);
     expect_common(t, TCls_DeadCreature, 3, 1);
@@ -476,7 +484,10 @@ TEST_F(Create, DeadCreatures) {
     ASSERT_NE(dying, nullptr);
     EXPECT_EQ(val(dying->active_state), 1);
     EXPECT_EQ(val(dying->animation_speed), 128);
-    EXPECT_EQ(val(dying->health), 3 * 2); // one frame at speed 128 takes 2 turns
+    // Each frame at speed 128 takes 2 turns; the kind's dying graphic is graphic 0 while the
+    // kind's graphics table is empty, six frames a view.
+    EXPECT_EQ(val(dying->animation), 0);
+    EXPECT_EQ(val(dying->health), 3 * 2 * 6);
     EXPECT_EQ(val(dying->sprite_size), 300);
     // The dispatcher makes a dying body of level 0 and leaves the caller's position alone.
     const MapPosition q{here.x, here.y, 700};

@@ -30,7 +30,7 @@ class Tables : public ::testing::Test {
   protected:
     void SetUp() override {
         std::memset(&game, 0, sizeof game);
-        std::memset(creature_instances, 0, sizeof creature_instances);
+        creature_instances_reset();
         std::memset(shot_kind_info, 0, sizeof shot_kind_info);
         std::memset(door_kind_info, 0, sizeof door_kind_info);
     }
@@ -180,8 +180,8 @@ TEST_F(Tables, OtherSections) {
                              "BLOCK\t1\t250\nSPELL\t3\t77\n";
     ASSERT_EQ(parse(text), 1);
     const CreatureInstanceInfo& i = creature_instances[4];
-    EXPECT_EQ(std::vector<s32>({i.time, i.action_time, i.reset_time, i.time_possessed,
-                                i.action_time_possessed, i.reset_time_possessed, i.visible_turns}),
+    EXPECT_EQ(std::vector<s32>({i.time, i.action_time, i.reset_time, i.possessed_time,
+                                i.possessed_action_time, i.possessed_reset_time, i.visibility_turns}),
               std::vector<s32>({10, 5, 16, 6, 2, 8, 1}));
     EXPECT_EQ(shot_kind_info[14].health, 40);
     EXPECT_EQ(shot_kind_info[14].damage, 41);

@@ -4,6 +4,7 @@
 #include "game/core/structs.h"
 #include "game/creatures/creature.h"
 #include "library/dos/display.h"
+#include "tests/game/core/frame_table.h"
 
 #include <gtest/gtest.h>
 
@@ -537,7 +538,11 @@ TEST_F(Things, ControllingPlayer) {
 }
 
 TEST_F(Things, AnimationHelpers) {
-    // Graphics of the stand-in renderer have one frame each.
+    // Graphic 7 (the first kind's rest) has one frame a view, graphic 0 (its stand) six.
+    const frame_table::Installed frames;
+    ASSERT_TRUE(frames.taken);
+    EXPECT_EQ(get_anim_speed_for_turns(0, 1), 6 * 256);
+    EXPECT_EQ(get_anim_speed_for_turns(0, 256), 6);
     EXPECT_EQ(get_anim_speed_for_turns(7, 1), 256);
     EXPECT_EQ(get_anim_speed_for_turns(7, 256), 1);
     EXPECT_EQ(get_anim_speed_for_turns(7, 300), 0);
