@@ -1,5 +1,6 @@
 #include "game/core/file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,20 +127,40 @@ s32 decode_map_wib(const u8* data, s32 length, bool apply) {
 
 s32 decode_map_lgt(const u8* data, s32 length, bool apply) {
     if (length < 4) return LEVEL_FILE_BAD;
-    s32 count = rd32(data);
-    if (count < 0) count = 0;
-    if (count > LEVEL_LIGHTS_MAX) count = LEVEL_LIGHTS_MAX;
+    const s32 stated = static_cast<s32>(rd32(data));
+    const s32 count = std::clamp(stated, 0, LEVEL_LIGHTS_MAX);
     if (4 + count * LIGHT_RECORD_SIZE > length) return LEVEL_FILE_BAD;
     for (s32 i = 0; i < count; ++i) {
         const u8* r = data + 4 + i * LIGHT_RECORD_SIZE;
-        if (rd16(r + 4) > 2047) return LEVEL_FILE_BAD; // the angle indexes the sine table
+        if (rd16(r + LDESC_ANGLEXY) > 2047) return LEVEL_FILE_BAD; // the angle indexes the sine table
     }
     if (!apply) return LEVEL_FILE_OK;
+    if (stated != count)
+        report_error(MODULE, __LINE__, "The light file states %d lights: %d are taken", static_cast<int>(stated),
+                     static_cast<int>(count));
     lights_reset();
     for (s32 i = 0; i < count; ++i) {
         LightDesc desc;
         std::memcpy(desc.bytes, data + 4 + i * LIGHT_RECORD_SIZE, LIGHT_RECORD_SIZE);
-        desc.bytes[3] &= 0x7F;
+        // The flicker value has seven bits in a light; a reach below one subtile is taken
+        // as one subtile (0 stays: a light of no reach).
+        if (desc.bytes[LDESC_FLICKER] > 0x7F) {
+            report_error(MODULE, __LINE__, "Light %d of the light file: flicker %d taken as %d", static_cast<int>(i),
+                         desc.bytes[LDESC_FLICKER], desc.bytes[LDESC_FLICKER] & 0x7F);
+            desc.bytes[LDESC_FLICKER] &= 0x7F;
+        }
+        const u32 size = rd16(desc.bytes + LDESC_SIZE);
+        if (size > 0 && size < 256) {
+            report_error(MODULE, __LINE__, "Light %d of the light file: size %u taken as 256", static_cast<int>(i),
+                         size);
+            desc.bytes[LDESC_SIZE] = 0;
+            desc.bytes[LDESC_SIZE + 1] = 1;
+        }
+        // The level's own lights are static; the lights of things come with the things.
+        if (desc.bytes[LDESC_DYNAMIC] != 0) {
+            report_error(MODULE, __LINE__, "Light %d of the light file: taken as a static light", static_cast<int>(i));
+            desc.bytes[LDESC_DYNAMIC] = 0;
+        }
         light_create(&desc);
     }
     return LEVEL_FILE_OK;

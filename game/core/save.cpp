@@ -8,6 +8,7 @@
 #include "game/core/setup.h"
 #include "game/core/tools.h"
 #include "game/core/update.h"
+#include "game/fabric/light_map.h"
 #include "game/interface/frontend.h"
 #include "game/interface/newgui.h"
 #include "game/interface/panmap.h"
@@ -294,6 +295,7 @@ void game_record_reinit() {
     game.field_1a = 0;
     init_pointer_tables();
     nav_map_build();
+    lights_local_rebuild();
     map_picture_loaded = 0;
     for (Player& p : game.players)
         if (p.player_flags & PLF_IN_USE) view_kind_switch(&p, p.view_kind);

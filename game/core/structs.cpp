@@ -322,7 +322,14 @@ int dungeon_count_creature_at_temple(Thing* creature) {
 // ---- What one machine alone holds -----------------------------------------------------------
 
 const RecordLocalRange game_local_ranges[] = {
+    {offsetof(Game, light_shadow_angles), sizeof(Game::light_shadow_angles), 1, 0, "the shadow angles of a render"},
+    {offsetof(Game, lights) + offsetof(Light, flags), sizeof(Light::flags), LIGHTS_COUNT, sizeof(Light),
+     "the lights' changed flags", LGTF_CHANGED},
+    {offsetof(Game, lights) + offsetof(Light, radius), sizeof(Light::radius), LIGHTS_COUNT, sizeof(Light),
+     "the lights' radii"},
     {offsetof(Game, shadow_caches), sizeof(Game::shadow_caches), 1, 0, "the light cache"},
+    {offsetof(Game, light_map_base), sizeof(Game::light_map_base), 1, 0, "the base light map"},
+    {offsetof(Game, light_flicker_seed), sizeof(Game::light_flicker_seed), 1, 0, "the flicker generator"},
     {offsetof(Game, light_map), sizeof(Game::light_map), 1, 0, "the light map"},
     {offsetof(Game, things) + offsetof(Thing, sound_emitter), sizeof(Thing::sound_emitter), THINGS_COUNT,
      sizeof(Thing), "the things' sound emitters"},
@@ -339,11 +346,18 @@ const u32 game_local_ranges_count = sizeof game_local_ranges / sizeof game_local
 
 void game_record_clear_local(u8* image) {
     for (const RecordLocalRange& r : game_local_ranges)
-        for (u32 i = 0; i < r.count; ++i) std::memset(image + r.offset + i * r.stride, 0, r.size);
+        for (u32 i = 0; i < r.count; ++i)
+            for (u32 b = 0; b < r.size; ++b) {
+                u8& byte = image[r.offset + i * r.stride + b];
+                byte = static_cast<u8>(byte & ~r.mask);
+            }
 }
 
 void game_record_copy_local(const u8* from, u8* to) {
     for (const RecordLocalRange& r : game_local_ranges)
         for (u32 i = 0; i < r.count; ++i)
-            std::memcpy(to + r.offset + i * r.stride, from + r.offset + i * r.stride, r.size);
+            for (u32 b = 0; b < r.size; ++b) {
+                const u32 at = r.offset + i * r.stride + b;
+                to[at] = static_cast<u8>((to[at] & ~r.mask) | (from[at] & r.mask));
+            }
 }

@@ -314,13 +314,17 @@ struct Game {
     u32 column_pointer_words[COLUMNS_COUNT + 1];                     // 0x013d58
     SlabSet slab_set;                                                // 0x015d5c
     SlabObjectSet slab_object_set;                                   // 0x01b90e
-    u8 light_tables[10241];                                          // 0x01dd40: the light code's
+    u8 light_shadow_angles[2048];                                    // 0x01dd40: 1 = blocked (scratch of a render)
+    LightRay light_rays[LIGHT_RAYS_COUNT];                           // 0x01e540: the shadow ray table
+    u8 light_tables_built;                                           // 0x020540: the ray table is built
     Light lights[LIGHTS_COUNT];                                      // 0x020541
     ShadowCache shadow_caches[SHADOW_CACHES_COUNT];                  // 0x024d21
     u16 light_map_base[MAP_SUBTILES][MAP_SUBTILES];                  // 0x026149
-    u8 light_settings_a[4];                                          // 0x046149
+    s32 light_ambient;                                               // 0x046149: 10 lights on, 32 off
     u8 dynamic_lights_enabled;                                       // 0x04614d
-    u8 light_settings_b[9];
+    s32 light_ray_count;                                             // 0x04614e: entries of light_rays
+    u32 light_flicker_seed;                                          // 0x046152: the light map's own generator
+    u8 light_settings_free;                                          // 0x046156: not used
     u16 light_map[MAP_SUBTILES][MAP_SUBTILES];                  // 0x046157
     CreatureControl creature_controls[CREATURE_CONTROLS_COUNT]; // 0x066157
     Thing things[THINGS_COUNT];                                 // 0x096957
@@ -661,12 +665,17 @@ static_assert(offsetof(Game, creature_control_pointer_words) == 0x013954);
 static_assert(offsetof(Game, column_pointer_words) == 0x013d58);
 static_assert(offsetof(Game, slab_set) == 0x015d5c);
 static_assert(offsetof(Game, slab_object_set) == 0x01b90e);
-static_assert(offsetof(Game, light_tables) == 0x01b90e + 9266);
+static_assert(offsetof(Game, light_shadow_angles) == 0x01b90e + 9266);
+static_assert(offsetof(Game, light_rays) == 0x01e540);
+static_assert(offsetof(Game, light_tables_built) == 0x020540);
 static_assert(offsetof(Game, lights) == 0x020541);
 static_assert(offsetof(Game, shadow_caches) == 0x024d21);
 static_assert(offsetof(Game, light_map_base) == 0x026149);
-static_assert(offsetof(Game, light_settings_a) == 0x046149);
+static_assert(offsetof(Game, light_ambient) == 0x046149);
 static_assert(offsetof(Game, dynamic_lights_enabled) == 0x04614d);
+static_assert(offsetof(Game, light_ray_count) == 0x04614e);
+static_assert(offsetof(Game, light_flicker_seed) == 0x046152);
+static_assert(offsetof(Game, light_settings_free) == 0x046156);
 static_assert(offsetof(Game, light_map) == 0x046157);
 static_assert(offsetof(Game, creature_controls) == 0x066157);
 static_assert(offsetof(Game, things) == 0x096957);
@@ -806,17 +815,20 @@ extern CreatureControl* creature_control_pointers[CREATURE_CONTROLS_COUNT];
 extern Column* column_pointers[COLUMNS_COUNT];
 
 // ---- What one machine alone holds -----------------------------------------------------------
-// The byte ranges of the record that are each machine's own: the light map around its
-// camera and the light cache, its sound emitters, the generator of its own choices, the
+// The byte ranges of the record that are each machine's own: the light maps around its
+// camera, the light cache, the light renders' scratch, the flicker generator, each light's
+// radius and changed flag, its sound emitters, the generator of its own choices, the
 // packets in flight, its local settings and its packet-file state. No rule reads them;
 // every whole-record comparison (tests, tools, the resynchronisation) leaves exactly these
-// out. A range repeats count times, stride bytes apart.
+// out. A range repeats count times, stride bytes apart; a mask other than 0xFF names only
+// those bits of each of its bytes.
 struct RecordLocalRange {
     u32 offset;
     u32 size;
     u32 count;
     u32 stride;
     const char* name;
+    u8 mask = 0xFF;
 };
 extern const RecordLocalRange game_local_ranges[];
 extern const u32 game_local_ranges_count;

@@ -19,6 +19,7 @@
 #include "game/creatures/lair.h"
 #include "game/fabric/event.h"
 #include "game/fabric/light.h"
+#include "game/fabric/light_map.h"
 #include "game/fabric/room.h"
 #include "game/interface/panmap.h"
 #include "game/navigation/move.h"
@@ -500,10 +501,11 @@ int init_wander_points(u8* /*wander_list*/, s32 /*player*/, u8 /*explored*/) {
     return 1;
 }
 void update_wander_points(u8* /*wander_list*/) {}
-// The navigation byte map and mesh follow the changed rectangle; the ceiling and the
-// lights of the area are not refreshed here yet.
+// The navigation byte map and mesh and the lights of the area follow the changed
+// rectangle; the ceiling is not refreshed here yet.
 void map_area_changed(s32 x0, s32 y0, s32 x1, s32 y1) {
     nav_map_update_area(x0, y0, x1, y1);
+    lights_invalidate_area(x0, y0, x1, y1);
 }
 void put_thing_into_hand(Thing* /*thing*/, s32 /*player*/) {}
 void reveal_slab_to_player(s32 player, s32 slb_x, s32 slb_y) {
