@@ -629,15 +629,19 @@ void rooms_from_slab_map() {
             slab->owner = static_cast<u8>((slab->owner & ~0x18) | ((liquid & 3) << 3));
             for (s32 rk = 1; rk < ROOM_KINDS_TOTAL; ++rk) {
                 if (room_kind_info[rk].slab_kind != kind) continue;
-                Room* room = room_add_slab(static_cast<u8>(rk), static_cast<s8>(slab->owner & 7),
-                                           static_cast<u16>(3 * sx + 1), static_cast<u16>(3 * sy + 1));
-                if (room != nullptr) {
-                    room_update_efficiency(room);
-                    room_update_capacity(room, 0);
-                }
+                room_add_slab(static_cast<u8>(rk), static_cast<s8>(slab->owner & 7), static_cast<u16>(3 * sx + 1),
+                              static_cast<u16>(3 * sy + 1));
                 break;
             }
         }
+    // Efficiency and capacity once per room, after every room is whole: the rules of a
+    // half-built room would take its contents away.
+    for (s32 i = 1; i < ROOMS_COUNT; ++i) {
+        Room* room = &game.rooms[i];
+        if (!(room->room_flags & RoF_IN_USE)) continue;
+        room_update_efficiency(room);
+        room_update_capacity(room, 1);
+    }
 }
 
 // Every room of every kind and dungeon; the room's kind decides whether a load refreshes it.

@@ -309,6 +309,8 @@ void pools_clear() {
             creature_control_free(&game.creature_controls[i]);
     }
     for (int i = 1; i < ROOMS_COUNT; i++) room_free(&game.rooms[i]);
+    game.first_entrance = 0;
+    game.entrance_count = 0;
     for (int i = 1; i < ACTION_POINTS_COUNT; i++) action_point_free(&game.action_points[i]);
     lights_reset();
 }

@@ -448,7 +448,9 @@ struct Game {
     u16 flee_time;              // 0x14e94f: GAME 16, turns a creature keeps fleeing
     u16 gate_time;              // 0x14e951: GAME 17, turns a hero stays inside its gate
     s32 install_language;       // 0x14e953: the host's install language (rules read this, not the setting)
-    u8 field_14e957[209];
+    u16 first_entrance;       // 0x14e957: newest ENTRANCE room of every owner
+    u16 entrance_count;       // 0x14e959
+    u8 field_14e95b[205];
     u16 start_constants_a[4]; // 0x14ea28: 256 each at start-up
     u8 field_14ea30[4];
     u16 start_constant_b; // 0x14ea34: 4 at start-up
@@ -757,6 +759,8 @@ static_assert(offsetof(Game, start_constant_c) == 0x14ea38);
 static_assert(offsetof(Game, neutral_creature_list) == 0x14ea46);
 static_assert(offsetof(Game, game_mode) == 0x14ea4a);
 static_assert(offsetof(Game, nav_map_changed) == 0x14ea4b);
+static_assert(offsetof(Game, first_entrance) == 0x14e957);
+static_assert(offsetof(Game, entrance_count) == 0x14e959);
 static_assert(offsetof(Game, creature_scores) == 0x14ea4c);
 static_assert(offsetof(Game, starve_damage) == 0x14eb8c);
 static_assert(offsetof(Game, torture_damage) == 0x14eb96);

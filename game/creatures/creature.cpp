@@ -454,9 +454,6 @@ void creature_kill(Thing* /*creature*/, Thing* /*killer*/, s32 /*kill_owner*/, u
 int creature_level_up(Thing* /*creature*/) {
     return 0;
 }
-u16 creature_send_to_room(Thing* /*creature*/, Room* /*room*/) {
-    return 0;
-}
 void creature_set_level(Thing* creature, s32 exp_level) {
     if (exp_level < 0) exp_level = 0;
     if (exp_level > 9) exp_level = 9;

@@ -5,6 +5,8 @@
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/room_jobs.h"
+#include "game/fabric/room.h"
 #include "game/fabric/event.h"
 #include "game/interface/sound.h"
 #include "game/navigation/move.h"
@@ -96,24 +98,24 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 10 claiming_ground; to come: worker jobs
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
-    // 11 picking_up_trap_crate; to come: room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
-    // 12 arming_trap; to come: room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
-    // 13 picking_up_workshop_crate; to come: room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 11 picking_up_trap_crate
+    {process_picking_up_trap_crate, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 12 arming_trap
+    {process_arming_trap, cleanup_drop_dragged, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 13 picking_up_workshop_crate
+    {process_picking_up_workshop_crate, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 14 walking_to_position
     {walking_to_position_process, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
     // 15 reserved_15: reserved
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
-    // 16 storing_crate_in_workshop; to come: room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 16 storing_crate_in_workshop
+    {process_storing_crate_in_workshop, cleanup_drop_dragged, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 17 choosing_activity; to come: job choice
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
     // 18 going_to_eat; to come: hunger and chickens
     {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 4, 0, 0, 1, 0, 59, 1, 1},
-    // 19 arrived_at_garden; to come: hunger and chickens, room jobs, the room arrival check
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 4, 0, 0, 2, 0, 59, 1, 1},
+    // 19 arrived_at_garden; to come: hunger and chickens
+    {nullptr, cleanup_leave_room_worker, nullptr, creature_in_target_room_check, {0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 4, 0, 0, 2, 0, 59, 1, 1},
     // 20 heading_for_lair; to come: lairs and sleep
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 58, 1, 1},
     // 21 choosing_lair; to come: lairs and sleep
@@ -134,14 +136,14 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {tunnelling_to_position_process, nullptr, tunneller_break_in_check, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
     // 29 reserved_29: reserved
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 1},
-    // 30 starting_research; to come: research, the room arrival check
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 56, 1, 1},
-    // 31 researching; to come: research, room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 56, 1, 1},
-    // 32 starting_training; to come: training, the room arrival check
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 57, 1, 1},
-    // 33 training; to come: training, room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 57, 1, 1},
+    // 30 starting_research; to come: research
+    {nullptr, nullptr, nullptr, creature_in_target_room_check, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 56, 1, 1},
+    // 31 researching; to come: research
+    {nullptr, cleanup_leave_room_worker, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 56, 1, 1},
+    // 32 starting_training; to come: training
+    {nullptr, nullptr, nullptr, creature_in_target_room_check, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 57, 1, 1},
+    // 33 training; to come: training
+    {nullptr, cleanup_leave_room_worker, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 57, 1, 1},
     // 34 hero_seeking_objective; to come: hero behaviour
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 1},
     // 35 taking_gold_home; to come: hero behaviour
@@ -154,22 +156,22 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 1, 0, 1, 1, 0, 0, 0, 0},
     // 39 answering_call_to_arms; to come: job choice
     {nullptr, nullptr, nullptr, nullptr, {1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 13, 0, 0, 1, 0, 62, 1, 0},
-    // 40 starting_imprisonment; to come: prison, the room arrival check
-    {nullptr, cleanup_not_away, nullptr, nullptr, {1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 2, 1, 0, 0, 0, 66, 1, 0},
+    // 40 starting_imprisonment; to come: prison
+    {nullptr, cleanup_not_away, nullptr, creature_in_target_room_check, {1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 2, 1, 0, 0, 0, 66, 1, 0},
     // 41 imprisoned; to come: prison
     {nullptr, nullptr, nullptr, nullptr, {1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 2, 1, 0, 0, 0, 66, 1, 0},
-    // 42 starting_torture; to come: torture, the room arrival check
-    {nullptr, cleanup_not_away, nullptr, nullptr, {1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 2, 1, 0, 0, 0, 65, 1, 0},
+    // 42 starting_torture; to come: torture
+    {nullptr, cleanup_not_away, nullptr, creature_in_target_room_check, {1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 2, 1, 0, 0, 0, 65, 1, 0},
     // 43 being_tortured; to come: torture
     {nullptr, nullptr, nullptr, nullptr, {1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 2, 1, 0, 0, 0, 65, 1, 0},
-    // 44 starting_manufacture; to come: manufacture, the room arrival check
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 67, 1, 1},
-    // 45 manufacturing; to come: manufacture, room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 67, 1, 1},
-    // 46 starting_scavenging; to come: scavenging, the room arrival check
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 69, 1, 1},
-    // 47 scavenging; to come: scavenging, room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 69, 1, 1},
+    // 44 starting_manufacture; to come: manufacture
+    {nullptr, nullptr, nullptr, creature_in_target_room_check, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 67, 1, 1},
+    // 45 manufacturing; to come: manufacture
+    {nullptr, cleanup_leave_room_worker, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 67, 1, 1},
+    // 46 starting_scavenging; to come: scavenging
+    {nullptr, nullptr, nullptr, creature_in_target_room_check, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 69, 1, 1},
+    // 47 scavenging; to come: scavenging
+    {nullptr, cleanup_leave_room_worker, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 69, 1, 1},
     // 48 neutral_wandering; to come: arrival and leaving
     {process_neutral_wandering, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 0, 0, 0, 1, 0, 0, 0, 1},
     // 49 fighting; to come: combat
@@ -180,10 +182,10 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 1, 1, 1, 0, 61, 1, 1},
     // 52 attending_audience; to come: job choice
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
-    // 53 starting_local_wander; to come: room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
-    // 54 local_wandering; to come: room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 53 starting_local_wander
+    {process_starting_local_wander, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 54 local_wandering
+    {process_local_wandering, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
     // 55 reserved_55: reserved
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 56 reserved_56: reserved
@@ -202,24 +204,24 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
     // 63 reserved_63: reserved
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
-    // 64 arriving_at_barracks; to come: groups and barracks, the room arrival check
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 63, 1, 1},
-    // 65 in_barracks; to come: groups and barracks, room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 63, 1, 1},
+    // 64 arriving_at_barracks; to come: groups and barracks
+    {nullptr, nullptr, nullptr, creature_in_target_room_check, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 63, 1, 1},
+    // 65 in_barracks; to come: groups and barracks
+    {nullptr, cleanup_leave_room_worker, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 63, 1, 1},
     // 66 slapped; to come: the hand (slap and drop)
     {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 1, 0, 1, 0, 0, 0, 0, 1},
     // 67 unconscious; to come: the unconscious state of creature death
     {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 9, 0, 0, 0, 1, 0, 0, 1},
-    // 68 picking_up_prisoner; to come: room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 68 picking_up_prisoner
+    {process_picking_up_prisoner, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
     // 69 worker_idling; to come: worker jobs
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
     // 70 picking_up_gold; to come: worker jobs
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
     // 71 backing_to_position
     {backing_to_position_process, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
-    // 72 carrying_prisoner; to come: room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 72 carrying_prisoner
+    {process_carrying_prisoner, cleanup_put_down_prisoner, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
     // 73 arrived_to_convert; to come: worker jobs
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 74 converting_ground; to come: worker jobs
@@ -234,12 +236,12 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 1, 0, 1, 0, 0, 1, 1}, 12, 0, 0, 1, 0, 51, 1, 0},
     // 79 reserved_79: reserved
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
-    // 80 sent_to_lair_room; to come: lairs and sleep, the room arrival check
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, 2, 0, 0, 1, 0, 58, 1, 1},
+    // 80 sent_to_lair_room; to come: lairs and sleep
+    {nullptr, nullptr, nullptr, creature_in_target_room_check, {0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, 2, 0, 0, 1, 0, 58, 1, 1},
     // 81 new_worker_landing; to come: worker jobs
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
-    // 82 starting_prayer; to come: the temple, the room arrival check
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 68, 1, 1},
+    // 82 starting_prayer; to come: the temple
+    {nullptr, nullptr, nullptr, creature_in_target_room_check, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 68, 1, 1},
     // 83 praying; to come: the temple
     {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 2, 0, 68, 1, 1},
     // 84 reserved_84: reserved
@@ -266,34 +268,34 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 0},
     // 95 rising_from_altar; to come: the temple
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 0},
-    // 96 dropping_from_ceiling; to come: room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
+    // 96 dropping_from_ceiling
+    {process_dropping_from_ceiling, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
     // 97 arrived_to_reinforce; to come: worker jobs
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 98 reinforcing_wall; to come: worker jobs
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 99 answering_alarm; to come: job choice
     {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 62, 1, 0},
-    // 100 picking_up_spellbook; to come: room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
-    // 101 storing_spellbook; to come: room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
-    // 102 picking_up_body; to come: room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
-    // 103 storing_body_in_graveyard; to come: room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
-    // 104 arriving_at_guard_post; to come: hero behaviour, the room arrival check
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 50, 1, 0},
-    // 105 guarding; to come: hero behaviour, room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 50, 1, 0},
+    // 100 picking_up_spellbook
+    {process_picking_up_spellbook, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
+    // 101 storing_spellbook
+    {process_storing_spellbook, cleanup_drop_dragged, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 102 picking_up_body
+    {process_picking_up_body, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
+    // 103 storing_body_in_graveyard
+    {process_storing_body_in_graveyard, cleanup_drop_dragged, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 104 arriving_at_guard_post; to come: hero behaviour
+    {nullptr, nullptr, nullptr, creature_in_target_room_check, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 50, 1, 0},
+    // 105 guarding; to come: hero behaviour
+    {nullptr, cleanup_leave_room_worker, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 50, 1, 0},
     // 106 eating; to come: hunger and chickens
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 1, 1, 1, 0, 59, 1, 1},
-    // 107 leaving_room; to come: room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 107 leaving_room
+    {process_leaving_room, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
     // 108 waiting_at_locked_door; to come: job choice
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 7, 0, 0, 1, 0, 0, 0, 1},
-    // 109 starting_voluntary_torture; to come: torture, the room arrival check
-    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 109 starting_voluntary_torture; to come: torture
+    {nullptr, nullptr, nullptr, creature_in_target_room_check, {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 110 enjoying_torture; to come: torture
     {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 111 roaming_angrily; to come: job choice
@@ -314,22 +316,22 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 55, 1, 1},
     // 119 gathering_deserters; to come: anger jobs
     {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 1, 0, 55, 1, 1},
-    // 120 becoming_chicken; to come: room jobs
-    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 1, 1, 1, 0, 0, 0, 0, 0},
-    // 121 turning_back_from_chicken; to come: room jobs
-    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 1, 1, 1, 0, 0, 0, 0, 0},
+    // 120 becoming_chicken
+    {process_becoming_chicken, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 1, 1, 1, 0, 0, 0, 0, 0},
+    // 121 turning_back_from_chicken
+    {process_turning_back_from_chicken, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 1, 1, 1, 0, 0, 0, 0, 0},
     // 122 possessed
     {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 1, 1, 1, 0, 0, 0, 0, 1},
     // 123 wandering_aimlessly; to come: job choice
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
-    // 124 reacting_to_enemy_body; to come: room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
-    // 125 standing_angry; to come: room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 1, 0, 55, 1, 1},
+    // 124 reacting_to_enemy_body
+    {process_reacting_to_enemy_body, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 125 standing_angry
+    {process_standing_angry, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 1, 0, 55, 1, 1},
     // 126 moving_lair; to come: lairs and sleep
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 0, 0, 1},
-    // 127 celebrating; to come: room jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 127 celebrating
+    {process_celebrating, nullptr, nullptr, nullptr, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 128 hero_entering_gate; to come: hero behaviour
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 1, 0, 0, 0, 1},
     // 129 hero_in_gate; to come: hero behaviour
@@ -354,10 +356,10 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 4, 0, 0, 2, 0, 59, 1, 1},
     // 139 fleeing_lost_dungeon; to come: arrival and leaving
     {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 0, 1, 1}, 2, 1, 1, 1, 0, 61, 1, 0},
-    // 140 refusing_job; to come: room jobs
-    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 0, 0, 1},
-    // 141 doing_nothing; to come: the room arrival check
-    {nullptr, nullptr, nullptr, nullptr, {1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 0, 1, 1, 0, 0, 0, 0, 1},
+    // 140 refusing_job
+    {process_refusing_job, nullptr, nullptr, nullptr, {1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 0, 0, 1},
+    // 141 doing_nothing
+    {process_doing_nothing, nullptr, nullptr, nullptr, {1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 0, 1, 1, 0, 0, 0, 0, 1},
     // 142 being_scavenged; to come: scavenging
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 0, 0, 0, 0, 69, 1, 0},
     // 143 leaving_lava
