@@ -77,6 +77,8 @@ TEST_F(Game, Level1Runs2000TurnsWithEveryCreatureInALegalState) {
         // The navigation map and mesh follow every change without a finding.
         EXPECT_NE(line.rfind("navigate:", 0), 0u) << line;
         EXPECT_NE(line.rfind("routes:", 0), 0u) << line;
+        // Every object's routines run without a finding.
+        EXPECT_NE(line.rfind("object:", 0), 0u) << line;
     }
 }
 
