@@ -233,10 +233,10 @@ Thing* thing_new_object(const MapPosition* pos, s32 model, s32 owner, s32 parent
     const ObjectConfigView config = object_config_view(model);
     set_common(thing, TCls_Object, model, owner, pos);
     thing->parent = parent == -1 ? 0xFFFF : static_cast<u16>(parent);
-    thing->footprint = info.footprint;
-    thing->height = info.height;
-    thing->collision_width = info.footprint;
-    thing->collision_height = info.height;
+    thing->footprint = info.model_footprint;
+    thing->height = info.model_height;
+    thing->collision_width = info.model_footprint;
+    thing->collision_height = info.model_height;
     thing->health = static_cast<s16>(config.start_health);
     thing->floor_decay = 204;
     thing->air_decay = 51;
@@ -246,11 +246,11 @@ Thing* thing_new_object(const MapPosition* pos, s32 model, s32 owner, s32 parent
     if (config.not_moved) thing->movement_flags |= TMV_NOT_MOVED;
 
     // thing_set_animation remaps the graphic for the active sprite set.
-    thing_set_animation(thing, static_cast<u16>(info.graphic), info.anim_speed, info.sprite_size, -1,
-                        info.random_start_frame ? -1 : 0, info.drawing_mode);
+    thing_set_animation(thing, info.model_animation, info.model_animation_speed, info.model_sprite_size, -1,
+                        info.random_start_frame ? -1 : 0, info.animation_mode);
     set_draw_flag(thing, 0x02, config.draw_flag_02 != 0);
-    set_draw_flag(thing, 0x01, info.not_drawn != 0);
-    set_two_bit_draw_mode(thing, info.draw_mode);
+    set_draw_flag(thing, 0x01, info.starts_hidden != 0);
+    set_two_bit_draw_mode(thing, info.draw_layer);
     thing->active_state = info.initial_state;
 
     if (config.light_size != 0) {

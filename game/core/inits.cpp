@@ -100,7 +100,7 @@ enum : u8 {
     OC_NOT_MOVED = 0x02,
     OC_HEART = 0x04,
     OC_DYNAMIC = 0x08,
-    OC_BYTE7 = 0x10,
+    OC_RESISTS_SHOTS = 0x10,
 };
 
 struct ObjectDefault {
@@ -137,7 +137,7 @@ constexpr ObjectDefault kObjectDefaults[] = {
     {28, 28, 100, 0, OC_DRAW | OC_NOT_MOVED, 1536, 46, 5},
     {49, 49, 100, 0, OC_DRAW | OC_NOT_MOVED, 2560, 40, 5},
     {87, 93, 0, 10, 0, 1024, 62, 0},
-    {109, 109, 0, 0, OC_BYTE7 | OC_NOT_MOVED, 0, 0, 0},
+    {109, 109, 0, 0, OC_RESISTS_SHOTS | OC_NOT_MOVED, 0, 0, 0},
     {128, 128, 0, 10, 0, 0, 0, 0},
 };
 
@@ -152,7 +152,7 @@ void object_config_init() {
             row[4] = d.fall;
             row[5] = (d.flags & OC_DRAW) ? 1 : 0;
             row[6] = (d.flags & OC_HEART) ? 1 : 0;
-            row[7] = (d.flags & OC_BYTE7) ? 1 : 0;
+            row[7] = (d.flags & OC_RESISTS_SHOTS) ? 1 : 0;
             row[8] = (d.flags & OC_NOT_MOVED) ? 1 : 0;
             put16(row + 9, d.light_size);
             row[11] = d.intensity;
@@ -170,7 +170,7 @@ ObjectConfigView object_config_view(s32 model) {
     v.fall_acceleration = row[4];
     v.draw_flag_02 = row[5];
     v.is_heart = row[6];
-    v.byte_7 = row[7];
+    v.resists_shots = row[7];
     v.not_moved = row[8];
     v.light_size = get16(row + 9);
     v.light_intensity = row[11];

@@ -21,7 +21,7 @@ struct ObjectConfigView {
     u8 fall_acceleration;
     u8 draw_flag_02;
     u8 is_heart;
-    u8 byte_7;
+    u8 resists_shots; // shots without the resistance-breaking flag pass it by
     u8 not_moved;
     u16 light_size;
     u8 light_intensity;

@@ -41,8 +41,8 @@ void hoard_set_model(Thing* hoard, s32 size) {
     const s32 model = gold_hoard_models[size];
     hoard->model = static_cast<u8>(model);
     const ObjectModelInfo& info = object_model_info[model];
-    thing_set_animation(hoard, static_cast<u16>(info.graphic), info.anim_speed, info.sprite_size, -1, 0,
-                        info.drawing_mode);
+    thing_set_animation(hoard, info.model_animation, info.model_animation_speed, info.model_sprite_size, -1,
+                        0, info.animation_mode);
 }
 
 } // namespace

@@ -31,6 +31,7 @@ Thing* mapwho_find_thing_at_pos(s32 thing_class, s32 model, const MapPosition* p
 Thing* mapwho_find_same_thing(const Thing* thing);
 
 // Gold.
+// A gold hoard of a treasure room (object models 52..56); the objects' thing_is_hoard.
 bool thing_is_gold_hoard(const Thing* thing);
 Thing* gold_hoard_find_at(s32 x, s32 y);
 bool gold_pile_is_full_at(s32 x, s32 y);

@@ -546,7 +546,7 @@ void slab_delete_misplaced_objects(s32 sx, s32 sy) {
                 const u8 cls = t->thing_class;
                 if (cls == TCls_Object) {
                     const u8 category =
-                        t->model < OBJECT_MODELS_COUNT ? object_model_info[t->model].category : 0;
+                        t->model < OBJECT_MODELS_COUNT ? object_model_info[t->model].object_category : 0;
                     if (category == 2) {
                         thing_delete(t, 0);
                     } else if (category == 1 &&
@@ -564,7 +564,8 @@ s32 object_move_to_free_subtile(Thing* object) {
     const s32 x = object->position.x >> 8, y = object->position.y >> 8;
     // The footprint is the model's size x 128; it fits where the floor under it is level.
     const s32 half =
-        (object->model < OBJECT_MODELS_COUNT ? object_model_info[object->model].footprint * 128 : 0) / 2;
+        (object->model < OBJECT_MODELS_COUNT ? object_model_info[object->model].model_footprint * 128 : 0) /
+        2;
     for (int i = 0; i < 120; ++i) {
         const s32 nx = x + map_spiral[i].dx, ny = y + map_spiral[i].dy;
         if (nx < 0 || ny < 0 || nx > 254 || ny > 254) continue;
@@ -631,7 +632,7 @@ void place_slab_type(s32 kind, s32 x, s32 y, s32 owner, s32 quiet) {
         delete_things_on(3 * sx, 3 * sy, 3 * sx + 2, 3 * sy + 2, [asked, effect](Thing* t) {
             if (t->thing_class != TCls_Object) return false;
             if (asked == SlK_EARTH) return true;
-            if (t->model >= OBJECT_MODELS_COUNT || object_model_info[t->model].destroyed_by_liquid == 0)
+            if (t->model >= OBJECT_MODELS_COUNT || object_model_info[t->model].burns_in_lava == 0)
                 return false;
             MapPosition pos = t->position;
             pos.x = static_cast<u16>((pos.x & 0xFF00) + 128);
@@ -780,7 +781,7 @@ void delete_foreign_slab_objects(s32 slab_number_) {
     delete_things_on(3 * sx, 3 * sy, 3 * sx + 2, 3 * sy + 2, [slab_number_](const Thing* t) {
         const u16 parent = t->parent;
         return t->thing_class == TCls_Object && parent != slab_number_ && t->model < OBJECT_MODELS_COUNT &&
-               object_model_info[t->model].category == 3;
+               object_model_info[t->model].object_category == 3;
     });
 }
 

@@ -237,8 +237,10 @@ void store_game_value(int index, s32 v) {
     const u8 b = static_cast<u8>(v);
     switch (index) {
         case 0: game.gold_per_gold_block = w; break;
-        case 1: game.gold_constants.gold_pot_amount = w; break;
-        case 2: game.gold_constants.gold_chest_amount = w; break;
+        // The gold an object is made with: a negative amount would be read as a vast one
+        // (the thing's gold is unsigned), so it is held at 0.
+        case 1: game.gold_constants.gold_pot_amount = std::max<s16>(w, 0); break;
+        case 2: game.gold_constants.gold_chest_amount = std::max<s16>(w, 0); break;
         case 3: game.gold_pile_maximum = w; break;
         case 4: game.sleep_heal_interval = b; break;
         case 5: game.hate_of_others = w; break;
@@ -279,7 +281,7 @@ void store_game_value(int index, s32 v) {
         case 52: game.fight_threshold = static_cast<u16>(v); break;
         case 53: game.training_pay_interval = v; break;
         case 55: game.pay_day_interval = static_cast<u32>(v); break;
-        case 56: game.gold_constants.gold_pile_amount = w; break;
+        case 56: game.gold_constants.gold_pile_amount = std::max<s16>(w, 0); break;
         case 58: {
             game.heart_max_health = v;
             // The heart object model's start health.

@@ -89,6 +89,21 @@ struct Thing {
             u8 object_number;  // byte 19
             u8 object_byte_20; // byte 20: 1 for the dungeon heart
         };
+        struct {             // the call-to-arms banner
+            u8 banner_phase; // 1 appearing, 2 waving, 3 going, 4 moving
+        };
+        struct {                   // lair totems
+            u16 totem_creature;    // the creature whose lair it marks, 0 none
+            u16 totem_size;        // sprite size now
+            u16 totem_target_size; // sprite size it grows or shrinks to
+        };
+        struct {                  // the armour and disease orbiters
+            u16 orbiter_creature; // the creature they circle
+            u8 orbiter_index;     // 0..2
+        };
+        struct {           // the lightning ring
+            u8 ring_level; // power level 0..8
+        };
         struct { // effect generators
             u16 effect_generator_range;
         };
@@ -476,6 +491,13 @@ static_assert(offsetof(Thing, hit_type) == 22);
 static_assert(offsetof(Thing, body_in_graveyard) == 20);
 static_assert(offsetof(Thing, chicken_target_heading) == 24);
 static_assert(offsetof(Thing, object_byte_20) == 20);
+static_assert(offsetof(Thing, banner_phase) == 19);
+static_assert(offsetof(Thing, totem_creature) == 19);
+static_assert(offsetof(Thing, totem_size) == 21);
+static_assert(offsetof(Thing, totem_target_size) == 23);
+static_assert(offsetof(Thing, orbiter_creature) == 19);
+static_assert(offsetof(Thing, orbiter_index) == 21);
+static_assert(offsetof(Thing, ring_level) == 19);
 static_assert(offsetof(Thing, cave_in_lifetime) == 21);
 static_assert(offsetof(Thing, cave_in_level) == 23);
 static_assert(offsetof(Thing, model) == 26);

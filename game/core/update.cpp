@@ -127,7 +127,7 @@ void ambient_object_sounds() {
         for (u32 guard = 0; n > 0 && n < THINGS_COUNT && guard < LIST_GUARD; ++guard) {
             Thing* t = thing_get(static_cast<u32>(n));
             n = t->next_of_class;
-            if (t->model >= OBJECT_MODELS_COUNT || !object_model_info[t->model].ambient_sound) continue;
+            if (t->model >= OBJECT_MODELS_COUNT || !object_model_info[t->model].crackles) continue;
             list.offer(t->index, get_chessboard_distance(&t->position, &camera->position));
         }
         for (u16 number : list.things) {

@@ -739,6 +739,8 @@ s32 shot_update(Thing* s) {
 
 // ---- Objects --------------------------------------------------------------------------------
 
+// The model's routine, the state's routine (either ends the update with 0 or less), then lava,
+// water and the move by velocity for an object that moves.
 s32 object_update(Thing* o) {
     if (o->model < OBJECT_MODELS_COUNT && object_model_handlers[o->model]) {
         const s32 r = object_model_handlers[o->model](o);
@@ -754,13 +756,11 @@ s32 object_update(Thing* o) {
         if (nav_subtile_is_lava(subtile_x(o), subtile_y(o))) {
             o->movement_flags = static_cast<u8>(o->movement_flags | TMV_IN_LAVA);
             const bool destroyed =
-                o->model < OBJECT_MODELS_COUNT && object_model_info[o->model].destroyed_by_liquid;
+                o->model < OBJECT_MODELS_COUNT && object_model_info[o->model].burns_in_lava;
+            // A dragged or carried object is spared until it is let go.
             if (destroyed && !(o->motion_flags & TMF_CARRIED_BY_CREATURE) &&
                 !(o->in_use_flags & TF_CARRIED)) {
-                if (o->model == OBJECT_CHICKEN)
-                    destroy_chicken(o);
-                else
-                    thing_delete(o, 0);
+                thing_delete(o, 0);
                 return -1;
             }
         }

@@ -9,6 +9,7 @@
 
 #include "game/core/level.h"
 #include "game/core/map.h"
+#include "game/core/mapwho.h"
 #include "game/core/slab.h"
 #include "game/core/structs.h"
 #include "game/core/tools.h"
@@ -522,7 +523,10 @@ int thing_is_pickable_by_player(Thing* thing, s32 player) {
     if (thing->thing_class != TCls_Creature || thing->owner != player) return 0;
     return (thing->in_use_flags & TF_IN_HAND) == 0;
 }
-void thing_take_off_map(Thing* /*thing*/) {}
+void thing_take_off_map(Thing* thing) {
+    mapwho_remove_thing(thing);
+    thing->motion_flags |= TMF_OFF_MAP;
+}
 void toggle_creature_tendency(Dungeon* dungeon, s32 tendency) {
     if (tendency == 1) dungeon->tendencies ^= 0x01;
     if (tendency == 2) dungeon->tendencies ^= 0x02;

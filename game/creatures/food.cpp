@@ -3,3 +3,6 @@
 
 void creature_eat_chicken(Thing* /*creature*/, Thing* /*chicken*/) {}
 void destroy_chicken(Thing* /*chicken*/) {}
+int chicken_leave_garden(Thing* /*chicken*/) {
+    return 0;
+}

@@ -1,7 +1,11 @@
 // Least form until the magic module lands: powers are counted, no cast has an effect.
 #include "game/fabric/magic.h"
 
+#include "game/core/create.h"
+#include "game/core/map.h"
+#include "game/core/mapwho.h"
 #include "game/core/structs.h"
+#include "game/fabric/room.h"
 
 PowerInfo power_info[21];
 
@@ -29,6 +33,28 @@ void power_destroy_walls_cast(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/, s32 
 void power_hand_choose_holding_graphics(s32 /*player*/, Thing* /*thing*/) {}
 int power_hand_pick_up(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/, u16 /*thing_number*/) {
     return 0;
+}
+// Each take asks a quarter of what the hoard holds (the hand's take-in-progress state comes
+// with the powers).
+Thing* take_gold_from_hoard(Thing* hoard, s32 /*player*/) {
+    const SlabMapEntry* slab = slab_map_entry(subtile_to_slab[(hoard->position.x >> 8) & 0xFF],
+                                              subtile_to_slab[(hoard->position.y >> 8) & 0xFF]);
+    if (slab->room == 0) return nullptr;
+    Room* room = room_get(slab->room);
+    if (!(room->room_flags & RoF_IN_USE)) return nullptr;
+    s32 wanted = static_cast<s32>(hoard->gold_amount) / 4 + 1;
+    if (wanted < 100) wanted = 100;
+    const MapPosition at = hoard->position;
+    const s8 owner = hoard->owner;
+    const s32 taken = gold_hoard_take(hoard, room, wanted); // may delete an emptied hoard
+    if (taken <= 0) return nullptr;
+    Thing* gold = thing_new_object(&at, GOLD_PILE_MODEL, game.neutral_player_number, -1);
+    if (gold == nullptr) return nullptr;
+    gold->gold_amount = static_cast<u32>(taken);
+    const MapPosition above{at.x, at.y, static_cast<u16>(at.z + 128)};
+    if (Thing* figure = thing_new_effect_element(&above, 41, owner))
+        figure->gold_amount = static_cast<u32>(taken);
+    return gold;
 }
 void power_hold_audience_cast(s32 /*player*/) {}
 void power_imp_cast(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/) {}

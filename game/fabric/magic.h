@@ -46,6 +46,9 @@ void power_disease_cast(s32 player, Thing* creature, s32 stl_x, s32 stl_y, s32 l
 void power_destroy_walls_cast(s32 player, s32 stl_x, s32 stl_y, s32 level);
 void power_hand_choose_holding_graphics(s32 player, Thing* thing);
 int power_hand_pick_up(s32 player, s32 stl_x, s32 stl_y, u16 thing_number);
+// The hand takes gold from a hoard: a gold object of the neutral player holding what was
+// taken (a quarter of the hoard and one more, at least 100), or none when nothing was taken.
+Thing* take_gold_from_hoard(Thing* hoard, s32 player);
 void power_hold_audience_cast(s32 player);
 void power_imp_cast(s32 player, s32 stl_x, s32 stl_y);
 void power_lightning_cast(s32 player, s32 stl_x, s32 stl_y, s32 level);

@@ -34,6 +34,7 @@ s32 sound3d_hearing_distance() {
     return hearing_distance;
 }
 void sound_on_thing(Thing* /*thing*/, s32 /*sample*/, s32, s32, s32, s32, s32, s32) {}
+void sound_stop_on_thing(Thing* /*thing*/, s32 /*sample*/) {}
 void play_non3d_sample(s32 /*sample*/) {}
 void creature_footstep_sounds(Thing* /*creature*/) {}
 void creature_play_sound(Thing* /*thing*/, s32 /*sound_kind*/, s32 /*a*/, s32 /*b*/) {}

@@ -24,6 +24,8 @@ s32 sound3d_sample_slots();
 s32 sound3d_hearing_distance();
 // Plays a sample on a thing through its emitter; nothing while sound is off.
 void sound_on_thing(Thing* thing, s32 sample, s32 a, s32 b, s32 c, s32 d, s32 e, s32 f);
+// Stops the sample on the thing's emitter when it plays there.
+void sound_stop_on_thing(Thing* thing, s32 sample);
 void play_non3d_sample(s32 sample);
 void creature_footstep_sounds(Thing* creature);
 void creature_play_sound(Thing* thing, s32 sound_kind, s32 a, s32 b);

@@ -74,12 +74,11 @@ TEST_F(Game, Level1Runs2000TurnsWithEveryCreatureInALegalState) {
         EXPECT_EQ(line.find("illegal state"), std::string::npos) << line;
         // A thing found inside rock that cannot be put back on free ground.
         EXPECT_EQ(line.find("Cannot find valid position"), std::string::npos) << line;
-        // The navigation map and mesh follow every change without a finding.
-        EXPECT_NE(line.rfind("navigate:", 0), 0u) << line;
-        EXPECT_NE(line.rfind("routes:", 0), 0u) << line;
-        // The frame table is taken whole and every instance started is a legal one.
-        EXPECT_NE(line.rfind("engine:", 0), 0u) << line;
-        EXPECT_NE(line.rfind("instance:", 0), 0u) << line;
+        // Modules whose own checks find nothing on a sound level: the navigation map and mesh
+        // follow every change, the frame table is taken whole, every instance started is a
+        // legal one, every object's routines run.
+        for (const char* module : {"navigate:", "routes:", "engine:", "instance:", "object:"})
+            EXPECT_NE(line.rfind(module, 0), 0u) << line;
     }
 }
 

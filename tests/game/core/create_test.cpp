@@ -179,15 +179,21 @@ TEST_F(Create, CreatureNeedsAControlRecord) {
 
 TEST_F(Create, ObjectFieldsAndLight) {
     ObjectModelInfo& info = object_model_info[20];
+    const ObjectModelInfo saved_info = info;
+    struct Restore {
+        ObjectModelInfo& row;
+        ObjectModelInfo saved;
+        ~Restore() { row = saved; }
+    } restore{info, saved_info};
     info = ObjectModelInfo{};
     info.initial_state = 4;
-    info.graphic = 123;
-    info.anim_speed = 200;
-    info.sprite_size = 310;
-    info.footprint = 90;
-    info.height = 150;
-    info.draw_mode = 2;
-    info.not_drawn = 1;
+    info.model_animation = 123;
+    info.model_animation_speed = 200;
+    info.model_sprite_size = 310;
+    info.model_footprint = 90;
+    info.model_height = 150;
+    info.draw_layer = 2;
+    info.starts_hidden = 1;
     u8* row = game.object_config + 20 * OBJECT_CONFIG_ROW_SIZE;
     row[0] = 50; // start health
     row[4] = 10; // fall acceleration

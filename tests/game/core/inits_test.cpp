@@ -158,7 +158,7 @@ TEST_F(Inits, ObjectConfigAndRemap) {
     EXPECT_EQ(torch.light_intensity, 50);
     EXPECT_EQ(object_config_view(90).not_moved, 0);
     EXPECT_EQ(object_config_view(90).light_size, 1024);
-    EXPECT_EQ(object_config_view(109).byte_7, 1);
+    EXPECT_EQ(object_config_view(109).resists_shots, 1);
     EXPECT_EQ(object_config_view(134).fall_acceleration, 10);
     EXPECT_EQ(object_config_view(9).start_health, 0);
     EXPECT_EQ(object_config_view(135).start_health, 0); // outside the table

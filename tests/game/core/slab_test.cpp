@@ -249,7 +249,7 @@ TEST_F(Slabs, UnsupportedForeignWallsCrumbleToEarth) {
 }
 
 TEST_F(Slabs, MisplacedObjectsOnHighGroundMoveOrGo) {
-    object_model_info[20].category = 1;
+    object_model_info[20].object_category = 1;
     place(SlK_CLAIMED, 70, 70, 0);
     MapPosition pos{211 * 256 + 128, 211 * 256 + 128, 256};
     Thing* t = thing_new_object(&pos, 20, 0, -1);
@@ -260,7 +260,7 @@ TEST_F(Slabs, MisplacedObjectsOnHighGroundMoveOrGo) {
     const s32 x = t->position.x >> 8, y = t->position.y >> 8;
     EXPECT_TRUE(x < 210 || x > 212 || y < 210 || y > 212) << x << "," << y;
     // Category 2 objects go whatever the ground.
-    object_model_info[20].category = 2;
+    object_model_info[20].object_category = 2;
     MapPosition there{t->position.x, t->position.y, 256};
     Thing* u = thing_new_object(&there, 20, 0, -1);
     slab_delete_misplaced_objects(x / 3, y / 3);
