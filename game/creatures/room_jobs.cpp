@@ -30,8 +30,8 @@ constexpr const char* MODULE = "creature";
 constexpr s32 PICK_UP_REACH = 512;
 constexpr s32 SOUND_KIND_CELEBRATE = 3;
 constexpr s32 SOUND_KIND_ANGRY = 4;
-constexpr s32 INSTANCE_CELEBRATE = 34;
-constexpr s32 INSTANCE_REFUSE = 44;
+constexpr s32 INSTANCE_CELEBRATE = CrInst_ANIMATE_11;
+constexpr s32 INSTANCE_REFUSE = CrInst_ANIMATE_15;
 
 CreatureControl* control(Thing* creature) {
     return creature_control_get(creature->control_number);

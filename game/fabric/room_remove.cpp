@@ -334,7 +334,7 @@ void room_change_owner_contents(Room* room, s32 old_owner, s32 new_owner) {
                         else
                             creature_remove_lair_from_room(creature, room);
                         continue;
-                    } else if (t->model < OBJECT_MODELS_COUNT && object_model_info[t->model].category == 2) {
+                    } else if (t->model < OBJECT_MODELS_COUNT && object_model_info[t->model].object_category == 2) {
                         if (t->model == 10)
                             destroy_chicken(t);
                         else

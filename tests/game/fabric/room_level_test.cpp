@@ -21,6 +21,7 @@
 #include "game/core/tools.h"
 #include "game/core/update.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/instance.h"
 #include "game/fabric/room.h"
 #include "platform/clock.h"
 #include "tests/game/core/installed_tree.h"
@@ -230,7 +231,9 @@ TEST_F(RoomLevelOne, WhoMayGoToARoomAndWhatTheyDoThere) {
     EXPECT_EQ(creature_send_to_room(grumbler, training), 0);
     EXPECT_EQ(lv(grumbler->active_state), CrSt_REFUSING_JOB);
     EXPECT_EQ(lv(creature_control_get(grumbler->control_number)->state_timer), 50);
-    for (int t = 0; t < 51; ++t) game_turn_update();
+    // The refusal's animation may still run when the count ends: the state waits for it.
+    const s32 last_animation = creature_instances[CrInst_ANIMATE_15].time;
+    for (int t = 0; t < 51 + last_animation; ++t) game_turn_update();
     EXPECT_NE(lv(grumbler->active_state), CrSt_REFUSING_JOB);
     game.creature_stats[19].job_refused = refused;
 

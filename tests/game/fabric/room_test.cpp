@@ -40,6 +40,9 @@ class RoomMaps : public ::testing::Test {
         game.room_slab_capacity = 5;
         game.GameTurn = 1;
         game.game_seed = 12345;
+        // An open map, floor 0 and ceiling 8 cubes, so that things of every size stand on it.
+        for (s32 y = 0; y < MAP_SUBTILES; ++y)
+            for (s32 x = 0; x < MAP_SUBTILES; ++x) map_element_set_ceiling(map_element_at(x, y), 8);
         report_error_reset();
     }
     void TearDown() override { std::memset(&game, 0, sizeof game); }
