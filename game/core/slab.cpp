@@ -132,6 +132,14 @@ u8 kind_raised_flags(s32 kind) {
                                                  : animating_flags(kind, true);
 }
 
+} // namespace
+
+u8 slab_kind_raised_flags(s32 kind) {
+    return kind_raised_flags(kind);
+}
+
+namespace {
+
 bool slab_neighbour_differs(s32 owner, s32 kind, s32 sx, s32 sy, int dir) {
     const s32 nx = sx + neighbour_offsets[dir][0], ny = sy + neighbour_offsets[dir][1];
     if (!slab_is_on_map(nx, ny)) return true;

@@ -82,6 +82,8 @@ u16 slab_block_health(s32 health_class);
 
 // The category of a slab kind (5 for animating kinds).
 u8 slab_kind_category(s32 kind);
+// The attribute bits (raised flags) of any slab kind, the animating ones too.
+u8 slab_kind_raised_flags(s32 kind);
 
 void place_slab_type(s32 kind, s32 x, s32 y, s32 owner, s32 quiet);
 void place_animating_slab(s32 kind, s32 frame, s32 x, s32 y, s32 owner);

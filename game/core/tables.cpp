@@ -9,6 +9,7 @@
 #include "game/fabric/door.h"
 #include "game/fabric/shot.h"
 #include "game/fabric/trap.h"
+#include "game/fabric/visibility.h"
 #include "library/dos/files.h"
 
 CreateConstants& create_constants = game.gold_constants;
@@ -218,7 +219,28 @@ void store_creature(int kind, int column, s32 value) {
                      static_cast<int>(value), static_cast<int>(CREATURE_FOOTPRINT_MAX));
         value = std::clamp<s32>(value, 0, CREATURE_FOOTPRINT_MAX);
     }
+    // The walking animation's speed divides by this value + 1.
+    if (column == CREATURE_WALK_ANIM_SPEED_COLUMN && (value < 0 || value > 32767)) {
+        report_error("file", __LINE__, "XLS file: creature %d walk animation speed %d bounded to 0..32767",
+                     kind, static_cast<int>(value));
+        value = std::clamp<s32>(value, 0, 32767);
+    }
     store(reinterpret_cast<u8*>(&game.creature_stats[kind]), c, value);
+}
+
+// The eye of POWER_SIGHT divides by its open time and reaches as far as it: each level's
+// time read from the file is held within its bounds (game/fabric/visibility.h).
+template <class Has> void bound_sight_open_times(MagicStats& m, Has has) {
+    for (int k = 0; k < SIGHT_LEVELS; ++k) {
+        if (!has(11 + k)) continue;
+        const s32 read = m.strength[k]; // a copy: the record is packed
+        const s32 bounded = std::clamp<s32>(read, sight_open_time_min(k), SIGHT_OPEN_TIME_MAX);
+        if (bounded == read) continue;
+        report_error("file", __LINE__, "XLS file: MAGIC %d level %d open time %d bounded to %d..%d",
+                     MAGIC_ROW_SIGHT, k, static_cast<int>(read),
+                     static_cast<int>(sight_open_time_min(k)), static_cast<int>(SIGHT_OPEN_TIME_MAX));
+        m.strength[k] = bounded;
+    }
 }
 
 void store_health_value(int index, u16 v) {
@@ -356,6 +378,7 @@ bool process_line(const SectionWord& s, const u8* line, const u8* end, bool appl
             if (has(10)) m.time = values[10];
             for (int k = 0; k < 9; ++k)
                 if (has(11 + k)) m.strength[k] = values[11 + k];
+            if (row == MAGIC_ROW_SIGHT) bound_sight_open_times(m, has);
             break;
         }
         case SEC_INSTANCE: {

@@ -37,6 +37,9 @@ constexpr int CREATURE_TURN_SPEED_COLUMN = 43;
 // reach past the footprint table or name a size class no route can be planned for.
 constexpr int CREATURE_FOOTPRINT_COLUMN = 45;
 constexpr s32 CREATURE_FOOTPRINT_MAX = 718;
+// The walking animation column, bounded to 0..32767 where it is read: the walking animation
+// speed divides by it + 1.
+constexpr int CREATURE_WALK_ANIM_SPEED_COLUMN = 48;
 
 // The creature statistics thing creation reads.
 struct CreatureStatsView {

@@ -235,6 +235,13 @@ enum : u8 {
     CIF_SPELL_10 = 0x04,
 };
 
+// CreatureControl::spell_flags.
+enum : u8 {
+    CSPF_SLOW = 0x01,
+    CSPF_SPEED = 0x02,
+    CSPF_INVISIBLE = 0x20, // unseen by others while attack_visibility is not above 0
+};
+
 // The tunnelling planner's record of a tunneller (33 bytes).
 struct TunnelRecord {
     u8 tunnel_state;           // 0: 1 heading for the target .. 7 stepping past a dug slab
@@ -364,7 +371,7 @@ struct CreatureControl {
     };                         // 169: one place by role
     u8 fight_to_death;         // 170: 1 while it fights without fleeing
     u8 melee_position_held;    // 171: 1 when no settled fighter of its role overlaps its spot
-    u8 spell_flags;            // 172: active spell flags (0x02 speed)
+    u8 spell_flags;            // 172: active spell flags (CSPF_*)
     u8 state_flags;            // 173: CSF_*
     u8 immobile_flags; // 174: while nonzero it neither moves nor runs its state: 0x01 hatchery, 0x02 frozen,
                        // 0x04 spell kind 10

@@ -1,6 +1,7 @@
 // The creature state machine's services: the setters and the permission rule, the
 // start states, the creature lists by owner and the change of owner, the heart a
-// creature can attack and the way out of lava. The state table is in creature_states.cpp.
+// creature can attack, the way out of lava and whether a route leads somewhere. The state
+// table is in creature_states.cpp.
 // The services of other subjects below are their least forms until their modules land.
 #include "game/creatures/creature.h"
 
@@ -24,6 +25,7 @@
 #include "game/fabric/room.h"
 #include "game/interface/panmap.h"
 #include "game/navigation/move.h"
+#include "game/navigation/navigate.h"
 #include "game/navigation/routes.h"
 
 u8 creature_footprint_type[CREATURE_MODELS_COUNT];
@@ -402,10 +404,6 @@ Thing* creature_find_attackable_heart(Thing* creature) {
     return thing_get(0);
 }
 
-s32 creature_sight_radius(const Thing* /*creature*/) {
-    return 7;
-}
-
 int creature_move_to_nearby_floor(Thing* creature) {
     static constexpr s8 cells[9][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 0},
                                        {0, 1},   {1, -1}, {1, 0},  {1, 1}};
@@ -426,6 +424,19 @@ int creature_move_to_nearby_floor(Thing* creature) {
     return 0;
 }
 
+// ---- Routes ------------------------------------------------------------------------------
+
+int creature_can_navigate_to(Thing* creature, const MapPosition* pos, u8 ignore_owners) {
+    // The route of this query alone: only its waypoint count is read.
+    static NavPath path;
+    nav_lava_allowed = creature_unharmed_by_lava(creature);
+    nav_door_owner = ignore_owners ? -1 : creature->owner;
+    path_init8(&path, creature->position.x, creature->position.y, pos->x, pos->y, NAV_MODE_SHORTEST,
+               creature_route_radius_index(creature));
+    nav_lava_allowed = 0;
+    return path.waypoint_count > 0 ? 1 : 0;
+}
+
 // ---- Services of other subjects (least forms until their modules land) ------------------
 
 void apply_damage_to_thing(Thing* thing, s32 amount, s32 /*dealing_player*/) {
@@ -435,16 +446,7 @@ void apply_damage_to_thing(Thing* thing, s32 amount, s32 /*dealing_player*/) {
 int can_pick_up_thing(s32 player, Thing* thing) {
     return thing_is_pickable_by_player(thing, player);
 }
-int creature_can_navigate_to(Thing* /*creature*/, const MapPosition* /*pos*/, u8 /*allow_own_doors*/) {
-    return 0;
-}
 void creature_cast_self_spell(Thing* /*creature*/) {}
-int creature_footstep_frame(Thing* /*creature*/) {
-    return 0;
-}
-int creature_has_line_of_sight_to_thing(Thing* /*creature*/, Thing* /*thing*/) {
-    return 0;
-}
 int creature_is_queryable_by_player(Thing* thing, s32 player) {
     if (thing->thing_class != TCls_Creature || thing->owner != player) return 0;
     if (thing->in_use_flags & TF_IN_HAND) return 0;
@@ -466,9 +468,6 @@ void creature_set_level_full_health(Thing* creature, s32 exp_level) {
     s32 base = game.creature_stats[creature->model % CREATURE_MODELS_COUNT].base_health;
     creature->health = s16(base + base * level * 35 / 100);
 }
-int creature_view_bob_sign(Thing* /*creature*/) {
-    return 1;
-}
 int dead_body_is_free(Thing* thing) {
     return thing->thing_class == TCls_DeadCreature && (thing->in_use_flags & TF_CONTROLLED) == 0;
 }
@@ -486,8 +485,8 @@ u16 get_creature_speed(const Thing* creature) {
     const CreatureControl* cctrl = creature_control_get(creature->control_number);
     s32 speed = game.creature_stats[creature->model].Speed;
     if (cctrl->slap_turns != 0) speed *= 2;
-    if (cctrl->spell_flags & 0x02) speed *= 2;
-    if (cctrl->spell_flags & 0x01) speed /= 2;
+    if (cctrl->spell_flags & CSPF_SPEED) speed *= 2;
+    if (cctrl->spell_flags & CSPF_SLOW) speed /= 2;
     if (creature->owner >= 0 && creature->owner < DUNGEONS_COUNT) {
         const Dungeon* dungeon = dungeon_get(static_cast<u32>(creature->owner));
         if (dungeon->kind_in_torture_count[creature->model] > 0) speed = speed * 5 / 4;
@@ -506,15 +505,6 @@ void map_area_changed(s32 x0, s32 y0, s32 x1, s32 y1) {
     lights_invalidate_area(x0, y0, x1, y1);
 }
 void put_thing_into_hand(Thing* /*thing*/, s32 /*player*/) {}
-void reveal_slab_to_player(s32 player, s32 slb_x, s32 slb_y) {
-    // The revealed bits hold players 0 to 3; the neutral player (and the hero player) has none.
-    if (player < 0 || player > 3 || slb_x < 0 || slb_y < 0 || slb_x >= MAP_SLABS || slb_y >= MAP_SLABS)
-        return;
-    for (s32 y = 3 * slb_y; y < 3 * slb_y + 3; ++y)
-        for (s32 x = 3 * slb_x; x < 3 * slb_x + 3; ++x)
-            game.map_elements[y * MAP_SUBTILES + x].data |= 1u << (28 + player);
-    minimap_update_area(3 * slb_x, 3 * slb_y, 3, 3);
-}
 int slab_touches_player_ground(s32 /*player*/, s32 /*slb_x*/, s32 /*slb_y*/) {
     return 0;
 }
@@ -531,4 +521,3 @@ void toggle_creature_tendency(Dungeon* dungeon, s32 tendency) {
     if (tendency == 1) dungeon->tendencies ^= 0x01;
     if (tendency == 2) dungeon->tendencies ^= 0x02;
 }
-void update_creature_graphics(Thing* /*creature*/) {}

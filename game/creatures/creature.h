@@ -5,6 +5,9 @@
 
 #include "base/types.h"
 #include "game/core/position.h"
+// The creature services of sight, appearance and turning that the core calls with these.
+#include "game/creatures/sight.h"
+#include "game/creatures/turning.h"
 
 struct Thing;
 struct Room;
@@ -312,9 +315,6 @@ const char* creature_lists_check();
 
 // The dungeon heart of another player that the creature can fight from where it stands.
 Thing* creature_find_attackable_heart(Thing* creature);
-// A creature's sight radius in slabs: 7 for every creature, the one its owner possesses
-// too (the view-distance setting is this machine's own, and no rule reads a local setting).
-s32 creature_sight_radius(const Thing* creature);
 // Sends a creature in lava to a safe nearby subtile: 1 when a walk was started.
 int creature_move_to_nearby_floor(Thing* creature);
 
@@ -322,17 +322,17 @@ int creature_move_to_nearby_floor(Thing* creature);
 
 void apply_damage_to_thing(Thing* thing, s32 amount, s32 dealing_player);
 int can_pick_up_thing(s32 player, Thing* thing);
-int creature_can_navigate_to(Thing* creature, const MapPosition* pos, u8 allow_own_doors);
+// Whether the navigation mesh has a route from the creature to the position for its size:
+// its owner's locked doors block unless ignore_owners is set (then no door blocks); lava is
+// crossed only by creatures it cannot hurt.
+int creature_can_navigate_to(Thing* creature, const MapPosition* pos, u8 ignore_owners);
 void creature_cast_self_spell(Thing* creature);
-int creature_footstep_frame(Thing* creature);
-int creature_has_line_of_sight_to_thing(Thing* creature, Thing* thing);
 int creature_is_queryable_by_player(Thing* thing, s32 player);
 void creature_kill(Thing* creature, Thing* killer, s32 kill_owner, u8 flag_a, u8 flag_b, u8 flag_c);
 int creature_level_up(Thing* creature);
 u16 creature_send_to_room(Thing* creature, Room* room);
 void creature_set_level(Thing* creature, s32 exp_level);
 void creature_set_level_full_health(Thing* creature, s32 exp_level);
-int creature_view_bob_sign(Thing* creature);
 int dead_body_is_free(Thing* thing);
 int drop_thing_from_hand(s32 player, s32 stl_x, s32 stl_y, s32 flag);
 Thing* find_nearest_thing_for_hand(s32 player, const MapPosition* pos);
@@ -341,9 +341,7 @@ int init_wander_points(u8* wander_list, s32 player, u8 explored);
 void update_wander_points(u8* wander_list);
 void map_area_changed(s32 x0, s32 y0, s32 x1, s32 y1);
 void put_thing_into_hand(Thing* thing, s32 player);
-void reveal_slab_to_player(s32 player, s32 slb_x, s32 slb_y);
 int slab_touches_player_ground(s32 player, s32 slb_x, s32 slb_y);
 int thing_is_pickable_by_player(Thing* thing, s32 player);
 void thing_take_off_map(Thing* thing);
 void toggle_creature_tendency(Dungeon* dungeon, s32 tendency);
-void update_creature_graphics(Thing* creature);

@@ -2,6 +2,7 @@
 // the routines of the rows this module owns (neutral wandering, leaving lava, the
 // tunneller's break-in check and the clean-up of states held away from home). The move
 // states 14, 28 and 71 are the movement module's (game/navigation/move.h).
+#include "game/core/place.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/creatures/creature.h"
@@ -30,11 +31,6 @@ s16 process_leaving_lava(Thing* creature) {
     return 0;
 }
 
-bool subtile_revealed_to(s32 player, const Thing* creature) {
-    const u32 x = creature->position.x >> 8, y = creature->position.y >> 8;
-    return (game.map_elements[y * MAP_SUBTILES + x].data >> (28 + player)) & 1;
-}
-
 // State 28, on entering a slab: the tunneller breaks into every dungeon whose heart it
 // can reach from a subtile that dungeon sees.
 s16 tunneller_break_in_check(Thing* creature) {
@@ -46,7 +42,7 @@ s16 tunneller_break_in_check(Thing* creature) {
         if (dungeon->heart_thing == 0 || (cctrl->broken_into & (1u << player))) continue;
         Thing* heart = thing_get(dungeon->heart_thing);
         if (!creature_can_navigate_to(creature, &heart->position, 0) ||
-            !subtile_revealed_to(player, creature))
+            !subtile_revealed_to(creature->position.x >> 8, creature->position.y >> 8, player))
             continue;
         cctrl->broken_into = u8(cctrl->broken_into | (1u << player));
         Dungeon* broken = dungeon_get(u32(player));

@@ -1,9 +1,11 @@
 // Dungeon services of the keepers: gold, areas, the per-turn dungeon update, camera
-// proximity and revealing the map.
+// proximity and revealing the whole map.
 #pragma once
 
 #include "base/types.h"
 #include "game/core/position.h"
+// What a keeper sees of the map (reveal_area_reachable_from at level start).
+#include "game/fabric/visibility.h"
 
 struct Thing;
 
@@ -19,5 +21,4 @@ int is_bonus_level(s32 level_number);
 int position_near_any_player_camera(const MapPosition* pos);
 // Nonzero when the player's camera is within 11520 units (chessboard).
 int position_near_player_camera(s32 player, const MapPosition* pos);
-void reveal_area_reachable_from(s32 player, s32 stl_x, s32 stl_y);
 void reveal_map_to_player(s32 player);

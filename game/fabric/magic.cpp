@@ -62,9 +62,6 @@ void power_lightning_cast(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/, s32 /*le
 void power_obey_toggle(s32 /*player*/) {}
 void power_sight_cast(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/, s32 /*level*/) {}
 void power_sight_close(s32 /*player*/) {}
-void power_sight_update_mask(s32 /*player*/) {}
-void power_sight_reveal_begin(s32 /*player*/) {}
-void power_sight_reveal_end(s32 /*player*/) {}
 void power_slap_cast(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/) {}
 void power_speed_cast(s32 /*player*/, Thing* /*creature*/, s32 /*stl_x*/, s32 /*stl_y*/, s32 /*level*/) {}
 void power_protect_cast(s32 /*player*/, Thing* /*creature*/, s32 /*stl_x*/, s32 /*stl_y*/, s32 /*level*/) {}

@@ -5,6 +5,8 @@
 
 #include "base/types.h"
 #include "game/core/position.h"
+// The eye's mask and its reveal around drawing (power_sight_update_mask and kin).
+#include "game/fabric/visibility.h"
 
 struct Thing;
 struct Player;
@@ -55,11 +57,6 @@ void power_lightning_cast(s32 player, s32 stl_x, s32 stl_y, s32 level);
 void power_obey_toggle(s32 player);
 void power_sight_cast(s32 player, s32 stl_x, s32 stl_y, s32 level);
 void power_sight_close(s32 player);
-void power_sight_update_mask(s32 player);
-// Around drawing the view: reveal the subtiles under the player's sight power for the
-// frame, and put the revealed bits back afterwards.
-void power_sight_reveal_begin(s32 player);
-void power_sight_reveal_end(s32 player);
 void power_slap_cast(s32 player, s32 stl_x, s32 stl_y);
 void power_speed_cast(s32 player, Thing* creature, s32 stl_x, s32 stl_y, s32 level);
 void power_protect_cast(s32 player, Thing* creature, s32 stl_x, s32 stl_y, s32 level);

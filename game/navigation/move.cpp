@@ -213,21 +213,6 @@ s32 walk_speed_of(const Thing* creature) {
     return std::min<s32>(cctrl->move_speed, 256);
 }
 
-s32 turn_toward(Thing* creature, s32 wanted) {
-    wanted &= ANGLE_MASK;
-    const s32 facing = creature->facing;
-    const s32 d = angle_difference(facing, wanted);
-    const s32 rate = creature_stat_u16(creature->model, CREATURE_STATS_TURN_SPEED);
-    s32 step = std::min(rate, d);
-    if (angle_turn_direction(facing, wanted) < 0) step = -step;
-    creature->facing = static_cast<u16>((facing + step) & ANGLE_MASK);
-    return angle_difference(creature->facing, wanted);
-}
-
-s32 angle_to(const Thing* creature, const MapPosition* pos) {
-    return ZtArcTan(pos->x - creature->position.x, pos->y - creature->position.y) & ANGLE_MASK;
-}
-
 } // namespace
 
 // ---- Relinking ------------------------------------------------------------------------------
@@ -297,7 +282,7 @@ s32 creature_move_by_velocity(Thing* creature) {
             }
             if (new_x / SLAB_SUBTILES != old_x / SLAB_SUBTILES ||
                 new_y / SLAB_SUBTILES != old_y / SLAB_SUBTILES) {
-                // The creature looks around from the new slab here once sight lands.
+                creature_explore_from_slab(creature, new_x, new_y);
                 const u8 state = creature->active_state;
                 if (state < CREATURE_STATES_COUNT && creature_states[state].slab_entered)
                     creature_states[state].slab_entered(creature);
@@ -578,24 +563,4 @@ s16 tunnelling_to_position_process(Thing* creature) {
     if ((creature->index + game.GameTurn) % 128 == 0 && creature_can_navigate_to(creature, &target, 0))
         return 1;
     return 0;
-}
-
-// ---- Turning and speed ----------------------------------------------------------------------
-
-s32 creature_turn_to_face_position(Thing* creature, const MapPosition* pos) {
-    return turn_toward(creature, angle_to(creature, pos));
-}
-
-s32 creature_turn_back_to_position(Thing* creature, const MapPosition* pos) {
-    return turn_toward(creature, angle_to(creature, pos) + 1024);
-}
-
-s32 creature_turn_to_face_angle(Thing* creature, s32 angle) {
-    return turn_toward(creature, angle);
-}
-
-void creature_set_speed(Thing* creature, s32 speed) {
-    CreatureControl* cctrl = creature_control_get(creature->control_number);
-    cctrl->speed_this_turn = static_cast<s16>(std::clamp<s32>(speed, -256, 256));
-    cctrl->control_flags = static_cast<u8>(cctrl->control_flags | CCF_FORWARD_SET);
 }

@@ -15,6 +15,8 @@
 
 #include "base/types.h"
 #include "game/core/position.h"
+// The move states turn the walker and set its speed through the creature module's turning.
+#include "game/creatures/turning.h"
 #include "game/navigation/collision.h"
 
 struct Thing;
@@ -66,13 +68,3 @@ int find_free_subtile_near(const Thing* thing, MapPosition* pos);
 s16 walking_to_position_process(Thing* creature);
 s16 backing_to_position_process(Thing* creature);
 s16 tunnelling_to_position_process(Thing* creature);
-
-// ---- Turning and speed ------------------------------------------------------------------
-// The creature's turning toward a point at its kind's turn rate; each returns the angle
-// still to turn (0 once it faces the way wanted).
-
-s32 creature_turn_to_face_position(Thing* creature, const MapPosition* pos);
-s32 creature_turn_back_to_position(Thing* creature, const MapPosition* pos);
-s32 creature_turn_to_face_angle(Thing* creature, s32 angle);
-// The forward speed of this turn, limited to -256..256.
-void creature_set_speed(Thing* creature, s32 speed);
