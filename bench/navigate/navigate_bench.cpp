@@ -4,11 +4,17 @@
 // on a built-in level and on that largest map.
 // Counters give the triangles and points of the mesh. The route searches per second (with
 // the level's own edge test) on level 1 and on the largest map report the high-water marks
-// of the region ring and of the search heap.
+// of the region ring and of the search heap. Route following gives the steps per second of
+// one walker of level 1 sent between floor subtiles of its dungeon, each step placing it on
+// the step point it was given.
+#include "game/core/ceiling.h"
 #include "game/core/map.h"
 #include "game/core/packet.h"
 #include "game/core/structs.h"
+#include "game/core/thing.h"
 #include "game/core/tools.h"
+#include "game/navigation/follow.h"
+#include "game/navigation/move.h"
 #include "game/navigation/navigate.h"
 #include "game/navigation/routes.h"
 #include "tests/game/core/installed_tree.h"
@@ -28,13 +34,15 @@ namespace fs = std::filesystem;
 
 // The navigation bytes of a built-in level, started as the front end starts it (the level
 // start fills the byte map of the game record).
-std::vector<u8> level_map(const std::string& name, s32 number) {
+std::vector<u8> level_map(const std::string& name, s32 number, bool with_script = false) {
     std::memset(&game, 0, sizeof game);
     const fs::path root = fs::temp_directory_path() / ("vorlak-navbench-" + std::to_string(::getpid()));
     fs::remove_all(root);
     std::vector<u8> map;
-    if (!installed_tree::write(root, name, false).empty()) return map;
+    if (!installed_tree::write(root, name, with_script).empty()) return map;
     const fs::path back = installed_tree::enter(root);
+    // The roof over open ground, as the game's set-up gives it before any level.
+    if (with_script) ceiling_set_params(12, 4, 1);
     game.level_number = static_cast<u8>(number);
     game.game_mode = 2;
     my_player_number = 0;
@@ -180,5 +188,59 @@ void BM_RouteSearches(benchmark::State& state, bool largest) {
 }
 BENCHMARK_CAPTURE(BM_RouteSearches, level01, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RouteSearches, largest, true)->Unit(benchmark::kMicrosecond);
+
+// One route step of a worker of level 1 per iteration; on arrival it is sent on to the
+// next floor subtile of its dungeon (a new plan every few dozen steps).
+void BM_RouteFollowingStep(benchmark::State& state) {
+    if (level_map("level01", 1, true).empty()) {
+        state.SkipWithError("the level was not built");
+        return;
+    }
+    Thing* walker = thing_get(game.dungeons[0].worker_list);
+    if (game.dungeons[0].worker_list == 0 || thing_is_invalid(walker)) {
+        state.SkipWithError("no worker");
+        return;
+    }
+    std::vector<MapPosition> floor;
+    for (s32 y = 4; y < MAP_SUBTILES - 1; y += 3)
+        for (s32 x = 4; x < MAP_SUBTILES - 1; x += 3) {
+            MapPosition p{static_cast<u16>(x * 256 + 128), static_cast<u16>(y * 256 + 128), 0};
+            p.z = static_cast<u16>(std::clamp<s32>(get_thing_floor_height_at(walker, &p), 0, 0xFFFF));
+            if (!nav_colour_is_solid(game.nav_map[y * MAP_SUBTILES + x]) &&
+                nav_positions_connected(&walker->position, &p) && !thing_in_wall_at(walker, &p))
+                floor.push_back(p);
+        }
+    if (floor.size() < 2) {
+        state.SkipWithError("no floor");
+        return;
+    }
+    report_error_reset();
+    size_t next = 0;
+    MapPosition target = floor[0];
+    s64 steps = 0, arrivals = 0, lost = 0;
+    for (auto _ : state) {
+        MapPosition point{};
+        const s32 answer = creature_route_step(walker, &target, &point, 128, 0);
+        ++steps;
+        if (answer == ROUTE_UNDER_WAY) {
+            const CreatureRoute& r = creature_control_get(walker->control_number)->route;
+            if (r.manoeuvre == ROUTE_MANOEUVRE_WALL) walker->facing = r.wall_heading;
+            thing_set_position(walker, &point);
+            continue;
+        }
+        if (answer == ROUTE_ARRIVED)
+            ++arrivals;
+        else
+            ++lost;
+        next = (next * 7 + 3) % floor.size();
+        target = floor[next];
+    }
+    state.SetItemsProcessed(steps);
+    state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+    state.counters["arrivals"] = static_cast<double>(arrivals);
+    state.counters["lost"] = static_cast<double>(lost);
+    state.counters["reports"] = report_error_count();
+}
+BENCHMARK(BM_RouteFollowingStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -294,7 +294,11 @@ s32 savegame_load(s32 slot) {
 void game_record_reinit() {
     game.field_1a = 0;
     init_pointer_tables();
+    // The mesh is rebuilt from the bytes as they were saved: the map did not change, so
+    // the walkers' routes are not marked for a new plan (the game runs on as it was saved).
+    const u8 map_changed = game.nav_map_changed;
     nav_map_build();
+    game.nav_map_changed = map_changed;
     lights_local_rebuild();
     map_picture_loaded = 0;
     for (Player& p : game.players)

@@ -13,6 +13,8 @@
 #include "game/creatures/instance.h"
 #include "game/fabric/door.h"
 #include "game/interface/sound3d.h"
+#include "game/navigation/follow.h"
+#include "game/navigation/routes.h"
 #include "library/general/maths.h"
 
 namespace {
@@ -31,10 +33,8 @@ constexpr u8 SLAB_ATTR_BLOCKS = 0x10;
 // Ring of slab neighbours by direction: north, east, south, west.
 constexpr s8 SLAB_NEIGHBOURS[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
 
-// Answers of the route step.
-constexpr s32 ROUTE_UNDER_WAY = 0;
-constexpr s32 ROUTE_ARRIVED = 1;
-constexpr s32 ROUTE_NONE = 2;
+// The route step's answers other than under way and arrived, as the move states take them.
+constexpr s32 ROUTE_NONE = ROUTE_NO_ROUTE;
 
 s32 clamp_step(s16 v) {
     return std::clamp<s32>(v, -SUBTILE_UNITS, SUBTILE_UNITS);
@@ -96,47 +96,20 @@ bool thing_move_keeps_subtiles(const Thing* thing, const MovePosition& from, con
 }
 
 // ---- The route seams ------------------------------------------------------------------
-// The route search plugs in here: the set-up of a move order (a route at the creature's
-// move_speed) and the step of the move states (the point to reach this turn). Until then
-// a walk goes straight to its destination.
+// The route follower (follow.h) plugs in here: the set-up of a move order plans a route at
+// the creature's move_speed, and the step of the move states asks it for the point to
+// reach on this turn.
 
-int route_setup(Thing* /*creature*/, const MapPosition* /*destination*/, u8 /*route_flags*/) {
-    return 1;
+int route_setup(Thing* creature, const MapPosition* destination, u8 route_flags) {
+    const CreatureControl* cctrl = creature_control_get(creature->control_number);
+    return ariadne_init_route(creature, destination, cctrl->move_speed, route_flags) == 0 ? 1 : 0;
 }
 
 s32 route_step(Thing* creature, const MapPosition* destination, MapPosition* point, s32 speed,
-               u8 /*route_flags*/) {
-    const MapPosition& at = creature->position;
-    if (at.x == destination->x && at.y == destination->y) {
-        *point = at;
-        return ROUTE_ARRIVED;
-    }
-    if (speed <= 0) {
-        *point = at;
-        return ROUTE_UNDER_WAY;
-    }
-    const s32 distance = get_2d_distance(&at, destination);
-    MovePosition step{destination->x, destination->y, at.z};
-    if (distance > speed) {
-        const s32 dx = destination->x - at.x, dy = destination->y - at.y;
-        step.x = at.x + dx * speed / distance;
-        step.y = at.y + dy * speed / distance;
-    }
-    // A straight walk blocked at its next point (a wall, a rise of two cubes): no route.
-    // The walker is asked standing on the floor under it, not where a fall has it now.
-    const u16 own_z = creature->position.z;
-    creature->position.z =
-        static_cast<u16>(std::clamp<s32>(get_footprint_floor_height(creature, &at), 0, 0xFFFF));
-    MovePosition walk = step;
-    walk.z = creature->position.z;
-    const int blocked = thing_step_blocked(creature, &walk);
-    creature->position.z = own_z;
-    if (blocked) {
-        *point = at;
-        return ROUTE_NONE;
-    }
-    *point = map_position(step);
-    return ROUTE_UNDER_WAY;
+               u8 route_flags) {
+    const s32 answer = creature_route_step(creature, destination, point, speed, route_flags);
+    if (answer == ROUTE_UNDER_WAY || answer == ROUTE_ARRIVED) return answer;
+    return ROUTE_NONE;
 }
 
 // The same step toward a tunneller's target, until the tunnelling planner lands.
@@ -410,10 +383,9 @@ s32 creature_move_backwards_to_position(Thing* creature, const MapPosition* pos,
 
 s32 creature_move_near_subtile(Thing* creature, s32 stl_x, s32 stl_y, u8 route_flags) {
     if (!subtile_on_map(stl_x, stl_y)) return 0;
-    // The nearest place where the creature fits stands in for the nearest reachable point
-    // until the route search can name one.
-    MapPosition target = order_target(creature, stl_x, stl_y);
-    if (!find_free_subtile_near(creature, &target)) return 0;
+    const MapPosition wanted = subtile_centre(stl_x, stl_y);
+    MapPosition target{};
+    creature_find_reachable_point_near(creature, &wanted, &target, route_flags);
     return start_walk(creature, target, route_flags, CrSt_WALKING_TO_POSITION);
 }
 

@@ -8,9 +8,9 @@
 // thing in the subtile thing lists and recomputes its floor height. Positions never wrap:
 // the map's edge stops a thing as rock does.
 //
-// Walks go straight to their destination until the route search plugs into the two route
-// seams of move.cpp (the route set-up of a move order and the route step of the move
-// states); a straight walk that meets a wall it cannot step over ends as "no route".
+// Walks follow a route planned over the navigation mesh (follow.h): a move order plans it
+// at the creature's move_speed, and each step of the move states asks the route follower
+// for the point to reach on this turn.
 #pragma once
 
 #include "base/types.h"

@@ -17,22 +17,79 @@
 //                        the door's owner, the hero player coded 5, the neutral player 6
 #pragma once
 
+#include <cstddef>
+
 #include "base/types.h"
+#include "game/core/position.h"
 
 struct Thing;
-struct MapPosition;
 
 VORLAK_PACKED_BEGIN
 
-// The 102-byte route of a creature, kept inside its CreatureControl record. Its fields
-// belong to the route code; until it is written the record is carried as bytes.
+// A waypoint kept in a creature's route, map units.
+struct RouteWaypoint {
+    u16 x;
+    u16 y;
+};
+
+// The 102-byte route of a creature, kept inside its CreatureControl record and cleared by
+// every route set-up (follow.h walks it).
 struct CreatureRoute {
-    u8 bytes[102];
+    MapPosition start;           // 0: creature position when the route was planned
+    MapPosition destination;     // 6: the destination asked for; 0, 0, 0 after arrival
+    MapPosition aim;             // 12: the point walked to for the current waypoint, z its floor
+    MapPosition step_point;      // 18: the point to reach on this turn
+    MapPosition wall_start;      // 24: creature position when wall-following began
+    u8 route_flags;              // 30: flags of the set-up (nonzero: doors never block the search)
+    u8 wall_side;                // 31: hand on the wall, 1 or 2
+    u8 manoeuvre;                // 32: ROUTE_MANOEUVRE_*
+    u8 leg_started_on_wall;      // 33: the leg start of this call began wall-following
+    u8 replan;                   // 34: the navigation map changed since the route was planned
+    s16 speed;                   // 35: distance per turn the route was set up for
+    u8 waypoint_index;           // 37: current waypoint in the kept list
+    RouteWaypoint waypoints[10]; // 38: the first waypoints of the planned route
+    u8 waypoints_kept;           // 78: waypoints kept, at most 10
+    u8 intermediate_kind;        // 79: after the intermediate point: 1 start, 2 go on wall-following
+    MapPosition intermediate;    // 80: the point of manoeuvre 3
+    MapPosition wanted;          // 86: the blocked point manoeuvre 3 goes around
+    u16 waypoints_total;         // 92: waypoints of the whole planned route
+    u16 wall_heading;            // 94: heading while wall-following: 0, 512, 1024 or 1536
+    s32 best_distance;           // 96: nearest the creature came to the aim since taking it
+    u8 unused[2];                // 100
 };
 
 VORLAK_PACKED_END
 
 static_assert(sizeof(CreatureRoute) == 102);
+static_assert(offsetof(CreatureRoute, destination) == 6);
+static_assert(offsetof(CreatureRoute, aim) == 12);
+static_assert(offsetof(CreatureRoute, step_point) == 18);
+static_assert(offsetof(CreatureRoute, wall_start) == 24);
+static_assert(offsetof(CreatureRoute, route_flags) == 30);
+static_assert(offsetof(CreatureRoute, wall_side) == 31);
+static_assert(offsetof(CreatureRoute, manoeuvre) == 32);
+static_assert(offsetof(CreatureRoute, leg_started_on_wall) == 33);
+static_assert(offsetof(CreatureRoute, replan) == 34);
+static_assert(offsetof(CreatureRoute, speed) == 35);
+static_assert(offsetof(CreatureRoute, waypoint_index) == 37);
+static_assert(offsetof(CreatureRoute, waypoints) == 38);
+static_assert(offsetof(CreatureRoute, waypoints_kept) == 78);
+static_assert(offsetof(CreatureRoute, intermediate_kind) == 79);
+static_assert(offsetof(CreatureRoute, intermediate) == 80);
+static_assert(offsetof(CreatureRoute, wanted) == 86);
+static_assert(offsetof(CreatureRoute, waypoints_total) == 92);
+static_assert(offsetof(CreatureRoute, wall_heading) == 94);
+static_assert(offsetof(CreatureRoute, best_distance) == 96);
+
+// CreatureRoute::manoeuvre.
+constexpr u8 ROUTE_MANOEUVRE_STRAIGHT = 1;
+constexpr u8 ROUTE_MANOEUVRE_WALL = 2;
+constexpr u8 ROUTE_MANOEUVRE_INTERMEDIATE = 3;
+// CreatureRoute::intermediate_kind.
+constexpr u8 ROUTE_THEN_START_WALL = 1;
+constexpr u8 ROUTE_THEN_FOLLOW_WALL = 2;
+// Waypoints a route keeps; longer routes are planned again on reaching the last kept.
+constexpr s32 ROUTE_WAYPOINTS_KEPT = 10;
 
 constexpr u8 NAV_BYTE_LAVA = 0x10;
 constexpr u8 NAV_BYTE_DOOR_OPEN = 1;
@@ -76,6 +133,11 @@ void creature_find_reachable_point_near(Thing* creature, const MapPosition* targ
 s32 creature_route_length(Thing* creature, const MapPosition* target, s32 route_flags);
 // 1 when the creature's kind takes no lava damage or the creature flies.
 s32 creature_unharmed_by_lava(const Thing* creature);
+// The step of the move states toward a destination (follow.h): notes a map change of this
+// turn in the route, then asks the route follower for the point to reach on this turn.
+// 0 under way, 1 arrived, 2 no route, 3 the route was lost.
+s32 creature_route_step(Thing* creature, const MapPosition* destination, MapPosition* step_point, s32 speed,
+                        s32 route_flags);
 // The radius index (size class minus 1) of the route search for a creature's footprint.
 s32 creature_route_radius_index(const Thing* creature);
 // Nonzero when the navigation map has the lava bit (0x10) at the subtile.

@@ -26,6 +26,7 @@
 #include "game/core/tools.h"
 #include "game/core/update.h"
 #include "game/creatures/creature.h"
+#include "game/navigation/routes.h"
 #include "platform/clock.h"
 #include "tests/game/core/installed_tree.h"
 #include "tests/game/core/map_fixture.h"
@@ -307,6 +308,7 @@ TEST_F(Movement, AThousandRandomMovesNeverEndInsideRock) {
 
 TEST_F(Movement, MoveOrdersRefuseRockAndSetTheWalk) {
     move_rock(12, 10);
+    nav_map_build();
     Thing* t = move_creature(at_subtile(10), at_subtile(10));
     t->active_state = CrSt_NEUTRAL_WANDERING;
     EXPECT_EQ(creature_move_to_subtile(t, 12, 10, 0), 0);
@@ -314,6 +316,7 @@ TEST_F(Movement, MoveOrdersRefuseRockAndSetTheWalk) {
     EXPECT_EQ(creature_move_to_subtile(t, -1, 10, 0), 0);
     EXPECT_EQ(creature_move_to_subtile(t, 10, 256, 0), 0);
     move_floor(14, 10, 1);
+    nav_map_build();
     EXPECT_EQ(creature_move_to_subtile(t, 14, 10, 3), 1);
     const CreatureControl* c = creature_control_get(1);
     EXPECT_EQ(mv(t->active_state), CrSt_WALKING_TO_POSITION);
@@ -326,14 +329,16 @@ TEST_F(Movement, MoveOrdersRefuseRockAndSetTheWalk) {
     creature_tunnel_to_subtile(t, 20, 21);
     EXPECT_EQ(mv(t->active_state), CrSt_TUNNELLING_TO_POSITION);
     EXPECT_EQ(mv(c->move_target.x), at_subtile(20));
-    // Near a rock subtile: the nearest place where the creature fits.
+    // Near a rock subtile: the nearest reachable point, half a subtile off the rock's corner.
     EXPECT_EQ(creature_move_near_subtile(t, 12, 10, 0), 1);
     EXPECT_EQ(mv(c->move_target.x), at_subtile(11));
-    EXPECT_EQ(mv(c->move_target.y), at_subtile(9));
+    EXPECT_EQ(mv(c->move_target.y), at_subtile(11));
+    EXPECT_FALSE(thing_in_wall_at(t, &c->move_target));
 }
 
 TEST_F(Movement, AStepTowardsAPointTurnsFirstThenWalks) {
     game.creature_stats[16].turn_rate = 256;
+    nav_map_build();
     Thing* t = move_creature(at_subtile(10), at_subtile(10));
     t->facing = 0;
     const MapPosition east{static_cast<u16>(at_subtile(13)), static_cast<u16>(at_subtile(10)), 0};
@@ -354,12 +359,13 @@ TEST_F(Movement, AStepTowardsAPointTurnsFirstThenWalks) {
     for (int i = 0; i < 3; ++i) creature_step_towards(t, &east, 100, 0, 1);
     EXPECT_EQ(mv(t->facing), 1536);
     EXPECT_EQ(mv(c->speed_this_turn), -100);
-    // At the point: arrived. Toward rock: no route, speed 0.
+    // At the point: arrived. Inside a ring of rock: no route, speed 0.
     t->position = east;
     EXPECT_EQ(creature_step_towards(t, &east, 100, 0, 0), 1);
-    move_rock(14, 10);
-    move_rock(14, 11);
-    move_rock(14, 9);
+    for (s32 y = 9; y <= 11; ++y)
+        for (s32 x = 14; x <= 16; ++x)
+            if (x != 15 || y != 10) move_rock(x, y);
+    nav_map_build();
     const MapPosition beyond{static_cast<u16>(at_subtile(15)), static_cast<u16>(at_subtile(10)), 0};
     t->facing = 512;
     EXPECT_EQ(creature_step_towards(t, &beyond, 256, 0, 0), -1);
@@ -373,6 +379,7 @@ TEST_F(Movement, TheAdjacentSlabWalkNeverWrapsAcrossTheMap) {
     map_test::fill_slabs(0, 0);
     game.SlabMap[10 * MAP_SLABS + 84].kind = 10;
     game.SlabMap[11 * MAP_SLABS + 0].kind = 10;
+    nav_map_build();
     game.game_seed = 12345;
     Thing* t = move_creature(at_subtile(253), at_subtile(31));
     for (int i = 0; i < 20; ++i) {
@@ -405,6 +412,7 @@ TEST_F(Movement, RefusedGroundEndsTheAdjacentSlabSearchButLavaDoesNot) {
         game.SlabMap[10 * MAP_SLABS + 11].kind = refused_kind;
         for (s32 y = 30; y < 33; ++y)
             for (s32 x = 33; x < 36; ++x) move_rock(x, y);
+        nav_map_build();
         Thing* t = move_creature(at_subtile(31), at_subtile(31));
         int none = 0, west = 0;
         for (u32 seed = 1; seed <= 40; ++seed) {

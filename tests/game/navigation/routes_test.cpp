@@ -509,7 +509,7 @@ TEST_F(RoutesLevel, AResynchronisationRebuildsTheMeshFromTheRecord) {
     resync_game_record();
     EXPECT_EQ(nav_reports(), "");
     EXPECT_TRUE(std::vector<u8>(game.nav_map, game.nav_map + sizeof game.nav_map) == bytes);
-    EXPECT_EQ(game.nav_map_changed, 1);
+    EXPECT_EQ(game.nav_map_changed, 0) << "the map did not change: no walker's route is marked";
     EXPECT_EQ(nav_map_triangulated(), game.nav_map);
     EXPECT_EQ(triangulation_diagnostic(), 0) << report_error_last();
     EXPECT_TRUE(routes_mesh_view() == before);
