@@ -10,6 +10,7 @@
 #include "game/core/script_access.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
+#include "game/navigation/routes.h"
 #include "game/core/tools.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/good.h"

@@ -424,19 +424,6 @@ int creature_move_to_nearby_floor(Thing* creature) {
     return 0;
 }
 
-// ---- Routes ------------------------------------------------------------------------------
-
-int creature_can_navigate_to(Thing* creature, const MapPosition* pos, u8 ignore_owners) {
-    // The route of this query alone: only its waypoint count is read.
-    static NavPath path;
-    nav_lava_allowed = creature_unharmed_by_lava(creature);
-    nav_door_owner = ignore_owners ? -1 : creature->owner;
-    path_init8(&path, creature->position.x, creature->position.y, pos->x, pos->y, NAV_MODE_SHORTEST,
-               creature_route_radius_index(creature));
-    nav_lava_allowed = 0;
-    return path.waypoint_count > 0 ? 1 : 0;
-}
-
 // ---- Services of other subjects (least forms until their modules land) ------------------
 
 void apply_damage_to_thing(Thing* thing, s32 amount, s32 /*dealing_player*/) {

@@ -322,10 +322,7 @@ int creature_move_to_nearby_floor(Thing* creature);
 
 void apply_damage_to_thing(Thing* thing, s32 amount, s32 dealing_player);
 int can_pick_up_thing(s32 player, Thing* thing);
-// Whether the navigation mesh has a route from the creature to the position for its size:
-// its owner's locked doors block unless ignore_owners is set (then no door blocks); lava is
-// crossed only by creatures it cannot hurt.
-int creature_can_navigate_to(Thing* creature, const MapPosition* pos, u8 ignore_owners);
+// creature_can_navigate_to: navigation/routes.h.
 void creature_cast_self_spell(Thing* creature);
 int creature_is_queryable_by_player(Thing* thing, s32 player);
 void creature_kill(Thing* creature, Thing* killer, s32 kill_owner, u8 flag_a, u8 flag_b, u8 flag_c);

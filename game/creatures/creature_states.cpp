@@ -5,6 +5,7 @@
 #include "game/core/place.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
+#include "game/navigation/routes.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/room_jobs.h"
 #include "game/fabric/room.h"

@@ -362,7 +362,7 @@ s16 process_leaving_room(Thing* creature) {
             cctrl->assigned_job = 0;
             const MapPosition target{static_cast<u16>((3 * nx + 1) * 256 + 128),
                                      static_cast<u16>((3 * ny + 1) * 256 + 128), 0};
-            if (!creature_has_route_to(creature, &target, 0)) return 1;
+            if (!creature_can_navigate_to(creature, &target, 0)) return 1;
             if (!creature_move_to_subtile(creature, 3 * nx + 1, 3 * ny + 1, 0)) {
                 report_error(MODULE, __LINE__, "Cannot nav outside room");
                 return give_up(creature);

@@ -15,6 +15,7 @@
 #include "game/creatures/temple.h"
 #include "game/fabric/magic.h"
 #include "game/fabric/room.h"
+#include "game/fabric/visibility.h"
 #include "game/interface/sound3d.h"
 #include "game/navigation/collision.h"
 #include "game/navigation/move.h"
@@ -29,8 +30,6 @@ constexpr s32 SAMPLE_BANNER = 83;
 constexpr s32 SAMPLE_SIGHT_EYE = 51;
 constexpr u16 SIGHT_EYE_HEIGHT = 1408;
 constexpr u8 DGF_SIGHT_RECAST = 0x04; // Dungeon::dungeon_flags: the sight power was cast again
-constexpr s32 SIGHT_REVEAL_CENTRE = 13;
-constexpr s32 SIGHT_REVEAL_SIZE = 26;
 constexpr s32 TEMPLE_CUBE_FIRST = 294;
 constexpr s32 TEMPLE_CUBE_LAST = 302;
 constexpr u16 MAP_EDGE_UNITS = 65279; // the last map unit inside the map on either axis
@@ -92,7 +91,6 @@ s32 banner_going_frame(const Thing* banner) {
 
 // ---- The sight eye -----------------------------------------------------------------------------
 
-constexpr s32 kSightEyeSteps[9] = {4, 4, 5, 5, 6, 6, 7, 7, 8};
 
 u8 sight_element_kind(s32 owner) {
     constexpr u8 kinds[5] = {43, 86, 87, 88, 60}; // players 0..4
@@ -408,7 +406,7 @@ s32 object_update_lair_totem(Thing* totem) {
 // ---- The sight eye -------------------------------------------------------------------------------
 
 s32 sight_eye_steps(s32 level) {
-    return kSightEyeSteps[std::clamp<s32>(level, 0, 8)];
+    return sight_close_steps[std::clamp<s32>(level, 0, SIGHT_LEVELS - 1)];
 }
 
 s32 object_update_sight_eye(Thing* eye) {
@@ -431,7 +429,7 @@ s32 object_update_sight_eye(Thing* eye) {
     if (age > d && t < d) {
         // Cast again while opening: go on closing from the matching ring.
         const s32 sixteenth = d / 16;
-        const s32 per_step = std::max<s32>(1, sixteenth / n);
+        const s32 per_step = power_sight_close_step(d, level);
         const s32 k = std::min<s32>(std::min(std::max(t, 0), sixteenth) / per_step, n);
         dungeon->sight_start_turn = now - (d + n - k);
         t = now - dungeon->sight_start_turn;
@@ -448,11 +446,9 @@ s32 object_update_sight_eye(Thing* eye) {
             point_at(at, angle, radius, &x, &y);
             if (x < 0 || y < 0 || x > MAP_EDGE_UNITS || y > MAP_EDGE_UNITS) continue;
             element_at(x, y, SIGHT_EYE_HEIGHT, kind, owner);
-            const s32 column = (x >> 8) - (at.x >> 8) + SIGHT_REVEAL_CENTRE;
-            const s32 row = (y >> 8) - (at.y >> 8) + SIGHT_REVEAL_CENTRE;
-            // The reveal mask holds 13 subtiles each way; a longer arm reveals no further.
-            if (column >= 0 && column < SIGHT_REVEAL_SIZE && row >= 0 && row < SIGHT_REVEAL_SIZE)
-                dungeon->sight_reveal[row][column] = 1;
+            // A longer arm than the reveal mask holds reveals no further.
+            const MapPosition point{static_cast<u16>(x), static_cast<u16>(y), 0};
+            power_sight_mark_point(owner, &at, &point);
         }
         return 1;
     }

@@ -2,6 +2,8 @@
 // the look-ups, and the capacity, contents and workers rules of each kind.
 #include "game/fabric/room.h"
 
+#include "game/fabric/object.h"
+
 #include <cstring>
 #include <initializer_list>
 
@@ -116,37 +118,21 @@ MapPosition subtile_centre(s32 stl_x, s32 stl_y) {
     return MapPosition{static_cast<u16>(stl_x * 256 + 128), static_cast<u16>(stl_y * 256 + 128), 0};
 }
 
-bool creature_has_route_to(Thing* creature, const MapPosition* pos, u8 nav_flags) {
-    return creature_route_length(creature, pos, nav_flags) != NAV_NO_ROUTE_LENGTH;
-}
-
+// The object tables answer these; a model outside them is no book, crate or totem.
 s32 book_power_of_model(s32 model) {
-    if (model >= 11 && model <= 23) return model - 10;
-    if (model >= 45 && model <= 48) return model - 31;
-    if (model == 134) return 19;
-    return 0;
+    return model >= 0 && model < OBJECT_MODELS_COUNT ? spellbook_power_of_model[model] : 0;
 }
 
 s32 crate_item_class_of_model(s32 model) {
-    if (model >= 94 && model <= 99) return 8;
-    if (model >= 106 && model <= 109) return 9;
-    return 0;
+    return model >= 0 && model < OBJECT_MODELS_COUNT ? workshop_item_class_of_model[model] : 0;
 }
 
 s32 crate_kind_of_model(s32 model) {
-    if (model >= 94 && model <= 99) return model - 93;
-    if (model >= 106 && model <= 109) return model - 105;
-    return 0;
-}
-
-bool model_is_lair_totem(s32 model) {
-    return (model >= 57 && model <= 85) || model == 125 || model == 126;
+    return model >= 0 && model < OBJECT_MODELS_COUNT ? workshop_box_kind_of_model[model] : 0;
 }
 
 u16 lair_totem_creature(const Thing* totem) {
-    u16 n;
-    std::memcpy(&n, totem->class_data, sizeof n);
-    return n;
+    return totem->totem_creature;
 }
 
 void power_take_from_player(s32 power, s32 player) {
@@ -814,7 +800,7 @@ void rule_lairs(Room* room) {
         for (u16 n = mapwho_first_thing(x, y), guard = 0; n != 0 && guard < THINGS_COUNT; ++guard) {
             Thing* t = thing_get(n);
             n = t->next_on_subtile;
-            if (t->thing_class == TCls_Object && model_is_lair_totem(t->model)) {
+            if (object_is_lair_totem(t)) {
                 totem = t;
                 break;
             }

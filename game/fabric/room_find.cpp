@@ -96,7 +96,7 @@ s32 distance_to(const Thing* thing, const Room* room) {
 bool reachable(Thing* thing, const Room* room, u8 nav_flags) {
     MapPosition pos{};
     if (!find_first_point_in_room(thing, room, &pos)) return false;
-    if (thing->thing_class == TCls_Creature && !creature_has_route_to(thing, &pos, nav_flags)) return false;
+    if (thing->thing_class == TCls_Creature && !creature_can_navigate_to(thing, &pos, nav_flags)) return false;
     return true;
 }
 
@@ -352,5 +352,5 @@ Thing* find_random_thing_in_room(s32 thing_class, s32 model, const Room* room) {
 int creature_can_reach_room(Thing* creature, const Room* room, u8 nav_flags) {
     MapPosition pos{};
     if (!find_first_point_in_room(creature, room, &pos)) return 0;
-    return creature_has_route_to(creature, &pos, nav_flags) ? 1 : 0;
+    return creature_can_navigate_to(creature, &pos, nav_flags) ? 1 : 0;
 }

@@ -27,17 +27,13 @@ bool subtile_is_solid(s32 stl_x, s32 stl_y);
 s32 nav_floor_class(s32 stl_x, s32 stl_y);
 bool object_stands_on(s32 stl_x, s32 stl_y);
 MapPosition subtile_centre(s32 stl_x, s32 stl_y);
-// The route test of the finders and of leaving a room: a route of some length leads from
-// the creature to the position (the route search's own answer).
-bool creature_has_route_to(Thing* creature, const MapPosition* pos, u8 nav_flags);
 
-// The object tables' answers the rooms read until the object module gives them: the
-// power a spell-book model holds (0 none), the workshop item class (8 trap, 9 door) and
-// kind of a crate model, the lair-totem models and the creature a totem belongs to.
+// The object tables' answers the rooms read: the power a spell-book model holds (0 none),
+// the workshop item class (8 trap, 9 door) and kind of a crate model, and the creature a
+// lair totem belongs to.
 s32 book_power_of_model(s32 model);
 s32 crate_item_class_of_model(s32 model);
 s32 crate_kind_of_model(s32 model);
-bool model_is_lair_totem(s32 model);
 u16 lair_totem_creature(const Thing* totem);
 // A power book leaving or joining a dungeon player's library, a crate its workshop.
 void power_take_from_player(s32 power, s32 player);

@@ -116,7 +116,7 @@ void clear_subtile(Room* room, s32 owner, s32 x, s32 y, s32 slab_number) {
             for (u16 n = mapwho_first_thing(x, y), guard = 0; n != 0 && guard < THINGS_COUNT; ++guard) {
                 Thing* t = thing_get(n);
                 n = t->next_on_subtile;
-                if (t->thing_class != TCls_Object || !model_is_lair_totem(t->model)) continue;
+                if (!object_is_lair_totem(t)) continue;
                 Thing* creature = thing_get(lair_totem_creature(t));
                 if (lair_totem_creature(t) == 0 || !(creature->in_use_flags & TF_IN_USE)) {
                     report_error(MODULE, __LINE__, "This lair has no owner!!!");
@@ -324,7 +324,7 @@ void room_change_owner_contents(Room* room, s32 old_owner, s32 new_owner) {
                             dungeon_get(static_cast<u32>(old_owner))->gold_total -= gold;
                         if (owner_has_dungeon(new_owner))
                             dungeon_get(static_cast<u32>(new_owner))->gold_total += gold;
-                    } else if (room->kind == RoK_LAIR && model_is_lair_totem(t->model)) {
+                    } else if (room->kind == RoK_LAIR && object_is_lair_totem(t)) {
                         Thing* creature = thing_get(lair_totem_creature(t));
                         if (lair_totem_creature(t) == 0 || !(creature->in_use_flags & TF_IN_USE))
                             report_error(MODULE, __LINE__, "This lair has no owner!!!");

@@ -9,6 +9,7 @@
 #include "game/creatures/anger.h"
 #include "game/creatures/creature.h"
 #include "game/fabric/room.h"
+#include "game/fabric/object.h"
 #include "game/fabric/room_internal.h"
 #include "game/interface/sound.h"
 #include "game/navigation/move.h"
@@ -43,8 +44,7 @@ bool creature_has_valid_lair(const Thing* creature) {
     const CreatureControl* cctrl = creature_control_get(creature->control_number);
     if (cctrl->lair_room == 0 || cctrl->lair_totem == 0) return false;
     const Thing* totem = thing_get(cctrl->lair_totem);
-    return (totem->in_use_flags & TF_IN_USE) && totem->thing_class == TCls_Object &&
-           model_is_lair_totem(totem->model);
+    return (totem->in_use_flags & TF_IN_USE) && object_is_lair_totem(totem);
 }
 
 bool local_assisted() {

@@ -170,6 +170,14 @@ s32 creature_route_length(Thing* creature, const MapPosition* target, s32 route_
     return total >= NAV_NO_ROUTE_LENGTH ? NAV_NO_ROUTE_LENGTH - 1 : static_cast<s32>(total);
 }
 
+int creature_can_navigate_to(Thing* creature, const MapPosition* pos, u8 ignore_owners) {
+    nav_settings_for(creature, ignore_owners);
+    path_init8(&routes_path, creature->position.x, creature->position.y, pos->x, pos->y, NAV_MODE_SHORTEST,
+               creature_route_radius_index(creature));
+    nav_lava_allowed = 0;
+    return routes_path.waypoint_count > 0 ? 1 : 0;
+}
+
 int nav_subtile_is_lava(s32 stl_x, s32 stl_y) {
     if (stl_x < 0 || stl_y < 0 || stl_x >= MAP_SUBTILES || stl_y >= MAP_SUBTILES) return 0;
     return (game.nav_map[stl_y * MAP_SUBTILES + stl_x] & NAV_BYTE_LAVA) != 0;

@@ -131,6 +131,10 @@ void creature_find_reachable_point_near(Thing* creature, const MapPosition* targ
 // Route length in map units from the creature to the target: 0 when already there,
 // NAV_NO_ROUTE_LENGTH when no route.
 s32 creature_route_length(Thing* creature, const MapPosition* target, s32 route_flags);
+// Whether the navigation mesh has a route from the creature to the position for its size:
+// its owner's locked doors block unless ignore_owners is set (then no door blocks); lava is
+// crossed only by creatures it cannot hurt.
+int creature_can_navigate_to(Thing* creature, const MapPosition* pos, u8 ignore_owners);
 // 1 when the creature's kind takes no lava damage or the creature flies.
 s32 creature_unharmed_by_lava(const Thing* creature);
 // The step of the move states toward a destination (follow.h): notes a map change of this

@@ -208,7 +208,7 @@ TEST_F(ObjectLevelOne, EachFamilyRunsItsRoutinesAndFallsThroughTheGameTurn) {
         {"spare box", 100, ObjDoes::stays, 40},
         {"door box", 106, ObjDoes::stays, 40},
         {"disease orbiter", 112, ObjDoes::hidden, 40},
-        {"sight eye", 123, ObjDoes::deleted, 60},
+        {"sight eye", 123, ObjDoes::deleted, 160}, // past the level-0 eye's D + n turns
         {"lightning ring", 124, ObjDoes::deleted, 60},
         {"spilled gold", 128, ObjDoes::becomes_pile, 40},
     };
