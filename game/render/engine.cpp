@@ -1,6 +1,6 @@
 // Least form until the engine module lands: no sprite set is active, so graphics keep
-// their numbers and have one frame; animations are stored as the view expects; the 3D
-// views draw nothing.
+// their numbers and have one frame; animations are stored as the view expects; the
+// quarter-turn view draws nothing.
 #include "game/render/engine.h"
 
 #include "game/core/settings.h"
@@ -15,10 +15,9 @@
 #include <algorithm>
 #include <cstdio>
 
-u8 engine_view = 0;
-PointerPick pointer_pick = {-1, -1, {0, 0}, {0, 0}};
+u8 engine_view_mode = 0;
+PointerPick pointer_pick = {-1, -1, {0, 0}, {0, 0}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr};
 
-void view3d_draw(const Camera* /*camera*/) {}
 void alternative_view_draw(const Camera* /*camera*/) {}
 
 s32 graphic_frame_count(s32 /*graphic*/) {
