@@ -12,6 +12,7 @@
 #include "game/interface/frontend.h"
 #include "game/interface/sndheap.h"
 #include "game/render/engine.h"
+#include "game/render/engine3d.h"
 #include "game/render/poly.h"
 #include "game/render/eyelens.h"
 #include "library/dos/display.h"
@@ -369,6 +370,7 @@ ZkLoadFiles game_load_files[] = {
     {"*VESA", v(&vesa_buffer), nullptr, 256, 1},
     {"*SCRATCH", v(&scratch_buffer), nullptr, 65536, 1},
     {"*TEXTURE_PAGE", v(&texture_page), nullptr, 557056, 0},
+    {"*RENDER_POOL", v(&element_pool), nullptr, ELEMENT_POOL_SIZE, 0},
     {"data\\creature.tab", v(&creature_table), v(&creature_table_end), 0, 0},
     {"data\\palette.dat", v(&palette_files[0]), nullptr, 0, 1},
     {"data\\bluepal.dat", v(&palette_files[1]), nullptr, 0, 1},
@@ -993,6 +995,7 @@ int game_startup() {
     palette_file_load(game_settings.palette_level, 0);
     game_volumes_apply();
     random_offset_table_init();
+    engine_tables_init();
     colour_tables_load();
     init_pointer_tables();
     return 1;

@@ -234,7 +234,7 @@ void view_kind_switch(Player* player, s32 view_kind) {
         case 1:
             player_set_current_camera(player, CAMERA_SLOT_CREATURE);
             if (local) {
-                engine_view = 2;
+                engine_view_mode = 2;
                 things_redress_for_possession_view();
                 ZtMouseSetPosition(320 / std::max<s32>(pixel_scale, 1), 200 / std::max<s32>(pixel_scale, 1));
             }
@@ -244,7 +244,7 @@ void view_kind_switch(Player* player, s32 view_kind) {
             player_set_current_camera(player,
                                       view_kind == 2 ? CAMERA_SLOT_DUNGEON : CAMERA_SLOT_QUARTER_TURN);
             if (local) {
-                engine_view = 0;
+                engine_view_mode = 0;
                 things_redress_for_dungeon_view();
             }
             break;

@@ -1,6 +1,6 @@
 // Least form until the engine module lands: no sprite set is active, so graphics keep
 // their numbers; frame counts come from the frame table; animations are stored as the
-// view expects; the 3D views draw nothing.
+// view expects; the quarter-turn view draws nothing.
 #include "game/render/engine.h"
 
 #include "game/core/heap.h"
@@ -19,10 +19,9 @@
 #include <cstdio>
 #include <iterator>
 
-u8 engine_view = 0;
-PointerPick pointer_pick = {-1, -1, {0, 0}, {0, 0}};
+u8 engine_view_mode = 0;
+PointerPick pointer_pick = {-1, -1, {0, 0}, {0, 0}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr};
 
-void view3d_draw(const Camera* /*camera*/) {}
 void alternative_view_draw(const Camera* /*camera*/) {}
 
 namespace {

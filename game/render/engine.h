@@ -9,22 +9,31 @@ struct Camera;
 struct CreatureFrame;
 struct Thing;
 
-// The engine's view: 2 while the local player looks through a creature's eyes, 0 in the
-// dungeon views. Set only by view_kind_switch.
-extern u8 engine_view;
+// The engine's view mode: 2 while the local player looks through a creature's eyes (a
+// perspective projection), 0 in the dungeon views (a parallel one). Set only by
+// view_kind_switch.
+extern u8 engine_view_mode;
 
-// What the 3D view found under the pointer in the last frame: the pointer's position in
-// the view in pixels (negative: none), the map position on the fixed picking plane and on
-// the first solid surface hit.
+// What the 3D view found under the pointer in the last frame. view_x, view_y: the pointer
+// in the view window in view pixels. The dungeon view's pick: the floor subtile (where the
+// ray meets height 0), the hit subtile (the highest cube top under the pointer, else the
+// floor) and the wall-top subtile, each hit with quarter fractions (0, 64, 128 or 192 map
+// units); plane and surface hold the floor and the hit point as map positions; element is
+// the hit map element, null when nothing was hit.
+struct MapElement;
 struct PointerPick {
     s32 view_x, view_y;
     u16 plane[2];
     u16 surface[2];
+    s32 floor_x, floor_y;
+    s32 hit_x, hit_y, hit_fx, hit_fy;
+    s32 wall_top_x, wall_top_y, wall_top_fx, wall_top_fy;
+    MapElement* element;
 };
 extern PointerPick pointer_pick;
 
-// The 3D view of a camera into the view window, and the quarter-turn view of kind 5. The
-// map renderer is not built yet: both leave the window as it is.
+// The 3D view of a camera into the view window (the map renderer, engine3d.h), and the
+// quarter-turn view of kind 5, which is not built yet and leaves the window as it is.
 void view3d_draw(const Camera* camera);
 void alternative_view_draw(const Camera* camera);
 

@@ -50,8 +50,32 @@ struct Values {
 // One span of mode 5: u, v and shade carried with 8-bit integer parts (u and v with 16
 // fraction bits, the shade with 8). The two loops differ only in how the look-up index is
 // assembled; they write the same pixels.
+// The light level stays within the 64 levels of the shade table: a span whose level runs
+// outside them (a face brighter than level 63, or a value stepped just past a vertex at
+// level 0) takes the nearest level instead of a row past the table.
+void span_clamped(u8* out, s32 count, u32 u, u32 v, u32 s, u32 du, u32 dv, u32 ds, const u8* texture) {
+    s64 level = s64(s32(s)) >> 8;
+    const s64 step = s64(s32(ds)) >> 8;
+    for (s32 i = 0; i < count; ++i) {
+        const s64 whole_level = std::clamp<s64>(level >> 8, 0, 63);
+        const u8 uu = u8(u >> 16), vv = u8(v >> 16);
+        out[i] = fade_table[(u32(whole_level) << 8) | texture[(u32(vv) << 8) | uu]];
+        u += du;
+        v += dv;
+        level += step;
+    }
+}
+
 template <bool WholeWords>
 void span(u8* out, s32 count, u32 u, u32 v, u32 s, u32 du, u32 dv, u32 ds, const u8* texture) {
+    {
+        const s64 first = s64(s32(s)) >> 8, last = first + (s64(s32(ds)) >> 8) * (count - 1);
+        constexpr s64 kTop = (64 << 8) - 1;
+        if (first < 0 || last < 0 || first > kTop || last > kTop) {
+            span_clamped(out, count, u, v, s, du, dv, ds, texture);
+            return;
+        }
+    }
     s >>= 8;
     ds = u32(s32(ds) >> 8);
     for (s32 i = 0; i < count; ++i) {

@@ -127,7 +127,8 @@ inline Bytes cube_file() {
     return b;
 }
 
-// tmapanim.dat: 48 animations of 8 frames; lava and water flicker between two textures.
+// tmapanim.dat: 48 animations of 8 frames; lava and water flicker between two textures,
+// and the dig-tag and gold-tag highlights (textures 578 and 579) pulse between two.
 inline Bytes texture_animation_file() {
     Bytes b(768, 0);
     for (int a = 0; a < 48; ++a)
@@ -135,6 +136,8 @@ inline Bytes texture_animation_file() {
             uint16_t t = static_cast<uint16_t>(TX_ROCK);
             if (a == 0) t = static_cast<uint16_t>(f % 2 == 0 ? 14 : 15); // lava frames
             if (a == 1) t = static_cast<uint16_t>(f % 2 == 0 ? 16 : 17); // water frames
+            if (a == 34) t = static_cast<uint16_t>(f < 4 ? 18 : 19);     // dig tag
+            if (a == 35) t = static_cast<uint16_t>(f < 4 ? 20 : 21);     // gold tag
             put16(b, static_cast<size_t>(a * 16 + f * 2), t);
         }
     return b;
