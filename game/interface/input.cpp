@@ -1,10 +1,11 @@
-// Least form until the input module lands: view modes pick their camera, work states
+// Least form until the input module lands: view modes switch the view kind, work states
 // are stored.
 #include "game/interface/input.h"
 
 #include "game/core/packet_dungeon.h"
 
 #include "game/core/player.h"
+#include "game/render/camera.h"
 
 void input_fill_local_packet() {}
 void check_greeting_key_sequence() {}
@@ -12,17 +13,17 @@ void become_floating_spirit(s32 /*player*/) {}
 
 void init_player_view_mode(Player* player, s32 view_mode) {
     player->view_mode = u8(view_mode);
+    if (view_mode < 1 || view_mode > 4) return;
+    player->work_state = player->saved_work_state;
     switch (view_mode) {
         case 1:
-            player->work_state = player->saved_work_state;
-            player_set_current_camera(player, player->dungeon_camera_kind == CAMERA_KIND_QUARTER_TURN
-                                                  ? CAMERA_SLOT_QUARTER_TURN
-                                                  : CAMERA_SLOT_DUNGEON);
+            view_kind_switch(player, player->dungeon_camera_kind == CAMERA_KIND_QUARTER_TURN
+                                         ? CAMERA_KIND_QUARTER_TURN
+                                         : CAMERA_KIND_DUNGEON);
             break;
         case 2:
-        case 3: player_set_current_camera(player, CAMERA_SLOT_CREATURE); break;
-        case 4: player_set_current_camera(player, CAMERA_SLOT_PARCHMENT); break;
-        default: break;
+        case 3: view_kind_switch(player, CAMERA_KIND_CREATURE); break;
+        default: view_kind_switch(player, CAMERA_KIND_PARCHMENT); break;
     }
 }
 

@@ -1,6 +1,7 @@
 // Starts the game program headless on a copy of the built data set and checks how it ends.
 #include "tests/whole/data_set.h"
 #include "tests/whole/run_command.h"
+#include "platform/png.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,38 @@ TEST_F(Game, Level1Runs2000TurnsWithEveryCreatureInALegalState) {
         for (const char* module : {"navigate:", "routes:", "engine:", "instance:", "object:"})
             EXPECT_NE(line.rfind(module, 0), 0u) << line;
     }
+}
+
+// The player meets the dungeon view: the heart's red floor lit in the middle of the screen,
+// its walls about it, and nothing left black but the unrevealed earth.
+TEST_F(Game, Level1ShowsTheDungeonViewAroundTheHeart) {
+    const fs::path shots = root_ / "shots";
+    fs::remove_all(shots);
+    fs::create_directories(shots);
+    const Outcome r = run("-nointro -fps 500", "VORLAK_TURNS=100 VORLAK_SCREENSHOT_EVERY=25 VORLAK_SCREENSHOTS='" +
+                                                   shots.string() + "'");
+    ASSERT_EQ(r.exit_code, 0);
+    fs::path last;
+    for (const auto& e : fs::directory_iterator(shots))
+        if (last.empty() || e.path().filename() > last.filename()) last = e.path();
+    ASSERT_FALSE(last.empty());
+    const platform::PngPicture picture = platform::png_read_file(last.string());
+    ASSERT_TRUE(picture.error.empty()) << picture.error;
+    ASSERT_EQ(picture.width, 640);
+    ASSERT_EQ(picture.height, 400);
+    int lit = 0, red = 0, centre_red = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const u8* c = &picture.palette[3u * picture.pixels[static_cast<size_t>(y) * picture.width + x]];
+            lit += c[0] + c[1] + c[2] > 48;
+            const bool is_red = c[0] > 96 && c[0] > 2 * c[1] && c[0] > 2 * c[2];
+            red += is_red;
+            centre_red += is_red && std::abs(x - 320) < 40 && std::abs(y - 200) < 40;
+        }
+    const int pixels = picture.width * picture.height;
+    EXPECT_GT(lit, pixels / 2);
+    EXPECT_GT(red, pixels / 10);
+    EXPECT_GT(centre_red, 80 * 80 / 2);
 }
 
 TEST_F(Game, AnUnknownWordEndsAtOnce) {
