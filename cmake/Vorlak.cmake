@@ -68,6 +68,9 @@ endfunction()
 # changes anything: the shared tree is never written by a test.
 set(VORLAK_DATA_SET_DIR ${PROJECT_BINARY_DIR}/data-set)
 
+# The environment of every test of a test program: no window and no sound device.
+set(VORLAK_TEST_ENVIRONMENT "VORLAK_VIDEO=headless;VORLAK_AUDIO=headless")
+
 function(vorlak_test name)
   cmake_parse_arguments(A "DATA_SET" "" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT A_LABELS)
@@ -79,17 +82,26 @@ function(vorlak_test name)
   # Tests find the repository's data/ folder through this, not through __FILE__ (which a
   # compiler cache or a relative build may give as a relative path).
   target_compile_definitions(${name} PRIVATE VORLAK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  set(data_set_properties "")
+  set(data_set_fixture "")
   if(A_DATA_SET)
     add_dependencies(${name} mkdata)
     target_compile_definitions(${name} PRIVATE VORLAK_DATA_SET_DIR="${VORLAK_DATA_SET_DIR}")
-    set(data_set_properties FIXTURES_REQUIRED vorlak_data_set)
+    set(data_set_fixture vorlak_data_set)
   endif()
-  # The properties reach the discovered tests as one flat list of names and values, so
-  # ENVIRONMENT, a list itself, stays last (its second variable is lost on the way).
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${A_LABELS}" ${data_set_properties}
-               ENVIRONMENT "VORLAK_VIDEO=headless;VORLAK_AUDIO=headless")
+  # One CTest test per GoogleTest suite, found when ctest runs (cmake/test_suites.cmake).
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(vorlak_suites_name [==[${name}]==])
+set(vorlak_suites_program [==[$<TARGET_FILE:${name}>]==])
+set(vorlak_suites_directory [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(vorlak_suites_list [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+set(vorlak_suites_settings [==[${include_file}]==])
+set(vorlak_suites_labels [==[${A_LABELS}]==])
+set(vorlak_suites_environment [==[${VORLAK_TEST_ENVIRONMENT}]==])
+set(vorlak_suites_fixtures [==[${data_set_fixture}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/test_suites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 function(vorlak_bench name)

@@ -7,7 +7,7 @@
 // The checksums (of each frame's palette and pixels) are in setup_frames.txt, a line
 // naming the language before its frames. After a change that alters the picture, look at
 // the frames and write the file again with
-//   VORLAK_WRITE_FRAMES=1 ctest --preset default -R dossetup_setup_test
+//   VORLAK_WRITE_FRAMES=1 ctest --preset default -R "^SetupProgram$"
 #include "dossetup/language.h"
 #include "platform/png.h"
 #include "tests/whole/data_set.h"

@@ -9,7 +9,7 @@
 // while the test runs (VORLAK_KEEP_FRAMES=1 keeps the folder, to look at them) and compared
 // with their checksums in vlsplash2_frames.txt. After a change that alters the picture, look
 // at the frames and write the file again with
-//   VORLAK_WRITE_FRAMES=1 ctest --preset default -R launcher_vlsplash2_test
+//   VORLAK_WRITE_FRAMES=1 ctest --preset default -R "^Vlsplash2Program$"
 #include "platform/png.h"
 #include "tests/launcher/standin.h"
 #include "tests/whole/data_set.h"
