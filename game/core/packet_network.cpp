@@ -270,7 +270,7 @@ void resync_progress_show(s32 done, s32 total, s32 left_edge) {
     if (done < 0) done = 0;
     if (done > total) done = total;
     if (!ZtIsActive()) return;
-    const s32 scale = pixel_scale > 0 ? pixel_scale : 1;
+    const s32 scale = screen_pixel_scale();
     const s32 box_w = 200 / scale, box_h = 100 / scale;
     const s32 left = left_edge / scale, right = screen_width / scale;
     const s32 x = left + (right - left - box_w) / 2;

@@ -34,6 +34,10 @@ extern u32 sound_heap_size;
 extern u16 screen_width;
 extern u16 screen_height;
 extern u16 pixel_scale;
+// The pixel scale, at least 1.
+inline s32 screen_pixel_scale() {
+    return pixel_scale > 0 ? pixel_scale : 1;
+}
 
 extern u32 frontend_data_loaded;
 extern u32 map_picture_loaded;

@@ -26,7 +26,7 @@ using namespace room_detail;
 
 namespace {
 
-constexpr const char* MODULE = "creature";
+constexpr const char* ROOM_JOBS_MODULE = "creature";
 constexpr s32 PICK_UP_REACH = 512;
 constexpr s32 SOUND_KIND_CELEBRATE = 3;
 constexpr s32 SOUND_KIND_ANGRY = 4;
@@ -260,7 +260,7 @@ s16 process_picking_up_spellbook(Thing* creature) {
             else if (creature->owner == my_player_number)
                 announce_play(47, 0, 1);
         } else {
-            report_error(MODULE, __LINE__, "TRYING TO REMOVE SPELL FROM A ROOM WITH NO SPELL");
+            report_error(ROOM_JOBS_MODULE, __LINE__, "TRYING TO REMOVE SPELL FROM A ROOM WITH NO SPELL");
         }
     }
     job_drag(creature, book);
@@ -364,7 +364,7 @@ s16 process_leaving_room(Thing* creature) {
                                      static_cast<u16>((3 * ny + 1) * 256 + 128), 0};
             if (!creature_can_navigate_to(creature, &target, 0)) return 1;
             if (!creature_move_to_subtile(creature, 3 * nx + 1, 3 * ny + 1, 0)) {
-                report_error(MODULE, __LINE__, "Cannot nav outside room");
+                report_error(ROOM_JOBS_MODULE, __LINE__, "Cannot nav outside room");
                 return give_up(creature);
             }
             creature->continue_state = CrSt_LEAVING_ROOM;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* MODULE = "light";
+constexpr const char* LIGHT_MODULE = "light";
 
 u16 desc16(const LightDesc* desc, int at) {
     return static_cast<u16>(desc->bytes[at] | (desc->bytes[at + 1] << 8));
@@ -23,11 +23,11 @@ bool slot_in_range(u16 light) {
 // The light when it is allocated; otherwise the row's report and null.
 Light* checked(u16 light, const char* zero_text, const char* free_text) {
     if (light == 0) {
-        report_error(MODULE, __LINE__, "%s", zero_text);
+        report_error(LIGHT_MODULE, __LINE__, "%s", zero_text);
         return nullptr;
     }
     if (light >= LIGHTS_COUNT || (game.lights[light].flags & LGTF_ALLOCATED) == 0) {
-        report_error(MODULE, __LINE__, "%s", free_text);
+        report_error(LIGHT_MODULE, __LINE__, "%s", free_text);
         return nullptr;
     }
     return &game.lights[light];
@@ -39,7 +39,7 @@ ThingList& list_of(const Light& l) {
 
 void list_add(Light& l) {
     if (l.flicker & LIGHT_IN_LIST) {
-        report_error(MODULE, __LINE__, "Light is already in list");
+        report_error(LIGHT_MODULE, __LINE__, "Light is already in list");
         return;
     }
     ThingList& list = list_of(l);
@@ -67,16 +67,16 @@ void list_remove(Light& l) {
             at = game.lights[at].next_in_list;
         }
         if (at != l.index) {
-            report_error(MODULE, __LINE__, "Could not find light %d in list", static_cast<int>(l.index));
+            report_error(LIGHT_MODULE, __LINE__, "Could not find light %d in list", static_cast<int>(l.index));
             return;
         }
         if (prev == 0) {
-            report_error(MODULE, __LINE__, "No prev when removing light from list");
+            report_error(LIGHT_MODULE, __LINE__, "No prev when removing light from list");
             return;
         }
         game.lights[prev].next_in_list = l.next_in_list;
     }
-    if (--list.count < 0) report_error(MODULE, __LINE__, "List has < 0 structures");
+    if (--list.count < 0) report_error(LIGHT_MODULE, __LINE__, "List has < 0 structures");
     l.next_in_list = 0;
     l.flicker = static_cast<u8>(l.flicker & ~LIGHT_IN_LIST);
 }
@@ -138,7 +138,7 @@ u16 light_create(const LightDesc* desc) {
                 break;
             }
         if (cache == 0) {
-            report_error(MODULE, __LINE__, "Cannot allocate cache for dynamic light");
+            report_error(LIGHT_MODULE, __LINE__, "Cannot allocate cache for dynamic light");
             std::memset(&l, 0, sizeof l);
             return 0;
         }
@@ -160,7 +160,7 @@ u16 light_create(const LightDesc* desc) {
 
 void light_delete(u16 light) {
     if (light == 0) {
-        report_error(MODULE, __LINE__, "Attempt to delete light 0");
+        report_error(LIGHT_MODULE, __LINE__, "Attempt to delete light 0");
         return;
     }
     if (light >= LIGHTS_COUNT || (game.lights[light].flags & LGTF_ALLOCATED) == 0) return;
@@ -378,7 +378,7 @@ void light_set_minimum_cache_size(u16 light, s32 min_size, s32 min_intensity) {
                        "Attempt to set minimum light size for unallocated light structure");
     if (!l) return;
     if ((l->flags & LGTF_DYNAMIC) == 0) {
-        report_error(MODULE, __LINE__, "Attempt to set_minimum light size to cache on non dynamic light");
+        report_error(LIGHT_MODULE, __LINE__, "Attempt to set_minimum light size to cache on non dynamic light");
         return;
     }
     // The light stays on and in its list whether or not it was on.

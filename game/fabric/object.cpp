@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* MODULE = "object";
+constexpr const char* OBJECT_MODULE = "object";
 
 constexpr s32 EFFECT_ELEMENT_PRICE = 41; // the floating figure of an amount of gold
 constexpr s32 CHICKEN_HELD_SPRITE = 122;
@@ -163,11 +163,11 @@ void creature_carry_object(Thing* creature, Thing* object) {
 void creature_drop_dragged_object(Thing* creature, Thing* object) {
     CreatureControl* cctrl = creature_control_get(creature->control_number);
     if (cctrl->carried_thing == 0) {
-        report_error(MODULE, __LINE__, "NOT DRAGGING ANYTHING");
+        report_error(OBJECT_MODULE, __LINE__, "NOT DRAGGING ANYTHING");
         return;
     }
     if (cctrl->carried_thing != object->index) {
-        report_error(MODULE, __LINE__, "Attempt to drop thing that was not dragged");
+        report_error(OBJECT_MODULE, __LINE__, "Attempt to drop thing that was not dragged");
         return;
     }
     cctrl->carried_thing = 0;
@@ -229,7 +229,7 @@ Thing* pick_up_object_into_hand(Thing* object, s32 player) {
         special_box_activate(object, player_get(static_cast<u32>(player)));
         return nullptr;
     }
-    report_error(MODULE, __LINE__, "PICKING UP INVALID OBJECT");
+    report_error(OBJECT_MODULE, __LINE__, "PICKING UP INVALID OBJECT");
     return nullptr;
 }
 

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr const char* MODULE = "room";
 
 void rule_one_per_slab(Room* room);
 void rule_efficient_slabs(Room* room);
@@ -381,7 +380,7 @@ s32 room_slab_surround_score(s32 slab_number, s32 owner) {
 u16 room_update_efficiency(Room* room) {
     const s32 n = room->slab_count;
     if (n == 0) {
-        report_error(MODULE, __LINE__, "HOW CAN A ROOM EXIST WITH NO SLABS?");
+        report_error(ROOM_MODULE, __LINE__, "HOW CAN A ROOM EXIST WITH NO SLABS?");
         room->efficiency = 0;
         return 0;
     }
@@ -412,7 +411,7 @@ Thing* room_create_room_flag(Room* room) {
         const MapPosition pos{static_cast<u16>(x * 256), static_cast<u16>(y * 256), 512};
         flag = thing_new_object(&pos, ROOM_FLAG_MODEL, room->owner, -1);
         if (thing_is_invalid(flag)) {
-            report_error(MODULE, __LINE__, "Cannot create room_flag");
+            report_error(ROOM_MODULE, __LINE__, "Cannot create room_flag");
             return nullptr;
         }
     }
@@ -707,7 +706,7 @@ void reposition_items(Room* room, Items kind) {
             return;
         }
         if (listed >= LIST_MAX) {
-            report_error(MODULE, __LINE__,
+            report_error(ROOM_MODULE, __LINE__,
                          kind == Items::Bodies ? "BLOODY HELL >10 BODIES TO REPOSITION!!!"
                                                : "BLOODY HELL >10 SPELLS TO REPOSITION!!!");
             return;
@@ -830,7 +829,7 @@ void count_workers_in_room(Room* room) {
     s32 seen = 0;
     for (u16 n = room->first_room_worker; n != 0; ++seen) {
         if (seen >= 1000) {
-            report_error(MODULE, __LINE__, "Infinite loop in count_workers_in_room");
+            report_error(ROOM_MODULE, __LINE__, "Infinite loop in count_workers_in_room");
             return;
         }
         room->used_capacity++;
@@ -841,13 +840,13 @@ void count_workers_in_room(Room* room) {
 int room_add_creature(Thing* creature, Room* room) {
     CreatureControl* cctrl = creature_control_get(creature->control_number);
     if (cctrl->work_room != 0) {
-        report_error(MODULE, __LINE__,
+        report_error(ROOM_MODULE, __LINE__,
                      "Attempt to add creature to room type %d when he is a member of type %d", room->kind,
                      room_get(cctrl->work_room)->kind);
         room_remove_creature(creature);
     }
     if (cctrl->control_flags & CCF_IN_ROOM_LIST) {
-        report_error(MODULE, __LINE__, "Attempt to add creature to a room when he is in the list of another");
+        report_error(ROOM_MODULE, __LINE__, "Attempt to add creature to a room when he is in the list of another");
         return 0;
     }
     if (room->used_capacity + 1 > room->total_capacity) return 0;
@@ -867,7 +866,7 @@ void room_remove_creature_from(Thing* creature, Room* room) {
     CreatureControl* cctrl = creature_control_get(creature->control_number);
     if (cctrl->work_room == 0 || !(cctrl->control_flags & CCF_IN_ROOM_LIST)) return;
     if (room->used_capacity == 0)
-        report_error(MODULE, __LINE__,
+        report_error(ROOM_MODULE, __LINE__,
                      "Attempt to remove a creature from room type %d with too little used space", room->kind);
     else
         room->used_capacity--;

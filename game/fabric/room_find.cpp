@@ -19,7 +19,6 @@ using namespace room_detail;
 
 namespace {
 
-constexpr const char* MODULE = "room";
 
 // The radius class of the thing's footprint: the route search's class for a creature, the
 // smallest for everything else.
@@ -59,8 +58,8 @@ bool open_floor_without_object(const Thing*, s32 x, s32 y) {
 template <class Visit> int random_room_order(const Room* room, s32 skip_slab, Visit visit) {
     const s32 n = room->slab_count;
     if (n == 0) {
-        report_error(MODULE, __LINE__, "Number of slabs for room is zero");
-        report_error(MODULE, __LINE__,
+        report_error(ROOM_MODULE, __LINE__, "Number of slabs for room is zero");
+        report_error(ROOM_MODULE, __LINE__,
                      (room->room_flags & RoF_IN_USE) ? "Room used structure is set"
                                                      : "Room used structure is ZERO");
         return 0;
@@ -82,7 +81,7 @@ int random_point(const Thing* thing, const Room* room, s32 skip_slab, SubtileTes
                  const char* failure) {
     const int found = random_room_order(
         room, skip_slab, [&](s32 x, s32 y) { return test(thing, x, y) && point_at(thing, x, y, out); });
-    if (!found && failure != nullptr && room->slab_count != 0) report_error(MODULE, __LINE__, "%s", failure);
+    if (!found && failure != nullptr && room->slab_count != 0) report_error(ROOM_MODULE, __LINE__, "%s", failure);
     return found;
 }
 
@@ -245,7 +244,7 @@ Room* find_random_room_of_kind(s32 player, s32 kind) {
     for (u32 steps = game_random(static_cast<u32>(m)); steps > 0 && n != 0; --steps)
         n = room_get(n)->next_of_kind;
     if (n == 0) {
-        report_error(MODULE, __LINE__, "THIS SHOULD NOT HAPPEN - ROOM COUNT WRONG?");
+        report_error(ROOM_MODULE, __LINE__, "THIS SHOULD NOT HAPPEN - ROOM COUNT WRONG?");
         return nullptr;
     }
     return room_get(n);
@@ -262,7 +261,7 @@ int find_first_point_in_room(const Thing* thing, const Room* room, MapPosition* 
             for (s32 x = 3 * sx; x < 3 * sx + 3; ++x)
                 if (open_floor(thing, x, y) && point_at(thing, x, y, out)) return 1;
     }
-    report_error(MODULE, __LINE__, "Could not find valid FIRST point in room for creature");
+    report_error(ROOM_MODULE, __LINE__, "Could not find valid FIRST point in room for creature");
     return 0;
 }
 
@@ -338,7 +337,7 @@ int find_point_near_creature_in_room(const Thing* creature, const Room* room, Ma
 
 Thing* find_random_thing_in_room(s32 thing_class, s32 model, const Room* room) {
     if (room == nullptr || room->index == 0 || !(room->room_flags & RoF_IN_USE)) {
-        report_error(MODULE, __LINE__, "INVALID ROOM PASSED");
+        report_error(ROOM_MODULE, __LINE__, "INVALID ROOM PASSED");
         return nullptr;
     }
     Thing* found = nullptr;

@@ -5,6 +5,9 @@
 #include "base/types.h"
 #include "game/core/position.h"
 
+// The module name of the room code's reports.
+inline constexpr const char* ROOM_MODULE = "room";
+
 struct Room;
 struct SlabMapEntry;
 struct Thing;

@@ -27,7 +27,6 @@ using namespace room_detail;
 
 namespace {
 
-constexpr const char* MODULE = "room";
 constexpr u16 WORKER_MARK = 65535;
 constexpr s32 EFFECT_ELEMENT_PRICE = 41;
 constexpr s32 EFFECT_ITEM_MOVED = 56;
@@ -119,9 +118,9 @@ void clear_subtile(Room* room, s32 owner, s32 x, s32 y, s32 slab_number) {
                 if (!object_is_lair_totem(t)) continue;
                 Thing* creature = thing_get(lair_totem_creature(t));
                 if (lair_totem_creature(t) == 0 || !(creature->in_use_flags & TF_IN_USE)) {
-                    report_error(MODULE, __LINE__, "This lair has no owner!!!");
+                    report_error(ROOM_MODULE, __LINE__, "This lair has no owner!!!");
                 } else if (creature_control_get(creature->control_number)->lair_totem != t->index) {
-                    report_error(MODULE, __LINE__,
+                    report_error(ROOM_MODULE, __LINE__,
                                  "Lair thinks it belongs to a creature, but the creature disagrees.");
                 } else {
                     creature_remove_lair_from_room(creature, room);
@@ -173,7 +172,7 @@ void room_slab_revert_to_floor(Room* room, s32 slb_x, s32 slb_y, s32 owner, u8 t
         if (under == 1)
             kind = SlK_LAVA;
         else if (under != 2)
-            report_error(MODULE, __LINE__, "How come this bridge was placed on path? Hmm?");
+            report_error(ROOM_MODULE, __LINE__, "How come this bridge was placed on path? Hmm?");
         place_slab_type(kind, x, y, game.neutral_player_number, 0);
         return;
     }
@@ -327,9 +326,9 @@ void room_change_owner_contents(Room* room, s32 old_owner, s32 new_owner) {
                     } else if (room->kind == RoK_LAIR && object_is_lair_totem(t)) {
                         Thing* creature = thing_get(lair_totem_creature(t));
                         if (lair_totem_creature(t) == 0 || !(creature->in_use_flags & TF_IN_USE))
-                            report_error(MODULE, __LINE__, "This lair has no owner!!!");
+                            report_error(ROOM_MODULE, __LINE__, "This lair has no owner!!!");
                         else if (creature_control_get(creature->control_number)->lair_totem != t->index)
-                            report_error(MODULE, __LINE__,
+                            report_error(ROOM_MODULE, __LINE__,
                                          "Lair thinks it belongs to a creature, but the creature disagrees.");
                         else
                             creature_remove_lair_from_room(creature, room);

@@ -16,7 +16,6 @@ using namespace room_detail;
 
 namespace {
 
-constexpr const char* MODULE = "room";
 constexpr s32 CHICKEN_MODEL = 9;
 
 bool slab_in_room(const Room* room, s32 sx, s32 sy) {
@@ -45,12 +44,12 @@ int room_create_chicken(Room* room) {
             MapPosition pos = subtile_centre(x, y);
             Thing* chicken = thing_new_object(&pos, CHICKEN_MODEL, room->owner, -1);
             if (thing_is_invalid(chicken)) {
-                report_error(MODULE, __LINE__, "Cannot Create Food!");
+                report_error(ROOM_MODULE, __LINE__, "Cannot Create Food!");
                 return 0;
             }
             chicken->position.z = static_cast<u16>(get_thing_floor_height_at(chicken, &chicken->position));
             if (thing_in_wall_at(chicken, &chicken->position))
-                report_error(MODULE, __LINE__, "Created chicken in a wall");
+                report_error(ROOM_MODULE, __LINE__, "Created chicken in a wall");
             room->used_capacity++;
             const s32 speed = chicken->animation_speed != 0 ? chicken->animation_speed : 256;
             chicken->chicken_life = static_cast<s16>(chicken->frame_count * 256 / speed - 1);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* MODULE = "ariadne";
+constexpr const char* FOLLOW_MODULE = "ariadne";
 // Straying this far beyond the nearest the creature came to its aim plans the route again.
 constexpr s32 STRAY_LIMIT = 1024;
 // The speed the look-ahead of the side choice walks at.
@@ -307,7 +307,7 @@ void slide(Thing* creature, CreatureRoute& r, u8 kind) {
 }
 
 void start_wall_following(Thing* creature, CreatureRoute& r, const MapPosition& p) {
-    if (r.speed == 0) report_error(MODULE, __LINE__, "Ariadne Speed == 0");
+    if (r.speed == 0) report_error(FOLLOW_MODULE, __LINE__, "Ariadne Speed == 0");
     HeadingSide choice{};
     if (!choose_side(creature, r, p, &choice)) {
         r.manoeuvre = ROUTE_MANOEUVRE_STRAIGHT;
@@ -477,7 +477,7 @@ s32 intermediate_step(Thing* creature, CreatureRoute& r) {
             r.manoeuvre = ROUTE_MANOEUVRE_WALL;
         }
     } else {
-        report_error(MODULE, __LINE__, "Unknown Manoeuvre state");
+        report_error(FOLLOW_MODULE, __LINE__, "Unknown Manoeuvre state");
     }
     return ROUTE_UNDER_WAY;
 }

@@ -167,7 +167,7 @@ s32 camera_screen_to_map(const Camera* camera, s32 x, s32 y, u16 out[2]) {
         case CAMERA_KIND_DUNGEON:
         case CAMERA_KIND_QUARTER_TURN: {
             const Player* local = player_get(my_player_number);
-            const s32 scale = std::max<s32>(pixel_scale, 1);
+            const s32 scale = screen_pixel_scale();
             const s32 px = pointer_pick.view_x, py = pointer_pick.view_y;
             if (px >= 0 && py >= 0 && px < local->view_width / scale && py < local->view_height / scale) {
                 const u8 state = local->work_state;
@@ -236,7 +236,7 @@ void view_kind_switch(Player* player, s32 view_kind) {
             if (local) {
                 engine_view_mode = 2;
                 things_redress_for_possession_view();
-                ZtMouseSetPosition(320 / std::max<s32>(pixel_scale, 1), 200 / std::max<s32>(pixel_scale, 1));
+                ZtMouseSetPosition(320 / screen_pixel_scale(), 200 / screen_pixel_scale());
             }
             break;
         case 2:

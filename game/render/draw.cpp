@@ -48,10 +48,6 @@ constexpr s32 kTextPaused = 119;
 constexpr s32 kTextBonusLevel = 229;
 constexpr s32 kTextArmageddon = 445;
 
-s32 scale() {
-    return pixel_scale > 0 ? pixel_scale : 1;
-}
-
 const char* game_text(s32 number) {
     if (number < 0 || number >= kGameTextCount || !game_texts[number]) return "";
     return game_texts[number];
@@ -67,16 +63,16 @@ s32 line_height() {
 
 // Text windows and positions in game-screen units.
 void text_window_whole_screen() {
-    ZtTextSetWindow(0, 0, kScreenUnitsWidth / scale(), kScreenUnitsHeight / scale());
+    ZtTextSetWindow(0, 0, kScreenUnitsWidth / screen_pixel_scale(), kScreenUnitsHeight / screen_pixel_scale());
 }
 void text_draw(s32 x, s32 y, const char* text) {
-    ZtTextDraw(x / scale(), y / scale(), text);
+    ZtTextDraw(x / screen_pixel_scale(), y / screen_pixel_scale(), text);
 }
 
 // Least form of the GUI's tiled box until the GUI's drawing routines land: a dark box with
 // a light frame.
 void draw_tiled_box(s32 x, s32 y, s32 width, s32 height) {
-    const s32 s = scale();
+    const s32 s = screen_pixel_scale();
     ZtDrawBox(x / s, y / s, width / s, height / s, 16);
     const u16 flags = ztDisplay.draw_flags;
     ztDisplay.draw_flags = ZT_DRAW_OUTLINE;
@@ -86,12 +82,12 @@ void draw_tiled_box(s32 x, s32 y, s32 width, s32 height) {
 
 // A text centred in a tiled box one and a half lines high.
 void boxed_text(s32 x, s32 y, s32 width, const char* text) {
-    const s32 height = line_height() * scale() * 3 / 2;
+    const s32 height = line_height() * screen_pixel_scale() * 3 / 2;
     draw_tiled_box(x, y, width, height);
-    ZtTextSetWindow(x / scale(), y / scale(), width / scale(), height / scale());
+    ZtTextSetWindow(x / screen_pixel_scale(), y / screen_pixel_scale(), width / screen_pixel_scale(), height / screen_pixel_scale());
     const u16 flags = ztDisplay.draw_flags;
     ztDisplay.draw_flags = ZT_DRAW_TEXT_CENTRE;
-    ZtTextDraw(0, (height / scale() - line_height()) / 2, text);
+    ZtTextDraw(0, (height / screen_pixel_scale() - line_height()) / 2, text);
     ztDisplay.draw_flags = flags;
     text_window_whole_screen();
 }
@@ -111,7 +107,7 @@ void draw_level_title() {
     text_window_whole_screen();
     const u16 flags = ztDisplay.draw_flags;
     ztDisplay.draw_flags = 0;
-    text_draw((kScreenUnitsWidth - ZtTextStringWidth(title) * scale()) / 2, 32, title);
+    text_draw((kScreenUnitsWidth - ZtTextStringWidth(title) * screen_pixel_scale()) / 2, 32, title);
     ztDisplay.draw_flags = flags;
 }
 
@@ -162,8 +158,8 @@ void draw_power_cost() {
     std::snprintf(line, sizeof line, "%d", int(power_cost_shown));
     const u16 flags = ztDisplay.draw_flags;
     ztDisplay.draw_flags = 0;
-    const s32 x = ztDisplay.pointer_x * scale() - ZtTextStringWidth(line) * scale() / 2;
-    const s32 y = get_mouse_y() - ZtTextStringHeight(line) * scale() / 2 - 2;
+    const s32 x = ztDisplay.pointer_x * screen_pixel_scale() - ZtTextStringWidth(line) * screen_pixel_scale() / 2;
+    const s32 y = get_mouse_y() - ZtTextStringHeight(line) * screen_pixel_scale() / 2 - 2;
     text_draw(x, y, line);
     power_cost_shown = 0;
     ztDisplay.draw_flags = flags;
@@ -171,7 +167,7 @@ void draw_power_cost() {
 
 void draw_pause_box(const Player* player) {
     const char* text = game_text(kTextPaused);
-    const s32 width = (ZtTextStringWidth(text) + 2 * space_width()) * scale();
+    const s32 width = (ZtTextStringWidth(text) + 2 * space_width()) * screen_pixel_scale();
     const s32 x = world_view(player->view_kind) ? player->view_x + (640 - player->view_x - width) / 2
                                                 : (640 - width) / 2;
     boxed_text(x, 16, width, text);
@@ -181,7 +177,7 @@ void draw_armageddon_countdown() {
     char line[64];
     std::snprintf(line, sizeof line, " %s %03d", game_text(kTextArmageddon),
                   int(armageddon_countdown(game.GameTurn) / 2));
-    const s32 width = ZtTextStringWidth(line) * scale() + 6 * space_width();
+    const s32 width = ZtTextStringWidth(line) * screen_pixel_scale() + 6 * space_width();
     boxed_text(640 - width - 16, 16, width, line);
 }
 

@@ -42,10 +42,6 @@ u64 stage_clock() {
                    .count());
 }
 
-s32 scale() {
-    return pixel_scale > 0 ? pixel_scale : 1;
-}
-
 void distances_from_radius() {
     engine.far_distance = engine.view_radius * 256;
     engine.fog_end = engine.far_distance;
@@ -78,7 +74,7 @@ void ground_basis_build() {
 
 // The radius of rows the dungeon view needs to fill its window.
 s32 dungeon_radius(const Player* local) {
-    const s32 s = scale();
+    const s32 s = screen_pixel_scale();
     const s32 wx = local->view_x, wy = local->view_y;
     const s32 h8 = ground_basis.height_y / 32;
     s32 ax, ay, bx, by;
@@ -184,7 +180,7 @@ void view3d_draw(const Camera* camera) {
         engine.view_radius_limit = view_radius_choices[game_settings.sight_radius_index];
     pointer_pick.element = nullptr;
     engine.low_walls_flag = engine_view_mode == 0 ? u8(game_settings.view_option_packet != 0) : 0;
-    const s32 s = scale();
+    const s32 s = screen_pixel_scale();
     pointer_pick.view_x = (ztDisplay.pointer_x * s - local->view_x) / s;
     pointer_pick.view_y = (get_mouse_y() - local->view_y) / s;
     engine.focal_length = camera_focal_length(camera, 640 / s);
@@ -208,7 +204,7 @@ void view3d_draw(const Camera* camera) {
 }
 
 void view3d_render_frame(const Camera* camera) {
-    const s32 s = scale();
+    const s32 s = screen_pixel_scale();
     engine.zoom = camera->zoom / s;
     render_list_reset();
     distances_from_radius();

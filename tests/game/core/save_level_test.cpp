@@ -39,14 +39,9 @@ Bytes level_record_now() {
     return Bytes(p, p + sizeof game);
 }
 
-// The record without what is each machine's own: the packet-file state, the playback's
-// turn counter and the generator of this machine's own choices.
+// The record without what is each machine's own (the record's one list of local ranges).
 Bytes level_masked(Bytes b) {
-    std::fill(b.begin() + offsetof(Game, local_seed), b.begin() + offsetof(Game, local_seed) + 4, 0);
-    std::fill(b.begin() + offsetof(Game, packet_save_requested),
-              b.begin() + offsetof(Game, replay_over_network) + 1, 0);
-    std::fill(b.begin() + offsetof(Game, packet_file_turn), b.begin() + offsetof(Game, packet_file_turn) + 4,
-              0);
+    game_record_clear_local(b.data());
     return b;
 }
 
@@ -98,7 +93,7 @@ TEST_F(BuiltInLevel, ASavedGameRunsOnAsTheGameThatWasNotSaved) {
         if (t == kSave) {
             ASSERT_EQ(savegame_save(0), 1);
         }
-        if (t > kSave && t % kEvery == 0) unsaved.push_back(level_record_now());
+        if (t > kSave && t % kEvery == 0) unsaved.push_back(level_masked(level_record_now()));
     }
     // The level is started again and played a little, then the saved game is loaded.
     start();
@@ -110,7 +105,7 @@ TEST_F(BuiltInLevel, ASavedGameRunsOnAsTheGameThatWasNotSaved) {
     for (u32 t = kSave + 1; t <= kEnd; ++t) {
         play_turn(t);
         if (t % kEvery == 0) {
-            ASSERT_EQ(level_first_difference(level_record_now(), unsaved[k]), -1) << "at turn " << t;
+            ASSERT_EQ(level_first_difference(level_masked(level_record_now()), unsaved[k]), -1) << "at turn " << t;
             ++k;
         }
     }
