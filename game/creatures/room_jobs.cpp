@@ -12,6 +12,7 @@
 #include "game/core/tools.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/instance.h"
+#include "game/fabric/object.h"
 #include "game/creatures/workshop.h"
 #include "game/fabric/effect.h"
 #include "game/fabric/room.h"
@@ -117,25 +118,9 @@ int random_walk_around(Thing* creature, s32 x, s32 y, s32* to_x, s32* to_y) {
     return 0;
 }
 
-// Dragging and carrying as the room jobs need them until the object and hand modules give
-// theirs: the thing is flagged taken and follows the creature; dropping puts it on the
-// floor where the creature stands.
-
-void job_drag(Thing* creature, Thing* object) {
-    control(creature)->carried_thing = object->index;
-    object->in_use_flags |= TF_CARRIED;
-    object->motion_flags |= TMF_TAKEN;
-}
-
-void job_drop_dragged(Thing* creature, Thing* object) {
-    CreatureControl* cctrl = control(creature);
-    if (cctrl->carried_thing == object->index) cctrl->carried_thing = 0;
-    object->in_use_flags = static_cast<u8>(object->in_use_flags & ~TF_CARRIED);
-    object->motion_flags = static_cast<u8>(object->motion_flags & ~TMF_TAKEN);
-    MapPosition pos = creature->position;
-    pos.z = static_cast<u16>(get_thing_floor_height_at(object, &pos));
-    thing_set_position(object, &pos);
-}
+// Carrying a creature as the prison job needs it until the hand module gives its own: the
+// creature is flagged carried and follows the worker; putting it down leaves it where the
+// worker stands. Objects and bodies are dragged with the object module's routines.
 
 void job_carry(Thing* creature, Thing* carried) {
     control(creature)->carried_thing = carried->index;
@@ -163,7 +148,7 @@ s16 cleanup_leave_room_worker(Thing* creature) {
 
 s16 cleanup_drop_dragged(Thing* creature) {
     if (Thing* t = dragged_thing(creature)) {
-        job_drop_dragged(creature, t);
+        creature_drop_dragged_object(creature, t);
         t->owner = static_cast<s8>(game.neutral_player_number);
     }
     return 1;
@@ -190,7 +175,7 @@ s16 process_picking_up_trap_crate(Thing* creature) {
         if (room->used_capacity > 0) room->used_capacity--;
         if (owner_has_dungeon(crate->owner)) workshop_remove_item(crate->owner, 8, trap->model);
     }
-    job_drag(creature, crate);
+    creature_drag_object(creature, crate);
     if (!walk_backwards_to(creature, trap->position, CrSt_ARMING_TRAP)) return give_up(creature, true);
     return 1;
 }
@@ -206,7 +191,7 @@ s16 process_arming_trap(Thing* creature) {
         if (trap != nullptr && trap->trap_shots == 0 && kind > 0 && kind < TRAP_KINDS_COUNT) {
             trap->trap_shots = static_cast<s8>(game.workshop_item_stats[kind].shots);
             if (owner_has_dungeon(trap->owner)) dungeon_get(static_cast<u32>(trap->owner))->traps_armed++;
-            job_drop_dragged(creature, crate);
+            creature_drop_dragged_object(creature, crate);
             thing_delete(crate, 0);
             result = 1;
         }
@@ -222,7 +207,7 @@ s16 process_picking_up_workshop_crate(Thing* creature) {
     MapPosition pos{};
     if (room == nullptr || !find_random_point_in_room_for_thing(crate, room, &pos))
         return give_up(creature, true);
-    job_drag(creature, crate);
+    creature_drag_object(creature, crate);
     if (!walk_backwards_to(creature, pos, CrSt_STORING_CRATE_IN_WORKSHOP)) return give_up(creature, true);
     return 1;
 }
@@ -232,7 +217,7 @@ s16 process_storing_crate_in_workshop(Thing* creature) {
     Room* room = room_of_owner_at(creature, RoK_WORKSHOP);
     if (crate == nullptr || room == nullptr || room->used_capacity >= room->total_capacity)
         return give_up(creature, true);
-    job_drop_dragged(creature, crate);
+    creature_drop_dragged_object(creature, crate);
     crate->owner = creature->owner;
     room->stored_amount++;
     room->used_capacity++;
@@ -263,7 +248,7 @@ s16 process_picking_up_spellbook(Thing* creature) {
             report_error(ROOM_JOBS_MODULE, __LINE__, "TRYING TO REMOVE SPELL FROM A ROOM WITH NO SPELL");
         }
     }
-    job_drag(creature, book);
+    creature_drag_object(creature, book);
     if (!creature_move_to_subtile(creature, pos.x >> 8, pos.y >> 8, 0)) return give_up(creature);
     creature->continue_state = CrSt_STORING_SPELLBOOK;
     return 1;
@@ -279,7 +264,7 @@ s16 process_storing_spellbook(Thing* creature) {
             room->used_capacity++;
             power_give_to_player(power, creature->owner);
         }
-        job_drop_dragged(creature, book);
+        creature_drop_dragged_object(creature, book);
         book->owner = creature->owner;
     }
     creature_set_start_state(creature);
@@ -292,7 +277,7 @@ s16 process_picking_up_body(Thing* creature) {
     Room* room = find_nearest_room_with_spare_capacity(creature, creature->owner, RoK_GRAVEYARD, 0, 1);
     MapPosition pos{};
     if (room == nullptr || !find_random_point_in_room(creature, room, &pos)) return give_up(creature);
-    job_drag(creature, body);
+    creature_drag_object(creature, body);
     if (!walk_backwards_to(creature, pos, CrSt_STORING_BODY_IN_GRAVEYARD)) return give_up(creature);
     return 1;
 }
@@ -302,7 +287,7 @@ s16 process_storing_body_in_graveyard(Thing* creature) {
     Room* room = room_of_owner_at(creature, RoK_GRAVEYARD);
     if (body == nullptr || room == nullptr || room->used_capacity >= room->total_capacity)
         return give_up(creature);
-    job_drop_dragged(creature, body);
+    creature_drop_dragged_object(creature, body);
     body->owner = creature->owner;
     body->body_in_graveyard = 1;
     body->health = game.body_decay_turns;
