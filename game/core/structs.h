@@ -450,7 +450,7 @@ struct Game {
     s32 install_language;       // 0x14e953: the host's install language (rules read this, not the setting)
     u16 first_entrance;       // 0x14e957: newest ENTRANCE room of every owner
     u16 entrance_count;       // 0x14e959
-    u8 field_14e95b[205];
+    u8 free_after_entrances[205]; // 0x14e95b: no rule reads these bytes
     u16 start_constants_a[4]; // 0x14ea28: 256 each at start-up
     u8 field_14ea30[4];
     u16 start_constant_b; // 0x14ea34: 4 at start-up
