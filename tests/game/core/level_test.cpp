@@ -23,6 +23,7 @@
 #include "game/fabric/trap.h"
 #include "platform/files.h"
 #include "tests/game/core/installed_tree.h"
+#include "tests/game/core/level_start.h"
 #include "tools/mkdata/levels_build.h"
 #include "tests/packed_value.h"
 
@@ -32,26 +33,16 @@ namespace fs = std::filesystem;
 
 // An installed tree with the slab set, the data tables and the built-in level 1, made by
 // the data builder's own level code.
-class LevelStart : public ::testing::Test {
+class LevelStart : public level_start::LevelOneTest {
   protected:
-    void SetUp() override {
-        std::memset(&game, 0, sizeof game);
-        root_ = fs::temp_directory_path() / ("vorlak-level-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        ASSERT_EQ(installed_tree::write(root_, "level01", false), "");
-        old_cwd_ = installed_tree::enter(root_);
-    }
-    void TearDown() override { installed_tree::leave(old_cwd_, root_); }
-    // The level start of a one-player game, as the front end runs it.
+    LevelStart() : LevelOneTest("level") {}
+    void SetUp() override { install("level01", false); }
+    // The level start of a one-player game, as the front end runs it, on the record as the
+    // test has left it.
     void start(int level) {
-        game.level_number = static_cast<u8>(level);
-        game.game_mode = 2;
-        my_player_number = 0;
-        Player* local = player_get(0);
-        local->player_kind = 1;
-        netsync_level_start();
+        level_ = static_cast<u8>(level);
+        front_end_start();
     }
-    fs::path root_, old_cwd_;
 };
 
 TEST_F(LevelStart, BuiltInLevelStartsWithItsPlayersAndCameras) {

@@ -25,6 +25,7 @@
 #include "game/interface/frontend.h"
 #include "platform/files.h"
 #include "tests/game/core/installed_tree.h"
+#include "tests/game/core/level_start.h"
 #include "tests/game/core/update_world.h"
 #include "tools/mkdata/levels_build.h"
 #include "tests/packed_value.h"
@@ -51,29 +52,22 @@ long level_first_difference(const Bytes& a, const Bytes& b) {
     return -1;
 }
 
-class BuiltInLevel : public ::testing::Test {
+class BuiltInLevel : public level_start::LevelOneTest {
   protected:
+    BuiltInLevel() : LevelOneTest("saves") {}
     void SetUp() override {
-        std::memset(&game, 0, sizeof game);
-        root_ = fs::temp_directory_path() / ("vorlak-saves-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        ASSERT_EQ(installed_tree::write(root_, "level01", false), "");
-        old_cwd_ = installed_tree::enter(root_);
+        install("level01", false);
+        if (HasFatalFailure()) return;
         game.packet_checksum_active = 1;
         game.replay_quit_turn = 0xFFFFFFFFu;
     }
     void TearDown() override {
         packet_file_close();
-        installed_tree::leave(old_cwd_, root_);
-        std::memset(&game, 0, sizeof game);
+        LevelOneTest::TearDown();
     }
     // The level start of a one-player game, as the front end runs it.
-    static void start() {
-        game.level_number = 1;
-        game.game_mode = 2;
-        my_player_number = 0;
-        player_get(0)->player_kind = 1;
-        netsync_level_start();
+    void start() {
+        front_end_start();
         player_set_palette(player_get(0), PLAYER_PALETTE_MAIN); // as the game loop does
         game.full_moon = static_cast<u8>(moon_is_full(moon_phase()));
     }
@@ -81,7 +75,6 @@ class BuiltInLevel : public ::testing::Test {
         turn_world::script_packet(t, local_packet());
         game_turn_update();
     }
-    fs::path root_, old_cwd_;
 };
 
 TEST_F(BuiltInLevel, ASavedGameRunsOnAsTheGameThatWasNotSaved) {

@@ -18,6 +18,7 @@
 #include "game/core/update.h"
 #include "game/creatures/creature.h"
 #include "tests/game/core/installed_tree.h"
+#include "tests/game/core/level_start.h"
 #include "platform/clock.h"
 #include "tests/packed_value.h"
 
@@ -335,40 +336,16 @@ TEST_F(CreatureLists, NoLocalSettingSetsTheSightRadius) {
 
 namespace fs = std::filesystem;
 
-class LevelOneRun : public ::testing::Test {
+class LevelOneRun : public level_start::LevelOneTest {
   protected:
-    void SetUp() override { enter("level01"); }
-    void enter(const char* level_name) {
-        std::memset(&game, 0, sizeof game);
-        root_ = fs::temp_directory_path() / ("vorlak-creatures-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        ASSERT_EQ(installed_tree::write(root_, level_name, true), "");
-        old_cwd_ = installed_tree::enter(root_);
-    }
-    void TearDown() override {
-        platform::clock_set_fixed_date(nullptr);
-        installed_tree::leave(old_cwd_, root_);
-    }
+    LevelOneRun() : LevelOneTest("creatures", {2026, 12, 17, 4, 10, 0, 0, 0}, 20) {}
+    void SetUp() override { install("level01"); }
     // The level start of a one-player game as the front end runs it, then the turns; the
     // record at the end, less what is this machine's own. A fault of the lists or of a
-    // creature's state stops the run with its turn.
+    // creature's state stops the run with its turn. Both runs start at the same moment.
     std::vector<u8> run(u32 turns, std::string* fault, u8 level = 1) {
-        std::memset(&game, 0, sizeof game);
-        init_game_data_once();
-        // The roof over open ground, as the game's set-up gives it before any level: without
-        // it every subtile has a ceiling of 0 and no creature fits anywhere.
-        ceiling_set_params(12, 4, 1);
-        // The script's RANDOM ranges are drawn from a seed the level start takes from the
-        // date and time; both runs start at the same moment.
-        const platform::LocalDateTime moment{2026, 12, 17, 4, 10, 0, 0, 0};
-        platform::clock_set_fixed_date(&moment);
-        std::srand(20);
-        game.level_number = level;
-        game.game_mode = 2;
-        my_player_number = 0;
-        player_get(0)->player_kind = 1;
-        netsync_level_start();
-        report_error_reset();
+        level_ = level;
+        start_level();
         for (u32 turn = 0; turn < turns && fault->empty(); ++turn) {
             game_turn_update();
             if (const char* wrong = creature_lists_check())
@@ -382,7 +359,6 @@ class LevelOneRun : public ::testing::Test {
         game_record_clear_local(record.data());
         return record;
     }
-    fs::path root_, old_cwd_;
 };
 
 TEST_F(LevelOneRun, TwoThousandTurnsKeepEveryCreatureLegalAndListed) {
@@ -423,7 +399,7 @@ TEST_F(LevelOneRun, TwoThousandTurnsKeepEveryCreatureLegalAndListed) {
 // The multiplayer map started for one keeper: its workers start in a legal state too.
 class LevelFiftyRun : public LevelOneRun {
   protected:
-    void SetUp() override { enter("level50"); }
+    void SetUp() override { install("level50"); }
 };
 
 TEST_F(LevelFiftyRun, NoCreatureHasAnIllegalState) {

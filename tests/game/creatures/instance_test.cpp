@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "tests/game/core/frame_table.h"
 #include "tests/game/core/installed_tree.h"
+#include "tests/game/core/level_start.h"
 #include "tests/packed_value.h"
 
 namespace {
@@ -29,34 +30,21 @@ namespace {
 namespace fs = std::filesystem;
 
 // Level 1 started as a one-player game, with the data tables file's instance rows.
-class InstanceLevelOne : public ::testing::Test {
+class InstanceLevelOne : public level_start::LevelOneTest {
   protected:
+    InstanceLevelOne() : LevelOneTest("instances", {2026, 12, 17, 4, 10, 0, 0, 0}, -1) {}
     void SetUp() override {
-        std::memset(&game, 0, sizeof game);
-        root_ = fs::temp_directory_path() / ("vorlak-instances-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        ASSERT_EQ(installed_tree::write(root_, "level01", true), "");
-        old_cwd_ = installed_tree::enter(root_);
+        install();
+        if (HasFatalFailure()) return;
         creature_instances_reset();
-        std::memset(&game, 0, sizeof game);
-        init_game_data_once();
-        ceiling_set_params(12, 4, 1);
-        const platform::LocalDateTime moment{2026, 12, 17, 4, 10, 0, 0, 0};
-        platform::clock_set_fixed_date(&moment);
-        game.level_number = 1;
-        game.game_mode = 2;
-        my_player_number = 0;
-        player_get(0)->player_kind = 1;
-        netsync_level_start();
-        report_error_reset();
+        start_level();
         worker_ = thing_get(game.dungeons[0].worker_list);
         ASSERT_NE(game.dungeons[0].worker_list, 0);
         game.GameTurn = 1000;
     }
     void TearDown() override {
         creature_instances_reset();
-        platform::clock_set_fixed_date(nullptr);
-        installed_tree::leave(old_cwd_, root_);
+        LevelOneTest::TearDown();
     }
     CreatureControl* control() const { return creature_control_get(worker_->control_number); }
     // One turn of the creature's instance, as the creature update runs it.
@@ -74,7 +62,6 @@ class InstanceLevelOne : public ::testing::Test {
     }
 
     Thing* worker_ = nullptr;
-    fs::path root_, old_cwd_;
 };
 
 // ---- Timing under the speed rules ------------------------------------------------------------

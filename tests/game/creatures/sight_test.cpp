@@ -18,6 +18,7 @@
 #include "game/creatures/instance.h"
 #include "game/navigation/move.h"
 #include "platform/clock.h"
+#include "tests/game/core/level_start.h"
 #include "tests/game/creatures/sight_world.h"
 #include "tests/packed_value.h"
 
@@ -402,33 +403,9 @@ TEST_F(Appearance, WalkFramesSizeAndHeadBob) {
 
 // ---- Level 1 -------------------------------------------------------------------------------------
 
-class SightLevelOne : public ::testing::Test {
+class SightLevelOne : public level_start::LevelOneTest {
   protected:
-    void SetUp() override {
-        namespace fs = std::filesystem;
-        std::memset(&game, 0, sizeof game);
-        root_ = fs::temp_directory_path() / ("vorlak-sight-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        ASSERT_EQ(installed_tree::write(root_, "level01", true), "");
-        old_cwd_ = installed_tree::enter(root_);
-        std::memset(&game, 0, sizeof game);
-        init_game_data_once();
-        ceiling_set_params(12, 4, 1);
-        const platform::LocalDateTime moment{2026, 12, 17, 6, 0, 0, 0, 0};
-        platform::clock_set_fixed_date(&moment);
-        std::srand(22);
-        game.level_number = 1;
-        game.game_mode = 2;
-        my_player_number = 0;
-        player_get(0)->player_kind = 1;
-        netsync_level_start();
-    }
-    void TearDown() override {
-        platform::clock_set_fixed_date(nullptr);
-        installed_tree::leave(old_cwd_, root_);
-        std::memset(&game, 0, sizeof game);
-    }
-    std::filesystem::path root_, old_cwd_;
+    SightLevelOne() : LevelOneTest("sight", {2026, 12, 17, 6, 0, 0, 0, 0}, 22) {}
 };
 
 TEST_F(SightLevelOne, AWorkerWalkingOutOfADugCorridorRevealsTheEarthAroundIt) {

@@ -22,42 +22,29 @@
 #include "game/render/camera.h"
 #include "platform/clock.h"
 #include "tests/game/core/installed_tree.h"
+#include "tests/game/core/level_start.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class LightLevelOne : public ::testing::Test {
+class LightLevelOne : public level_start::LevelOneTest {
   protected:
+    LightLevelOne() : LevelOneTest("lights", {2026, 12, 17, 4, 10, 0, 0, 0}, 20) {}
     void SetUp() override {
-        std::memset(&game, 0, sizeof game);
-        root_ = fs::temp_directory_path() / ("vorlak-lights-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        ASSERT_EQ(installed_tree::write(root_, "level01", true), "");
-        old_cwd_ = installed_tree::enter(root_);
+        install();
         reports_ = root_ / "reports.txt";
     }
     void TearDown() override {
         report_error_log_to(nullptr);
-        platform::clock_set_fixed_date(nullptr);
-        installed_tree::leave(old_cwd_, root_);
+        LevelOneTest::TearDown();
     }
     // The level start of a one-player game, then the turns; each turn `between` runs after
     // the turn. The record at the end, less what is this machine's own.
     template <class F> std::vector<u8> run(u32 turns, F between) {
-        std::memset(&game, 0, sizeof game);
-        init_game_data_once();
-        ceiling_set_params(12, 4, 1);
-        const platform::LocalDateTime moment{2026, 12, 17, 4, 10, 0, 0, 0};
-        platform::clock_set_fixed_date(&moment);
-        std::srand(20);
-        game.level_number = 1;
-        game.game_mode = 2;
-        my_player_number = 0;
-        player_get(0)->player_kind = 1;
         fs::remove(reports_);
         report_error_log_to(reports_.c_str());
-        netsync_level_start();
+        start_level();
         view_kind_switch(player_get(0), 2); // the dungeon view, as the front end leaves it
         for (u32 turn = 0; turn < turns; ++turn) {
             game_turn_update();
@@ -76,7 +63,7 @@ class LightLevelOne : public ::testing::Test {
             if (line.rfind("light:", 0) == 0 || line.find("light file") != std::string::npos) out.push_back(line);
         return out;
     }
-    fs::path root_, old_cwd_, reports_;
+    fs::path reports_;
 };
 
 TEST_F(LightLevelOne, TheLevelsLightsAreDrawnAroundTheCamera) {

@@ -32,6 +32,7 @@
 #include "game/fabric/room.h"
 #include "platform/clock.h"
 #include "tests/game/core/installed_tree.h"
+#include "tests/game/core/level_start.h"
 #include "tests/packed_value.h"
 
 namespace {
@@ -129,35 +130,15 @@ s32 obj_gold_on_slab(ObjSubtile at) {
     return total;
 }
 
-class ObjectLevelOne : public ::testing::Test {
+class ObjectLevelOne : public level_start::LevelOneTest {
   protected:
+    ObjectLevelOne() : LevelOneTest("objects", {2026, 12, 17, 8, 0, 0, 0, 0}, 25) {}
     void SetUp() override {
-        std::memset(&game, 0, sizeof game);
-        root_ = fs::temp_directory_path() / ("vorlak-objects-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        ASSERT_EQ(installed_tree::write(root_, "level01", true), "");
-        old_cwd_ = installed_tree::enter(root_);
-        std::memset(&game, 0, sizeof game);
-        init_game_data_once();
-        ceiling_set_params(12, 4, 1);
-        const platform::LocalDateTime moment{2026, 12, 17, 8, 0, 0, 0, 0};
-        platform::clock_set_fixed_date(&moment);
-        std::srand(25);
-        game.level_number = 1;
-        game.game_mode = 2;
-        my_player_number = 0;
-        player_get(0)->player_kind = 1;
-        netsync_level_start();
-        report_error_reset();
+        LevelOneTest::SetUp();
+        if (HasFatalFailure()) return;
         claimed_ = obj_claimed();
         ASSERT_GE(claimed_.x, 0) << "level 1 has claimed ground of player 0";
     }
-    void TearDown() override {
-        platform::clock_set_fixed_date(nullptr);
-        installed_tree::leave(old_cwd_, root_);
-        std::memset(&game, 0, sizeof game);
-    }
-    fs::path root_, old_cwd_;
     ObjSubtile claimed_;
 };
 

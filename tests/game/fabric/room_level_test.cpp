@@ -25,6 +25,7 @@
 #include "game/fabric/room.h"
 #include "platform/clock.h"
 #include "tests/game/core/installed_tree.h"
+#include "tests/game/core/level_start.h"
 
 namespace {
 
@@ -34,32 +35,9 @@ template <class T> T lv(T v) {
     return v;
 }
 
-class RoomLevelOne : public ::testing::Test {
+class RoomLevelOne : public level_start::LevelOneTest {
   protected:
-    void SetUp() override {
-        std::memset(&game, 0, sizeof game);
-        root_ = fs::temp_directory_path() / ("vorlak-rooms-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        ASSERT_EQ(installed_tree::write(root_, "level01", true), "");
-        old_cwd_ = installed_tree::enter(root_);
-        std::memset(&game, 0, sizeof game);
-        init_game_data_once();
-        ceiling_set_params(12, 4, 1);
-        const platform::LocalDateTime moment{2026, 12, 17, 5, 30, 0, 0, 0};
-        platform::clock_set_fixed_date(&moment);
-        std::srand(21);
-        game.level_number = 1;
-        game.game_mode = 2;
-        my_player_number = 0;
-        player_get(0)->player_kind = 1;
-        netsync_level_start();
-        report_error_reset();
-    }
-    void TearDown() override {
-        platform::clock_set_fixed_date(nullptr);
-        installed_tree::leave(old_cwd_, root_);
-        std::memset(&game, 0, sizeof game);
-    }
+    RoomLevelOne() : LevelOneTest("rooms") {}
     // One turn of the game with the local pointer on the slab's centre and the flags.
     static void turn_at(s32 sx, s32 sy, u16 flags) {
         Packet* packet = local_packet();
@@ -85,7 +63,6 @@ class RoomLevelOne : public ::testing::Test {
         }
         return false;
     }
-    fs::path root_, old_cwd_;
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "game/core/packet.h"
 #include "game/core/setup.h"
 #include "game/fabric/magic.h"
+#include "tests/game/core/level_start.h"
 #include "tests/game/creatures/sight_world.h"
 #include "tests/packed_value.h"
 
@@ -26,23 +27,15 @@ using sight_world::slab_revealed;
 
 // ---- Level 1 -------------------------------------------------------------------------------------
 
-class VisibilityLevelOne : public ::testing::Test {
+class VisibilityLevelOne : public level_start::LevelOneTest {
   protected:
+    VisibilityLevelOne() : LevelOneTest("visibility") {}
     void SetUp() override {
-        std::memset(&game, 0, sizeof game);
-        root_ = fs::temp_directory_path() / ("vorlak-visibility-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        ASSERT_EQ(installed_tree::write(root_, "level01", true), "");
-        old_cwd_ = installed_tree::enter(root_);
+        install();
+        if (HasFatalFailure()) return;
         ceiling_set_params(12, 4, 1);
-        game.level_number = 1;
-        game.game_mode = 2;
-        my_player_number = 0;
-        player_get(0)->player_kind = 1;
-        netsync_level_start();
+        front_end_start();
     }
-    void TearDown() override { installed_tree::leave(old_cwd_, root_); }
-    fs::path root_, old_cwd_;
 };
 
 TEST_F(VisibilityLevelOne, TheKeeperSeesTheGroundOpenFromItsHeartAndItsEdges) {

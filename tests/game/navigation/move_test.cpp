@@ -29,6 +29,7 @@
 #include "game/navigation/routes.h"
 #include "platform/clock.h"
 #include "tests/game/core/installed_tree.h"
+#include "tests/game/core/level_start.h"
 #include "tests/game/core/map_fixture.h"
 
 namespace {
@@ -466,33 +467,9 @@ TEST_F(Movement, ShotsOfHitType9DestroyEachOtherAndShotsSlideAlongTheMap) {
 
 namespace fs = std::filesystem;
 
-class MoveLevelOne : public ::testing::Test {
+class MoveLevelOne : public level_start::LevelOneTest {
   protected:
-    void SetUp() override {
-        std::memset(&game, 0, sizeof game);
-        root_ = fs::temp_directory_path() / ("vorlak-move-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        ASSERT_EQ(installed_tree::write(root_, "level01", true), "");
-        old_cwd_ = installed_tree::enter(root_);
-        std::memset(&game, 0, sizeof game);
-        init_game_data_once();
-        // The roof over open ground, as the game's set-up gives it before any level.
-        ceiling_set_params(12, 4, 1);
-        const platform::LocalDateTime moment{2026, 12, 17, 5, 30, 0, 0, 0};
-        platform::clock_set_fixed_date(&moment);
-        std::srand(21);
-        game.level_number = 1;
-        game.game_mode = 2;
-        my_player_number = 0;
-        player_get(0)->player_kind = 1;
-        netsync_level_start();
-        report_error_reset();
-    }
-    void TearDown() override {
-        platform::clock_set_fixed_date(nullptr);
-        installed_tree::leave(old_cwd_, root_);
-        std::memset(&game, 0, sizeof game);
-    }
+    MoveLevelOne() : LevelOneTest("move") {}
     // "" or the first thing on the map that lies in rock.
     static std::string thing_in_rock() {
         for (u16 n = 1; n < THINGS_COUNT; ++n) {
@@ -513,7 +490,6 @@ class MoveLevelOne : public ::testing::Test {
         }
         return "";
     }
-    fs::path root_, old_cwd_;
 };
 
 TEST_F(MoveLevelOne, ThingsStayOutOfRockAndWorkersStandOnTheFloor) {

@@ -25,6 +25,7 @@
 #include "game/core/tools.h"
 #include "game/navigation/navigate.h"
 #include "tests/game/core/installed_tree.h"
+#include "tests/game/core/level_start.h"
 
 namespace {
 
@@ -487,25 +488,19 @@ TEST(NavEditArea, BorderListFollowsTheOuterSquare) {
 
 // The built-in level 1, started as the front end starts it; its navigation bytes are the
 // byte map the level start filled.
-class NavEditLevel : public ::testing::Test {
+class NavEditLevel : public level_start::LevelOneTest {
   protected:
+    NavEditLevel() : LevelOneTest("navedit") {}
     void SetUp() override {
-        std::memset(&game, 0, sizeof game);
-        root_ = fs::temp_directory_path() / ("vorlak-navedit-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        ASSERT_EQ(installed_tree::write(root_, "level01", false), "");
-        old_cwd_ = installed_tree::enter(root_);
-        game.level_number = 1;
-        game.game_mode = 2;
-        my_player_number = 0;
-        player_get(0)->player_kind = 1;
-        netsync_level_start();
+        install("level01", false);
+        if (HasFatalFailure()) return;
+        front_end_start();
         map_.assign(game.nav_map, game.nav_map + MAP_SUBTILES * MAP_SUBTILES);
     }
     void TearDown() override {
         nav_verbose = 0;
         nav_log_close();
-        installed_tree::leave(old_cwd_, root_);
+        LevelOneTest::TearDown();
     }
     // The next slab to dig: rock with a floor slab beside it, searched from a rotating
     // start so that the digs spread; false when none is left.
@@ -526,7 +521,6 @@ class NavEditLevel : public ::testing::Test {
         return false;
     }
     std::vector<u8> map_;
-    fs::path root_, old_cwd_;
 };
 
 TEST_F(NavEditLevel, TheCheckPassesAfterTheBuildAndAfterEachOf200Digs) {

@@ -15,6 +15,7 @@
 #include "game/core/tools.h"
 #include "game/navigation/navigate.h"
 #include "tests/game/core/installed_tree.h"
+#include "tests/game/core/level_start.h"
 
 namespace {
 
@@ -280,25 +281,17 @@ TEST(NavMeshBuild, MapsAreCoveredByTheirColoursAndBuildsRepeat) {
 
 // The built-in level 1, started as the front end starts it; the level start fills the
 // navigation byte map of the game record.
-class NavMeshLevel : public ::testing::Test {
+class NavMeshLevel : public level_start::LevelOneTest {
   protected:
+    NavMeshLevel() : LevelOneTest("navmesh") {}
     void SetUp() override {
-        std::memset(&game, 0, sizeof game);
-        root_ = std::filesystem::temp_directory_path() / ("vorlak-navmesh-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root_);
-        ASSERT_EQ(installed_tree::write(root_, "level01", false), "");
-        old_cwd_ = installed_tree::enter(root_);
-        game.level_number = 1;
-        game.game_mode = 2;
-        my_player_number = 0;
-        player_get(0)->player_kind = 1;
-        netsync_level_start();
+        install("level01", false);
+        if (HasFatalFailure()) return;
+        front_end_start();
     }
-    void TearDown() override { installed_tree::leave(old_cwd_, root_); }
     std::vector<u8> map_from_columns() {
         return std::vector<u8>(game.nav_map, game.nav_map + MAP_SUBTILES * MAP_SUBTILES);
     }
-    std::filesystem::path root_, old_cwd_;
 };
 
 TEST_F(NavMeshLevel, BuiltInLevelOneBuildsAConsistentRepeatableMesh) {

@@ -24,6 +24,7 @@
 #include "game/navigation/navigate.h"
 #include "game/navigation/routes.h"
 #include "tests/game/core/installed_tree.h"
+#include "tests/game/core/level_start.h"
 
 namespace {
 
@@ -254,21 +255,17 @@ TEST(RoutesEdgeTest, ClimbingDoorsAndLavaBySearchSettings) {
 }
 
 // A built-in level started as the front end starts it.
-class RoutesLevel : public ::testing::Test {
+// Each test installs and starts its own level (start).
+class RoutesLevel : public level_start::LevelOneTest {
   protected:
+    RoutesLevel() : LevelOneTest("routes") {}
+    void SetUp() override {}
     void start(const std::string& name, s32 number) {
-        std::memset(&game, 0, sizeof game);
-        root_ = fs::temp_directory_path() / ("vorlak-routes-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        ASSERT_EQ(installed_tree::write(root_, name, true), "");
-        old_cwd_ = installed_tree::enter(root_);
-        entered_ = true;
-        game.level_number = static_cast<u8>(number);
-        game.game_mode = 2;
-        my_player_number = 0;
-        player_get(0)->player_kind = 1;
+        install(name, true);
+        if (HasFatalFailure()) return;
+        level_ = static_cast<u8>(number);
         report_error_log_to((root_ / "reports.txt").string().c_str());
-        netsync_level_start();
+        front_end_start();
         report_error_reset();
     }
     // The reports of the navigation modules written since the level start began.
@@ -282,8 +279,7 @@ class RoutesLevel : public ::testing::Test {
     }
     void TearDown() override {
         report_error_log_to(nullptr);
-        if (entered_) installed_tree::leave(old_cwd_, root_);
-        entered_ = false;
+        LevelOneTest::TearDown();
     }
     // The next slab to dig on level 1: earth, gold or rock (not the map's border) with a
     // floor slab beside it, searched from a rotating start so that the digs spread.
@@ -305,8 +301,6 @@ class RoutesLevel : public ::testing::Test {
         }
         return false;
     }
-    fs::path root_, old_cwd_;
-    bool entered_ = false;
 };
 
 TEST_F(RoutesLevel, EveryBuiltInLevelHasAMeshAtLevelStart) {

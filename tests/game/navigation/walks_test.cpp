@@ -27,6 +27,7 @@
 #include "game/navigation/routes.h"
 #include "platform/clock.h"
 #include "tests/game/core/installed_tree.h"
+#include "tests/game/core/level_start.h"
 
 namespace {
 
@@ -63,35 +64,14 @@ struct WalksOutcome {
     std::string reports;
 };
 
-class LevelOneWalks : public ::testing::Test {
+// Level 1 is started by each run (start_level) on the tree the set-up installs.
+class LevelOneWalks : public level_start::LevelOneTest {
   protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("vorlak-walks-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        ASSERT_EQ(installed_tree::write(root_, "level01", true), "");
-        old_cwd_ = installed_tree::enter(root_);
-    }
+    LevelOneWalks() : LevelOneTest("walks") {}
+    void SetUp() override { install(); }
     void TearDown() override {
         report_error_log_to(nullptr);
-        platform::clock_set_fixed_date(nullptr);
-        installed_tree::leave(old_cwd_, root_);
-        std::memset(&game, 0, sizeof game);
-    }
-
-    // Level 1 as the front end starts it.
-    void start_level() {
-        std::memset(&game, 0, sizeof game);
-        init_game_data_once();
-        ceiling_set_params(12, 4, 1);
-        const platform::LocalDateTime moment{2026, 12, 17, 5, 30, 0, 0, 0};
-        platform::clock_set_fixed_date(&moment);
-        std::srand(21);
-        game.level_number = 1;
-        game.game_mode = 2;
-        my_player_number = 0;
-        player_get(0)->player_kind = 1;
-        netsync_level_start();
-        report_error_reset();
+        LevelOneTest::TearDown();
     }
 
     static std::vector<u16> workers() {
@@ -244,8 +224,6 @@ class LevelOneWalks : public ::testing::Test {
         if (report_error_count() != 0) out.reports = report_error_last();
         return out;
     }
-
-    fs::path root_, old_cwd_;
 };
 
 TEST_F(LevelOneWalks, TwentyOrderedWalksArriveADigOpensARouteAndTwoRunsAgree) {
