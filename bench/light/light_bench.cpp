@@ -15,18 +15,8 @@ namespace {
 constexpr s32 kCentre = 128, kHalf = 30;
 
 u16 bench_light(s32 x, s32 y, u16 size, u8 intensity, u8 flicker, bool dynamic) {
-    LightDesc d{};
-    auto put16 = [&](int at, u32 v) {
-        d.bytes[at] = static_cast<u8>(v);
-        d.bytes[at + 1] = static_cast<u8>(v >> 8);
-    };
-    put16(LDESC_SIZE, size);
-    d.bytes[LDESC_INTENSITY] = intensity;
-    d.bytes[LDESC_FLICKER] = flicker;
-    put16(LDESC_X, static_cast<u32>(x * 256 + 128));
-    put16(LDESC_Y, static_cast<u32>(y * 256 + 128));
-    put16(LDESC_Z, 384);
-    d.bytes[LDESC_DYNAMIC] = dynamic ? 1 : 0;
+    const MapPosition at{static_cast<u16>(x * 256 + 128), static_cast<u16>(y * 256 + 128), 384};
+    const LightDesc d = light_desc_make(size, intensity, flicker, at, dynamic);
     return light_create(&d);
 }
 

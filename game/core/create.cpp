@@ -34,15 +34,7 @@ void put16(u8* p, u16 v) {
 // Hands a light description to the light system: size, intensity, flicker, the
 // thing's position and the dynamic flag; angle and width 0. Returns the light or 0.
 u16 make_light(const Thing* thing, u16 size, u8 intensity, u8 flicker, u8 dynamic) {
-    LightDesc desc;
-    std::memset(&desc, 0, sizeof desc);
-    put16(desc.bytes + 0, size);
-    desc.bytes[2] = intensity;
-    desc.bytes[3] = flicker;
-    put16(desc.bytes + 10, thing->position.x);
-    put16(desc.bytes + 12, thing->position.y);
-    put16(desc.bytes + 14, thing->position.z);
-    desc.bytes[17] = dynamic ? 1 : 0;
+    const LightDesc desc = light_desc_make(size, intensity, flicker, thing->position, dynamic != 0);
     return light_create(&desc);
 }
 

@@ -264,11 +264,7 @@ void level_start_init() {
 void player_light_create(s32 player_number) {
     Player* player = player_get(static_cast<u32>(player_number));
     put_u32(bytes_of(player, PLAYER_U32_1229), 0);
-    LightDesc desc{};
-    put_u16(desc.bytes + 0, 2560); // size
-    desc.bytes[2] = 48;            // intensity
-    desc.bytes[3] = 5;             // flicker
-    desc.bytes[17] = 1;            // dynamic
+    const LightDesc desc = light_desc_make(2560, 48, 5, MapPosition{0, 0, 0}, true);
     const u16 light = light_create(&desc);
     put_u16(bytes_of(player, PLAYER_HAND_LIGHT), light);
     if (light != 0) light_set_uncached(light);

@@ -1,6 +1,5 @@
 #include "game/core/scrsupp.h"
 
-#include <cstring>
 
 #include "game/computer/compturn.h"
 #include "game/core/create.h"
@@ -35,23 +34,10 @@ bool player_number_valid(s32 player) {
     return player >= 0 && player < PLAYERS_COUNT;
 }
 
-void put16(u8* p, u16 v) {
-    p[0] = static_cast<u8>(v);
-    p[1] = static_cast<u8>(v >> 8);
-}
-
 // A dynamic light of the given intensity and flicker at the creature, with its shadows
 // computed directly; a failed light is reported.
 void give_creature_light(Thing* creature, u8 intensity, u8 flicker) {
-    LightDesc desc;
-    std::memset(&desc, 0, sizeof desc);
-    put16(desc.bytes + 0, 2560);
-    desc.bytes[2] = intensity;
-    desc.bytes[3] = flicker;
-    put16(desc.bytes + 10, creature->position.x);
-    put16(desc.bytes + 12, creature->position.y);
-    put16(desc.bytes + 14, creature->position.z);
-    desc.bytes[17] = 1;
+    const LightDesc desc = light_desc_make(2560, intensity, flicker, creature->position, true);
     const u16 light = light_create(&desc);
     if (light == 0) {
         report_error(MODULE, __LINE__, "Cannot allocate light to new hero");

@@ -117,6 +117,22 @@ void lights_reset() {
     }
 }
 
+LightDesc light_desc_make(u16 size, u8 intensity, u8 flicker, const MapPosition& pos, bool dynamic) {
+    LightDesc d{};
+    const auto put16 = [&](int at, u32 v) {
+        d.bytes[at] = static_cast<u8>(v);
+        d.bytes[at + 1] = static_cast<u8>(v >> 8);
+    };
+    put16(LDESC_SIZE, size);
+    d.bytes[LDESC_INTENSITY] = intensity;
+    d.bytes[LDESC_FLICKER] = flicker;
+    put16(LDESC_X, pos.x);
+    put16(LDESC_Y, pos.y);
+    put16(LDESC_Z, pos.z);
+    d.bytes[LDESC_DYNAMIC] = dynamic ? 1 : 0;
+    return d;
+}
+
 u16 light_create(const LightDesc* desc) {
     u16 number = 0;
     for (u16 l = 1; l < LIGHTS_COUNT; ++l)

@@ -145,6 +145,9 @@ void lights_reset();
 // The first free slot 1..399 made into a light from the description, on and changed, in
 // its list: the light number, or 0 when no slot is free (nothing reported) or a dynamic
 // light finds no free shadow cache ("Cannot allocate cache for dynamic light").
+// A description of a light of the size, intensity and flicker at the position, angle and
+// width 0, static or dynamic, no owner.
+LightDesc light_desc_make(u16 size, u8 intensity, u8 flicker, const MapPosition& pos, bool dynamic);
 u16 light_create(const LightDesc* desc);
 // Frees the light and its shadow cache; a free slot is ignored.
 void light_delete(u16 light);

@@ -30,19 +30,8 @@ void lt_world() {
 }
 
 LightDesc lt_desc(s32 stl_x, s32 stl_y, u16 size, u8 intensity, bool dynamic, u8 flicker = 0) {
-    LightDesc d{};
-    auto put16 = [&](int at, u32 v) {
-        d.bytes[at] = static_cast<u8>(v);
-        d.bytes[at + 1] = static_cast<u8>(v >> 8);
-    };
-    put16(LDESC_SIZE, size);
-    d.bytes[LDESC_INTENSITY] = intensity;
-    d.bytes[LDESC_FLICKER] = flicker;
-    put16(LDESC_X, static_cast<u32>(stl_x * 256 + 128));
-    put16(LDESC_Y, static_cast<u32>(stl_y * 256 + 128));
-    put16(LDESC_Z, 384);
-    d.bytes[LDESC_DYNAMIC] = dynamic ? 1 : 0;
-    return d;
+    const MapPosition at{static_cast<u16>(stl_x * 256 + 128), static_cast<u16>(stl_y * 256 + 128), 384};
+    return light_desc_make(size, intensity, flicker, at, dynamic);
 }
 
 u16 lt_make(s32 x, s32 y, u16 size, u8 intensity, bool dynamic) {
