@@ -1,6 +1,5 @@
 #include "game/core/scrsupp.h"
 
-
 #include "game/computer/compturn.h"
 #include "game/core/create.h"
 #include "game/core/level.h"
