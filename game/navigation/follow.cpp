@@ -576,6 +576,11 @@ s32 ariadne_step(Thing* creature, const MapPosition* destination, s32 speed, Map
     return answer;
 }
 
+int creature_setup_route(Thing* creature, const MapPosition* destination, u8 route_flags) {
+    const CreatureControl* cctrl = creature_control_get(creature->control_number);
+    return ariadne_init_route(creature, destination, cctrl->move_speed, route_flags) == 0 ? 1 : 0;
+}
+
 s32 creature_route_step(Thing* creature, const MapPosition* destination, MapPosition* step_point, s32 speed,
                         s32 route_flags) {
     if (game.nav_map_changed) route_of(creature).replan = 1;

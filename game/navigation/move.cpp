@@ -100,11 +100,6 @@ bool thing_move_keeps_subtiles(const Thing* thing, const MovePosition& from, con
 // the creature's move_speed, and the step of the move states asks it for the point to
 // reach on this turn.
 
-int route_setup(Thing* creature, const MapPosition* destination, u8 route_flags) {
-    const CreatureControl* cctrl = creature_control_get(creature->control_number);
-    return ariadne_init_route(creature, destination, cctrl->move_speed, route_flags) == 0 ? 1 : 0;
-}
-
 s32 route_step(Thing* creature, const MapPosition* destination, MapPosition* point, s32 speed,
                u8 route_flags) {
     const s32 answer = creature_route_step(creature, destination, point, speed, route_flags);
@@ -127,7 +122,7 @@ MapPosition order_target(const Thing* creature, s32 x, s32 y) {
 }
 
 s32 start_walk(Thing* creature, const MapPosition& target, u8 route_flags, s32 state) {
-    if (!route_setup(creature, &target, route_flags)) return 0;
+    if (!creature_setup_route(creature, &target, route_flags)) return 0;
     CreatureControl* cctrl = creature_control_get(creature->control_number);
     cctrl->move_route_flags = route_flags;
     internal_set_creature_state(creature, state);

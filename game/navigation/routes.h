@@ -137,6 +137,9 @@ s32 creature_route_length(Thing* creature, const MapPosition* target, s32 route_
 int creature_can_navigate_to(Thing* creature, const MapPosition* pos, u8 ignore_owners);
 // 1 when the creature's kind takes no lava damage or the creature flies.
 s32 creature_unharmed_by_lava(const Thing* creature);
+// Starts following a route to the destination at the creature's move_speed; 1 when the
+// route was set up.
+int creature_setup_route(Thing* creature, const MapPosition* destination, u8 route_flags);
 // The step of the move states toward a destination (follow.h): notes a map change of this
 // turn in the route, then asks the route follower for the point to reach on this turn.
 // 0 under way, 1 arrived, 2 no route, 3 the route was lost.
