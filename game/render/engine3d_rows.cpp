@@ -297,6 +297,169 @@ void row_cells(RowMode mode, s32 cx, s32 r, s32 first, s32 last) {
     }
 }
 
+// ---- Sight lines through the rows (narrowing the possession view's rows by walls) ------------
+
+// Positions in 1/65536 subtile. A sight line from the camera enters a row on the row's line
+// nearer the camera (at distance `entry` from the camera, across the rows) and leaves it on
+// the farther one, 1 subtile on; it is stopped by the first wall whose inside it crosses
+// (a line along a subtile's edge or through its corner passes).
+constexpr s64 kTrimSubtile = 65536;
+constexpr s64 kTrimSlack = 1024; // what the limits give away each row against rounding
+
+s64 floor_div(s64 a, s64 b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+s64 ceil_div(s64 a, s64 b) {
+    return -floor_div(-a, b);
+}
+s32 trim_cell(s64 x) {
+    return s32(floor_div(x, kTrimSubtile));
+}
+
+// The mask subtile (x, y) is drawn with in the possession view.
+u16 trim_drawn_mask(s32 x, s32 y) {
+    const MapElement* e = element(x, y);
+    return (e->data & engine.revealed_mask) ? game.columns[e->data & MAPEL_COLUMN_MASK].solid_mask
+                                            : unrevealed_column().solid_mask;
+}
+
+// A wall no sight line from a camera below its top gets past: solid on the map, and drawn
+// solid from the floor up to the ceiling at each of its four corners (a pillar under a
+// higher ceiling is looked over). The ceiling over a corner is that of the subtile south-east
+// of it.
+bool trim_solid(s32 x, s32 y) {
+    if (x < 0 || x > 255 || y < 0 || y > 255 || !(element(x, y)->flags & MAPFL_SOLID)) return false;
+    const s32 top = bit_run_tables[trim_drawn_mask(x, y) & 0xff].run;
+    if (engine.camera_z >= top * 256) return false;
+    for (s32 dy = 0; dy <= 1; ++dy)
+        for (s32 dx = 0; dx <= 1; ++dx)
+            if (map_element_ceiling(element(std::min(x + dx, 255), std::min(y + dy, 255))) > top) return false;
+    return true;
+}
+
+// Whether a subtile about the camera drawn solid above the camera's foot comes within the
+// distance at which the window can show what lies nearer than the near depth (32): twice
+// that depth times the length of the view's corner ray per unit of depth.
+bool trim_wall_too_near(s32 cx, s32 cy, s32 camera_level) {
+    const s64 f = std::max(engine.focal_length, 1);
+    const s64 half_w = poly_target.width / 2, half_h = poly_target.height / 2;
+    const s64 reach2 = 4 * 32 * 32 * (f * f + half_w * half_w + half_h * half_h) / (f * f);
+    const s64 px = engine.camera_x, py = engine.camera_y;
+    for (s32 y = cy - 1; y <= cy + 1; ++y)
+        for (s32 x = cx - 1; x <= cx + 1; ++x) {
+            if ((x == cx && y == cy) || x < 0 || x > 255 || y < 0 || y > 255) continue;
+            if (!(trim_drawn_mask(x, y) >> camera_level)) continue;
+            const s64 dx = std::max<s64>({s64(x) * 256 - px, 0, px - (s64(x) * 256 + 256)});
+            const s64 dy = std::max<s64>({s64(y) * 256 - py, 0, py - (s64(y) * 256 + 256)});
+            if (dx * dx + dy * dy < reach2) return true;
+        }
+    return false;
+}
+
+// What ends a sight line's use: a wall, or leaving the map (it never comes back, and
+// nothing off the map is drawn).
+bool trim_stops(s32 x, s32 y) {
+    return x < 0 || x > 255 || trim_solid(x, y);
+}
+
+// The first wall from `from` to `to` in the row, scanning by `step` (+1 or -1), or -4000.
+s32 trim_find_wall(s32 from, s32 to, s32 row, s32 step) {
+    for (s32 x = from; step > 0 ? x <= to : x >= to; x += step)
+        if (trim_solid(x, row)) return x;
+    return -4000;
+}
+
+struct SightLines {
+    s64 x, y; // the camera
+
+    // The limits of the sight lines on the line a row is entered by.
+    struct Gap {
+        s64 left, right;
+    };
+
+    // Where the sight line entering at `t` leaves the row, rounded down or up.
+    s64 out_floor(s64 t, s64 entry) const { return x + floor_div((t - x) * (entry + kTrimSubtile), entry); }
+    s64 out_ceil(s64 t, s64 entry) const { return x + ceil_div((t - x) * (entry + kTrimSubtile), entry); }
+
+    // The columns whose inside the sight line entering at `t` surely crosses in the row
+    // (first > last: none).
+    void crossed(s64 t, s64 entry, s32* first, s32* last) const {
+        const s64 lo_out = out_floor(t, entry), hi_out = out_ceil(t, entry);
+        const s64 lo = std::min(t, hi_out), hi = std::max(t, lo_out);
+        if (lo >= hi) {
+            // A line (almost) across the rows: it crosses the column it runs inside of, if
+            // it runs inside of one.
+            const s64 a = std::min(t, lo_out), b = std::max(t, hi_out);
+            *first = trim_cell(a);
+            *last = (trim_cell(b) == *first && floor_div(a, kTrimSubtile) * kTrimSubtile != a) ? *first : *first - 1;
+            return;
+        }
+        *first = trim_cell(lo);
+        *last = s32(ceil_div(hi, kTrimSubtile)) - 1;
+    }
+
+    // The leftmost column of the row any sight line of the gap reaches: the first wall the
+    // gap's left line meets as it runs outward, or where it leaves the row.
+    s32 left_reach(const Gap& gap, s32 row, s64 entry) const {
+        const s64 out = out_floor(gap.left, entry);
+        const s32 start = trim_cell(gap.left - 1);
+        if (out >= gap.left) return start;
+        const s32 end = std::max(trim_cell(out - 1), -1);
+        for (s32 c = std::min(start, 256); c >= end; --c)
+            if (trim_solid(c, row)) return c;
+        return end;
+    }
+    s32 right_reach(const Gap& gap, s32 row, s64 entry) const {
+        const s64 out = out_ceil(gap.right, entry);
+        const s32 start = trim_cell(gap.right);
+        if (out <= gap.right) return start;
+        const s32 end = std::min(trim_cell(out), 256);
+        for (s32 c = std::max(start, -1); c <= end; ++c)
+            if (trim_solid(c, row)) return c;
+        return end;
+    }
+
+    // The gap on the row's farther line: from the leftmost sight line of the gap no wall of
+    // the row stops to the rightmost. False when every one is stopped.
+    bool pass_row(Gap* gap, s32 row, s64 entry) const {
+        const s64 f = entry + kTrimSubtile;
+        s64 left = gap->left;
+        for (;;) {
+            if (left > gap->right) return false;
+            s32 first, last;
+            crossed(left, entry, &first, &last);
+            s32 wall = -2;
+            for (s32 c = std::min(last, 256); c >= std::max(first, -1); --c)
+                if (trim_stops(c, row)) {
+                    wall = c;
+                    break;
+                }
+            if (wall == -2) break;
+            // The first sight line that passes the wall on its right.
+            const s64 edge = s64(wall + 1) * kTrimSubtile;
+            left = std::max({edge, x + ceil_div((edge - x) * entry, f), left + 1});
+        }
+        s64 right = gap->right;
+        for (;;) {
+            if (right < left) return false;
+            s32 first, last;
+            crossed(right, entry, &first, &last);
+            s32 wall = -2;
+            for (s32 c = std::max(first, -1); c <= std::min(last, 256); ++c)
+                if (trim_stops(c, row)) {
+                    wall = c;
+                    break;
+                }
+            if (wall == -2) break;
+            const s64 edge = s64(wall) * kTrimSubtile;
+            right = std::min({edge, x + floor_div((edge - x) * entry, f), right - 1});
+        }
+        gap->left = std::max<s64>(out_floor(left, entry) - kTrimSlack, 0);
+        gap->right = std::min<s64>(out_ceil(right, entry) + kTrimSlack, 256 * kTrimSubtile);
+        return gap->left <= gap->right;
+    }
+};
+
 // The part of the row offsets inside the possession view's wedge: the apex 6 subtiles
 // behind the camera and the two edges of the horizontal field of view.
 void row_extents_wedge(s32 radius) {
@@ -417,9 +580,80 @@ s32 map_row_find_solid(s32 from, s32 to, s32 row, s32 direction) {
     return -4000;
 }
 
-// Narrowing the rows by the walls beside the camera only saves work: until it is built the
-// rows keep the wedge, which never removes a subtile that could be seen.
-void row_extents_trim_by_walls(s32 /*camera_column*/, s32 /*camera_row*/, s32 /*direction*/, s32 /*rows*/) {}
+// Narrowing the rows by the walls about the camera. The camera's row keeps what lies
+// between the nearest walls either side of the camera; every further row in the walk's
+// direction keeps what the camera's sight lines can reach through the gap the row before left
+// open (its left and right limits), up to and including the first wall each side, with one
+// subtile to spare. The rows only ever lose subtiles no sight line from the camera reaches.
+void row_extents_trim_by_walls(s32 camera_column, s32 camera_row, s32 direction, s32 rows) {
+    if (camera_column < 0 || camera_column > 255 || camera_row < 0 || camera_row > 255) return;
+    // From inside what is drawn solid every side is seen from behind, and from above the
+    // ceiling every ceiling is: nothing is hidden.
+    const MapElement* own_element = element(camera_column, camera_row);
+    const s32 camera_level = std::max(engine.camera_z, 0) >> 8;
+    if ((own_element->flags & MAPFL_SOLID) || camera_level >= 16 ||
+        (trim_drawn_mask(camera_column, camera_row) >> camera_level) & 1 ||
+        engine.camera_z >= map_element_ceiling(own_element) * 256)
+        return;
+    // A wall so near that the nearest of what the window shows of it is cut away opens the
+    // rock behind it, where no faces are drawn: nothing is hidden then either.
+    if (trim_wall_too_near(camera_column, camera_row, camera_level)) return;
+    const s32 step = direction > 0 ? 1 : -1;
+    const s32 radius = engine.view_radius;
+    auto entry_of_row = [&](s32 row) -> RowExtent* {
+        const s32 offset = row - camera_row + 1;
+        if (offset < -radius || offset > radius) return nullptr;
+        return &row_extent(offset);
+    };
+
+    // The camera's row and the rows either side: the nearest walls within the camera row's
+    // extent.
+    if (RowExtent* own = entry_of_row(camera_row); own && !extent_empty(*own)) {
+        s32 left = INT_MAX, right = INT_MIN;
+        bool left_known = true, right_known = true;
+        for (s32 row = camera_row - 1; row <= camera_row + 1; ++row) {
+            const bool on_map = row >= 0 && row <= 255;
+            const s32 l = on_map ? trim_find_wall(camera_column - 1, camera_column + own->first, row, -1) : -4000;
+            const s32 r = on_map ? trim_find_wall(camera_column + 1, camera_column + own->last - 1, row, 1) : -4000;
+            if (l == -4000) left_known = false;
+            else left = std::min(left, l);
+            if (r == -4000) right_known = false;
+            else right = std::max(right, r);
+        }
+        if (left_known) own->first = std::max(own->first, left - camera_column);
+        if (right_known) own->last = std::min(own->last, right - camera_column + 1);
+    }
+
+    const SightLines sight{s64(engine.camera_x) << 8, s64(engine.camera_y) << 8};
+    if ((sight.x >> 16) != camera_column || (sight.y >> 16) != camera_row) return;
+    // The limits on the line the walk enters its first row by: between the camera row's
+    // nearest walls (anywhere on the map).
+    const s32 wall_left = trim_find_wall(camera_column - 1, 0, camera_row, -1);
+    const s32 wall_right = trim_find_wall(camera_column + 1, 255, camera_row, 1);
+    SightLines::Gap gap{wall_left == -4000 ? 0 : s64(wall_left + 1) * kTrimSubtile,
+                        wall_right == -4000 ? 256 * kTrimSubtile : s64(wall_right) * kTrimSubtile};
+    // The distance from the camera to that line: a camera on the line itself looks along it,
+    // and its sight lines are not bounded by any gap.
+    s64 entry = step > 0 ? s64(camera_row + 1) * kTrimSubtile - sight.y : sight.y - s64(camera_row) * kTrimSubtile;
+    if (entry <= 0) return;
+
+    for (s32 d = 1; d <= rows; ++d, entry += kTrimSubtile) {
+        const s32 row = camera_row + step * d;
+        if (row < 0 || row > 255) break;
+        RowExtent* e = entry_of_row(row);
+        if (!e || extent_empty(*e)) break;
+        const s32 first = sight.left_reach(gap, row, entry), last = sight.right_reach(gap, row, entry);
+        e->first = std::max(e->first, first - 1 - camera_column);
+        e->last = std::min(e->last, last + 2 - camera_column);
+        if (extent_empty(*e)) *e = empty_extent();
+        if (!sight.pass_row(&gap, row, entry)) {
+            // No sight line leaves this row: nothing further on is seen.
+            for (s32 further = d + 1; further <= rows; ++further)
+                if (RowExtent* f = entry_of_row(camera_row + step * further)) *f = empty_extent();
+            break;
+        }
+    }
+}
 
 void row_vertices_possession(s32 camera_column, s32 row, const RowExtent& a, const RowExtent& b) {
     row_vertices(RowMode::possession, camera_column, row, a, b);
