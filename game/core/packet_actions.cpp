@@ -580,6 +580,8 @@ void packet_possession_actions(s32 number) {
     if (!t) return;
     if (packet->action == 33) {
         player_field_set_u16(player, PLAYER_OFFSET_INSTANCE_TARGET, packet->param1);
+        player->instance_target_turn =
+            packet->param1 < THINGS_COUNT ? thing_get(packet->param1)->creation_turn : 0;
         set_player_instance(player, 7, 0);
         return;
     }
@@ -652,6 +654,8 @@ void packet_passenger_actions(s32 number) {
     const Packet* packet = player_packet(player);
     if (packet->action != 32) return;
     player_field_set_u16(player, PLAYER_OFFSET_INSTANCE_TARGET, packet->param1);
+    player->instance_target_turn =
+        packet->param1 < THINGS_COUNT ? thing_get(packet->param1)->creation_turn : 0;
     set_player_instance(player, 8, 0);
 }
 

@@ -322,6 +322,8 @@ Thing* shown_creature(s32 number, const Pointer& p, s32 filter) {
 
 void start_instance_on(Player* player, Thing* target, s32 instance) {
     player_field_set_u16(player, PLAYER_OFFSET_INSTANCE_TARGET, target->index);
+    // The creation turn tells the instance, when it acts, that the number still names this thing.
+    player->instance_target_turn = target->creation_turn;
     dungeon_services.set_player_instance(player, instance, 0);
 }
 
@@ -841,7 +843,7 @@ void power_hand_create(s32 player) {
         graphic = held->thing_class == TCls_Object && object_is_loose_gold(held) ? HAND_GRAPHIC_HOLD_GOLD
                                                                                  : HAND_GRAPHIC_HOLD;
     power_hand_set_graphic(player, graphic, 256);
-    thing_take_off_map(hand_object);
+    thing_hide_off_map(hand_object);
 }
 
 void power_hand_set_graphic(s32 player, u32 graphic, s32 speed) {

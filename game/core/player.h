@@ -127,7 +127,7 @@ struct Player {
     u8 field_1210[3];
     u8 field_1213[12]; // renderer and loaded-game state
     u32 main_palette;  // 1225: the player's palette (a palette number)
-    u8 field_1229[4];
+    s32 saved_zoom;    // 1229: camera zoom kept across a possession or a query
     u8 dungeon_number_copy; // 1233
     u32 chat_state;         // 1234
     u8 field_1238[13];
@@ -198,6 +198,7 @@ static_assert(offsetof(Player, dungeon_camera_kind) == 1205);
 static_assert(offsetof(Player, possessed_state) == 1206);
 static_assert(offsetof(Player, field_1213) == 1213);
 static_assert(offsetof(Player, main_palette) == 1225);
+static_assert(offsetof(Player, saved_zoom) == 1229);
 static_assert(offsetof(Player, dungeon_number_copy) == 1233);
 static_assert(offsetof(Player, chat_state) == 1234);
 static_assert(offsetof(Player, last_lightning_turn) == 1251);

@@ -4,6 +4,7 @@
 #include "game/core/create_services.h"
 #include "game/core/structs.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/creature_panel.h"
 #include "game/creatures/good.h"
 #include "game/fabric/door.h"
 #include "game/fabric/dungeon.h"

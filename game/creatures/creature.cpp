@@ -430,16 +430,7 @@ void apply_damage_to_thing(Thing* thing, s32 amount, s32 /*dealing_player*/) {
     if (amount <= 0) return;
     thing->health = s16(thing->health - amount);
 }
-int can_pick_up_thing(s32 player, Thing* thing) {
-    return thing_is_pickable_by_player(thing, player);
-}
 void creature_cast_self_spell(Thing* /*creature*/) {}
-int creature_is_queryable_by_player(Thing* thing, s32 player) {
-    if (thing->thing_class != TCls_Creature || thing->owner != player) return 0;
-    if (thing->in_use_flags & TF_IN_HAND) return 0;
-    u8 state = thing->active_state;
-    return state != 88 && state != 92 && state != 95;
-}
 void creature_kill(Thing* /*creature*/, Thing* /*killer*/, s32 /*kill_owner*/, u8, u8, u8) {}
 int creature_level_up(Thing* /*creature*/) {
     return 0;
@@ -491,18 +482,8 @@ void map_area_changed(s32 x0, s32 y0, s32 x1, s32 y1) {
     nav_map_update_area(x0, y0, x1, y1);
     lights_invalidate_area(x0, y0, x1, y1);
 }
-void put_thing_into_hand(Thing* /*thing*/, s32 /*player*/) {}
 int slab_touches_player_ground(s32 /*player*/, s32 /*slb_x*/, s32 /*slb_y*/) {
     return 0;
-}
-int thing_is_pickable_by_player(Thing* thing, s32 player) {
-    if (thing->thing_class == TCls_Object) return thing->model == 10;
-    if (thing->thing_class != TCls_Creature || thing->owner != player) return 0;
-    return (thing->in_use_flags & TF_IN_HAND) == 0;
-}
-void thing_take_off_map(Thing* thing) {
-    mapwho_remove_thing(thing);
-    thing->motion_flags |= TMF_OFF_MAP;
 }
 void toggle_creature_tendency(Dungeon* dungeon, s32 tendency) {
     if (tendency == 1) dungeon->tendencies ^= 0x01;

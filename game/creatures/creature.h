@@ -7,6 +7,8 @@
 #include "game/core/position.h"
 // The creature services of sight, appearance and turning that the core calls with these.
 #include "game/creatures/sight.h"
+// The pick-up tests and the hand.
+#include "game/creatures/hand.h"
 #include "game/creatures/turning.h"
 
 struct Thing;
@@ -18,6 +20,7 @@ constexpr int CREATURE_STATES_COUNT = 145;
 constexpr int CREATURE_GRAPHIC_SLOTS = 22;
 constexpr int CREATURE_MODEL_IMP = 23;
 constexpr int CREATURE_MODEL_KNIGHT = 6;
+constexpr int CREATURE_MODEL_FLOATING_SPIRIT = 31;
 
 // Creature states (rows of creature_states).
 enum CreatureStateId : u8 {
@@ -321,10 +324,8 @@ int creature_move_to_nearby_floor(Thing* creature);
 // ---- Creature services of other subjects --------------------------------------------------
 
 void apply_damage_to_thing(Thing* thing, s32 amount, s32 dealing_player);
-int can_pick_up_thing(s32 player, Thing* thing);
 // creature_can_navigate_to: navigation/routes.h.
 void creature_cast_self_spell(Thing* creature);
-int creature_is_queryable_by_player(Thing* thing, s32 player);
 void creature_kill(Thing* creature, Thing* killer, s32 kill_owner, u8 flag_a, u8 flag_b, u8 flag_c);
 int creature_level_up(Thing* creature);
 u16 creature_send_to_room(Thing* creature, Room* room);
@@ -337,8 +338,5 @@ u16 get_creature_speed(const Thing* creature);
 int init_wander_points(u8* wander_list, s32 player, u8 explored);
 void update_wander_points(u8* wander_list);
 void map_area_changed(s32 x0, s32 y0, s32 x1, s32 y1);
-void put_thing_into_hand(Thing* thing, s32 player);
 int slab_touches_player_ground(s32 player, s32 slb_x, s32 slb_y);
-int thing_is_pickable_by_player(Thing* thing, s32 player);
-void thing_take_off_map(Thing* thing);
 void toggle_creature_tendency(Dungeon* dungeon, s32 tendency);

@@ -8,4 +8,3 @@ struct Thing;
 
 void hero_head_for_player(Thing* hero, s32 player, const MapPosition* pos);
 void hero_head_for_position(Thing* hero, const MapPosition* pos);
-int knight_is_imprisoned();

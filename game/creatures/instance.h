@@ -151,6 +151,12 @@ void set_player_instance(Player* player, s32 instance, u8 forced);
 // One turn of the player's running instance.
 void process_player_instance(Player* player);
 
+// While the heart's fall runs (its spirit rises and the camera circles the heart) the
+// mouse pointer shows a fixed sprite: bit HEART_FALL_FIXED_POINTER. The pointer alone
+// reads it; it is this machine's, outside the record.
+constexpr u8 HEART_FALL_FIXED_POINTER = 0x08;
+extern u8 heart_fall_display_flags;
+
 // The swipe graphics of the possession view: the five sprite sheets of the creature kind's
 // swipe set, "data\swpe%02d.dat" and "data\swpe%02d.tab". Set 0 loads nothing and a loaded
 // set stays loaded; a failed load frees everything and reports "Unable to load swipe

@@ -157,7 +157,7 @@ void creature_carry_object(Thing* creature, Thing* object) {
     object->in_use_flags |= TF_CARRIED;
     object->owner = static_cast<s8>(game.neutral_player_number);
     if (object->light_number != 0) light_turn_off(object->light_number);
-    thing_take_off_map(object);
+    thing_hide_off_map(object);
 }
 
 void creature_drop_dragged_object(Thing* creature, Thing* object) {

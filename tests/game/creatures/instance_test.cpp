@@ -314,20 +314,29 @@ TEST_F(InstanceLevelOne, PlayerInstancesRunTheirTurnsAndOnlyForcedOnesReplaceUni
     struct {
         u8 instance;
         u32 turns; // turns until it ends
-    } cases[] = {{PlInst_HAND_GRAB, 3},      {PlInst_HAND_SLAP, 4},   {PlInst_POSSESS_CREATURE, 12},
-                 {PlInst_QUERY_CREATURE, 1}, {PlInst_LEAVE_QUERY, 1}, {PlInst_SPIRIT_RISE_FROM_HEART, 16}};
+        u8 next;   // the instance its end starts (the slap its return, the heart's fall its orbit)
+    } cases[] = {{PlInst_HAND_GRAB, 3, 0},
+                 {PlInst_HAND_SLAP, 4, PlInst_HAND_SLAP_RETURN},
+                 {PlInst_POSSESS_CREATURE, 12, PlInst_SETTLE_INTO_CREATURE},
+                 {PlInst_QUERY_CREATURE, 1, 0},
+                 {PlInst_LEAVE_QUERY, 1, 0},
+                 {PlInst_SPIRIT_RISE_FROM_HEART, 16, PlInst_ORBIT_HEART}};
     for (const auto& c : cases) {
         set_player_instance(player, 0, 1);
         player->instance_target = worker_->index;
+        player->instance_target_turn = worker_->creation_turn;
         set_player_instance(player, c.instance, 0);
         ASSERT_EQ(v(player->player_instance_id), c.instance);
         u32 n = 0;
-        while (player->player_instance_id != 0 && n < 100) {
+        while (player->player_instance_id == c.instance && n < 100) {
             process_player_instance(player);
             ++n;
         }
         EXPECT_EQ(n, c.turns) << "player instance " << int(c.instance);
+        EXPECT_EQ(v(player->player_instance_id), c.next) << "player instance " << int(c.instance);
     }
+    set_player_instance(player, 0, 1);
+    player->controlled_thing = 0;
     // The query made the worker the player's creature for information; leaving it let go.
     EXPECT_EQ(v(player->work_state), 1);
     EXPECT_EQ(v(player->controlled_thing), 0);
