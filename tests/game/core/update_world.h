@@ -17,6 +17,7 @@
 #include "game/creatures/creature.h"
 #include "game/fabric/effect.h"
 #include "game/fabric/shot.h"
+#include "game/navigation/routes.h"
 
 #include <cstring>
 
@@ -208,6 +209,8 @@ inline void build(u32 seed) {
         t.floor_height = static_cast<u16>(get_floor_height_at(&t.position));
         if (t.thing_class != TCls_EffectElem) t.position.z = t.floor_height;
     }
+    // The navigation map of the world as made, as a level start builds it.
+    nav_map_build();
 }
 
 // The local player's packet of a turn: camera moves, yaw and zoom changes, chat, pauses
@@ -235,9 +238,11 @@ inline void script_packet(u32 turn, Packet* packet) {
         packet_set_action(packet, 118, 1, 0);
 }
 
-// One turn as the game loop runs it: the local packet, then the turn update.
+// One turn as the game loop runs it: the local packet, then the turn update. The second
+// player's packet comes from a machine in step with this one: it carries the same checksum.
 inline void run_turn(u32 turn) {
     script_packet(turn, local_packet());
+    player_packet(&game.players[1])->checksum = local_packet()->checksum;
     game_turn_update();
 }
 
