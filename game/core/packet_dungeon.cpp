@@ -13,8 +13,8 @@
 #include "game/core/thing.h"
 #include "game/core/tools.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/dig.h"
 #include "game/creatures/group.h"
-#include "game/creatures/imptool.h"
 #include "game/creatures/instance.h"
 #include "game/creatures/workshop.h"
 #include "game/fabric/door.h"
@@ -65,6 +65,14 @@ void real_power_on(s32 work_state, s32 player, Thing* creature, s32 x, s32 y, s3
     }
 }
 
+// The dig drag's services, in the action's argument order.
+void tag_slab_action(s32 player, s32 x, s32 y) {
+    tag_slab_for_dig(x, y, player);
+}
+void untag_slab_action(s32 player, s32 x, s32 y) {
+    untag_slab_for_dig(x, y, player);
+}
+
 constexpr DungeonServices REAL_DUNGEON_SERVICES{
     play_non3d_sample,
     announce_play,
@@ -80,8 +88,8 @@ constexpr DungeonServices REAL_DUNGEON_SERVICES{
     workshop_remove_crate,
     thing_new_trap,
     thing_new_door,
-    tag_slab_for_dig,
-    untag_slab_for_dig,
+    tag_slab_action,
+    untag_slab_action,
     dig_stack_find,
     set_player_instance,
     find_nearest_creature_at_filtered,

@@ -8,6 +8,7 @@
 #include "game/core/structs.h"
 #include "game/core/tools.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/worker_jobs.h"
 #include "game/fabric/door.h"
 #include "game/fabric/trap.h"
 #include "game/interface/newgui.h"

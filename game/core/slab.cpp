@@ -7,7 +7,7 @@
 #include "game/core/setup.h"
 #include "game/core/tools.h"
 #include "game/creatures/creature.h"
-#include "game/creatures/imptool.h"
+#include "game/creatures/dig.h"
 #include "game/fabric/effect.h"
 #include "game/fabric/light.h"
 #include "game/fabric/object.h"
@@ -607,7 +607,8 @@ void place_slab_type(s32 kind, s32 x, s32 y, s32 owner, s32 quiet) {
     kind = slab_choose_kind_near_ground(kind, sx, sy, owner);
     SlabMapEntry* slab = slab_map_entry(sx, sy);
     slab->kind = static_cast<u8>(kind);
-    slab->owner = static_cast<u8>(owner & 7);
+    // The owner bits only: bits 3-4 keep the liquid the slab was laid over.
+    slab->owner = static_cast<u8>((slab->owner & ~7) | (owner & 7));
     slab_place_columns(kind, sx, sy, owner);
     slab_delete_misplaced_objects(sx, sy);
     const u8 category = slab_kind_category(kind);

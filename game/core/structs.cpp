@@ -333,6 +333,9 @@ const RecordLocalRange game_local_ranges[] = {
     {offsetof(Game, light_map_base), sizeof(Game::light_map_base), 1, 0, "the base light map"},
     {offsetof(Game, light_flicker_seed), sizeof(Game::light_flicker_seed), 1, 0, "the flicker generator"},
     {offsetof(Game, light_map), sizeof(Game::light_map), 1, 0, "the light map"},
+    // Bits 0x04 and 0x80 of a subtile's flags: the dig tags of the local keeper, for its view.
+    {offsetof(Game, map_elements) + offsetof(MapElement, flags), sizeof(MapElement::flags),
+     MAP_SUBTILES * MAP_SUBTILES, sizeof(MapElement), "the local keeper's dig tag marks", 0x84},
     {offsetof(Game, things) + offsetof(Thing, sound_emitter), sizeof(Thing::sound_emitter), THINGS_COUNT,
      sizeof(Thing), "the things' sound emitters"},
     {offsetof(Game, packet_save_requested),

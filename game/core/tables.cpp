@@ -429,7 +429,9 @@ bool process_line(const SectionWord& s, const u8* line, const u8* end, bool appl
             if (has(1) && row >= 0 && row <= 74) store_game_value(row, values[1]);
             break;
         case SEC_BLOCK:
-            if (has(1)) game.block_health[row] = static_cast<u16>(values[1]);
+            // A slab keeps its health in one byte, and the mined gold is divided by the
+            // gold block's health: 1 to 255.
+            if (has(1)) game.block_health[row] = static_cast<u16>(std::clamp<s32>(values[1], 1, 255));
             break;
         case SEC_SPELL:
             if (has(1)) game.spell_durations[row] = values[1];

@@ -446,6 +446,18 @@ void creature_set_level_full_health(Thing* creature, s32 exp_level) {
     s32 base = game.creature_stats[creature->model % CREATURE_MODELS_COUNT].base_health;
     creature->health = s16(base + base * level * 35 / 100);
 }
+int creature_heal(Thing* creature, s32 amount) {
+    const CreatureControl* cctrl = creature_control_get(creature->control_number);
+    if (amount <= 0 || creature->health >= s32{cctrl->max_health}) return 0;
+    const s32 health = creature->health + amount;
+    creature->health = static_cast<s16>(health > cctrl->max_health ? cctrl->max_health : health);
+    return 1;
+}
+int creature_heal_with_flash(Thing* creature, s32 amount) {
+    if (!creature_heal(creature, amount)) return 0;
+    creature->hit_flash_turns = 8;
+    return 1;
+}
 int dead_body_is_free(Thing* thing) {
     return thing->thing_class == TCls_DeadCreature && (thing->in_use_flags & TF_CONTROLLED) == 0;
 }
@@ -476,15 +488,6 @@ int init_wander_points(u8* /*wander_list*/, s32 /*player*/, u8 /*explored*/) {
     return 1;
 }
 void update_wander_points(u8* /*wander_list*/) {}
-// The navigation byte map and mesh and the lights of the area follow the changed
-// rectangle; the ceiling is not refreshed here yet.
-void map_area_changed(s32 x0, s32 y0, s32 x1, s32 y1) {
-    nav_map_update_area(x0, y0, x1, y1);
-    lights_invalidate_area(x0, y0, x1, y1);
-}
-int slab_touches_player_ground(s32 /*player*/, s32 /*slb_x*/, s32 /*slb_y*/) {
-    return 0;
-}
 void toggle_creature_tendency(Dungeon* dungeon, s32 tendency) {
     if (tendency == 1) dungeon->tendencies ^= 0x01;
     if (tendency == 2) dungeon->tendencies ^= 0x02;

@@ -331,12 +331,14 @@ int creature_level_up(Thing* creature);
 u16 creature_send_to_room(Thing* creature, Room* room);
 void creature_set_level(Thing* creature, s32 exp_level);
 void creature_set_level_full_health(Thing* creature, s32 exp_level);
+// Raises health by the amount up to the creature's max_health: 1 when it changed, 0 when
+// health was full or the amount not positive. The flash form also flashes the creature.
+int creature_heal(Thing* creature, s32 amount);
+int creature_heal_with_flash(Thing* creature, s32 amount);
 int dead_body_is_free(Thing* thing);
 int drop_thing_from_hand(s32 player, s32 stl_x, s32 stl_y, s32 flag);
 Thing* find_nearest_thing_for_hand(s32 player, const MapPosition* pos);
 u16 get_creature_speed(const Thing* creature);
 int init_wander_points(u8* wander_list, s32 player, u8 explored);
 void update_wander_points(u8* wander_list);
-void map_area_changed(s32 x0, s32 y0, s32 x1, s32 y1);
-int slab_touches_player_ground(s32 player, s32 slb_x, s32 slb_y);
 void toggle_creature_tendency(Dungeon* dungeon, s32 tendency);

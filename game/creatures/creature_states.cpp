@@ -8,6 +8,7 @@
 #include "game/navigation/routes.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/room_jobs.h"
+#include "game/creatures/worker_states.h"
 #include "game/fabric/room.h"
 #include "game/fabric/event.h"
 #include "game/interface/sound.h"
@@ -75,26 +76,26 @@ const s32 state_category_groups[CREATURE_STATE_CATEGORIES] = {0, 1, 0, 0, 0, 2, 
 const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     // 0 no_state: reserved
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 0},
-    // 1 worker_seeking_job; to come: worker jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
-    // 2 arrived_to_dig; to come: worker jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
-    // 3 arrived_to_mine; to come: worker jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
-    // 4 digging; to come: worker jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
-    // 5 mining; to come: worker jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 1 worker_seeking_job
+    {process_worker_seeking_job, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
+    // 2 arrived_to_dig
+    {process_arrived_to_dig, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 3 arrived_to_mine
+    {process_arrived_to_dig, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 4 digging
+    {process_digging, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 5 mining
+    {process_digging, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 6 reserved_6: reserved
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
-    // 7 dropping_gold_in_treasury; to come: worker jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
-    // 8 worker_choosing_next_job; to come: worker jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
-    // 9 arrived_to_claim; to come: worker jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
-    // 10 claiming_ground; to come: worker jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 7 dropping_gold_in_treasury
+    {process_dropping_gold_in_treasury, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 8 worker_choosing_next_job
+    {process_worker_choosing_next_job, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 9 arrived_to_claim
+    {process_arrived_to_claim, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 10 claiming_ground
+    {process_claiming_ground, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 11 picking_up_trap_crate
     {process_picking_up_trap_crate, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 12 arming_trap
@@ -211,18 +212,18 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 9, 0, 0, 0, 1, 0, 0, 1},
     // 68 picking_up_prisoner
     {process_picking_up_prisoner, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
-    // 69 worker_idling; to come: worker jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
-    // 70 picking_up_gold; to come: worker jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 69 worker_idling
+    {process_worker_idling, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
+    // 70 picking_up_gold
+    {process_picking_up_gold, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
     // 71 backing_to_position
     {backing_to_position_process, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
     // 72 carrying_prisoner
     {process_carrying_prisoner, cleanup_put_down_prisoner, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
-    // 73 arrived_to_convert; to come: worker jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
-    // 74 converting_ground; to come: worker jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 73 arrived_to_convert
+    {process_arrived_to_convert, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 74 converting_ground
+    {process_converting_ground, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 75 seeking_pay; to come: job choice
     {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 7, 0, 0, 1, 0, 52, 1, 1},
     // 76 taking_pay; to come: job choice
@@ -235,8 +236,8 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
     // 80 sent_to_lair_room; to come: lairs and sleep
     {nullptr, nullptr, nullptr, creature_in_target_room_check, {0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, 2, 0, 0, 1, 0, 58, 1, 1},
-    // 81 new_worker_landing; to come: worker jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
+    // 81 new_worker_landing
+    {process_new_worker_landing, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
     // 82 starting_prayer; to come: the temple
     {nullptr, nullptr, nullptr, creature_in_target_room_check, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 68, 1, 1},
     // 83 praying; to come: the temple
@@ -267,10 +268,10 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 0},
     // 96 dropping_from_ceiling
     {process_dropping_from_ceiling, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
-    // 97 arrived_to_reinforce; to come: worker jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
-    // 98 reinforcing_wall; to come: worker jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 97 arrived_to_reinforce
+    {process_arrived_to_reinforce, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 98 reinforcing_wall
+    {process_reinforcing_wall, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 99 answering_alarm; to come: job choice
     {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 62, 1, 0},
     // 100 picking_up_spellbook

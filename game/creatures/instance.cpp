@@ -1,15 +1,10 @@
-// Instances: the two tables, starting and running creature instances with their timing
-// rules, player instances, and the swipe graphics of the possession view.
+// Creature instances: their table, starting and running them with their timing rules, and
+// the swipe graphics of the possession view.
 //
 // The routines of the creature rows fire what the instance fires through the services of
 // the shot and spell modules, and the room and wall damage act on the slab map. The worker
-// blows (dig, claim, convert, tunnel, reinforce, claim or strike) and eating act on slabs,
-// the dig stack, traps and health through services that their modules do not offer yet;
-// until they do, those rows run their timing and animation and their action turn does
-// nothing. The same holds for the player
-// rows of the hand, possession and the heart's fall, which need the hand, possession and
-// palette services: their instances run their time and end. The glide of
-// zoom_to_position, the query and the parchment-map transitions are whole.
+// blows (dig, claim, convert, tunnel, reinforce, claim or strike) and eating live in
+// instance_work.cpp, the player instances in instance_player.cpp.
 #include "game/creatures/instance.h"
 
 #include "game/core/map.h"
@@ -18,6 +13,7 @@
 #include "game/core/structs.h"
 #include "game/core/tools.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/instance_work.h"
 #include "game/fabric/effect.h"
 #include "game/fabric/room.h"
 #include "game/fabric/shot.h"
@@ -52,24 +48,6 @@ Thing* instance_target_thing(const CreatureControl* cctrl) {
     if (cctrl->instance_target == 0) return nullptr;
     Thing* target = thing_get(cctrl->instance_target);
     return (target->in_use_flags & TF_IN_USE) ? target : nullptr;
-}
-
-// What the shot may hit: 1 creatures and objects, 2 creatures, 4 creatures of another
-// owner; an object target is always hit as an object.
-s32 instance_fire_shot(Thing* creature, const s32* parameters) {
-    Thing* target = instance_target_thing(control_of_creature(creature));
-    s32 hit_type;
-    if (!target) {
-        hit_type = under_direct_control(creature) ? 1 : 4;
-    } else if (target->thing_class == TCls_Object) {
-        hit_type = 1;
-    } else if (under_direct_control(creature) || target->owner == creature->owner) {
-        hit_type = 2;
-    } else {
-        hit_type = 4;
-    }
-    shot_fire(creature, target, parameters[0], 1, hit_type);
-    return 0;
 }
 
 s32 instance_cast_spell(Thing* creature, const s32* parameters) {
@@ -133,6 +111,28 @@ s32 instance_damage_wall(Thing* creature, const s32* /*parameters*/) {
     return 0;
 }
 
+} // namespace
+
+// What the shot may hit: 1 creatures and objects, 2 creatures, 4 creatures of another
+// owner; an object target is always hit as an object.
+s32 instance_fire_shot(Thing* creature, const s32* parameters) {
+    Thing* target = instance_target_thing(control_of_creature(creature));
+    s32 hit_type;
+    if (!target) {
+        hit_type = under_direct_control(creature) ? 1 : 4;
+    } else if (target->thing_class == TCls_Object) {
+        hit_type = 1;
+    } else if (under_direct_control(creature) || target->owner == creature->owner) {
+        hit_type = 2;
+    } else {
+        hit_type = 4;
+    }
+    shot_fire(creature, target, parameters[0], 1, hit_type);
+    return 0;
+}
+
+namespace {
+
 // ---- The creature instance table -----------------------------------------------------------
 
 // Rows: instant use; time, possessed time, action time, possessed action time, reset
@@ -148,54 +148,54 @@ s32 instance_damage_wall(Thing* creature, const s32* /*parameters*/) {
 #define SPELL instance_cast_spell
 
 constexpr std::array<CreatureInstanceInfo, CREATURE_INSTANCES_COUNT> kCreatureInstanceDefaults = {{
-    ROW(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0),                 // 0 none
-    ROW(0, 8, 4, 4, 2, 8, 4, 3, 0, 1, 3, SHOT, 21),                   // 1 melee_strike_a
-    ROW(0, 8, 4, 4, 2, 8, 4, 3, 0, 1, 3, SHOT, 22),                   // 2 melee_strike_b
-    ROW(0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 3, nullptr, 0),                 // 3 animate_3
-    ROW(0, 10, 5, 5, 2, 16, 8, 3, 0, 1, 3, SHOT, 14),                 // 4 fire_missile
-    ROW(0, 10, 4, 6, 2, 32, 4, 3, 0, 1, 3, SPELL, 1),                 // 5 cast_spell_1
-    ROW(0, 10, 5, 6, 3, 100, 16, 3, 0, 1, 3, SPELL, 2),               // 6 cast_spell_2
-    ROW(0, 10, 5, 6, 3, 100, 16, 3, 0, 1, 3, SPELL, 3),               // 7 cast_spell_3
-    ROW(1, 10, 5, 6, 3, 400, 200, 3, 0, 1, 3, SPELL, 4),              // 8 cast_spell_4
-    ROW(0, 10, 5, 6, 3, 4, 1, 3, 0, 1, 3, SPELL, 5),                  // 9 cast_spell_5
-    ROW(1, 10, 5, 6, 3, 400, 200, 3, 0, 1, 3, SPELL, 6),              // 10 cast_spell_6
-    ROW(1, 10, 5, 6, 3, 400, 200, 3, 0, 1, 3, SPELL, 7),              // 11 cast_spell_7
-    ROW(0, 10, 5, 6, 3, 80, 20, 3, 0, 1, 4, SPELL, 8),                // 12 cast_spell_8
-    ROW(1, 10, 5, 6, 3, 500, 200, 3, 0, 1, 3, SPELL, 9),              // 13 cast_spell_9
-    ROW(1, 10, 5, 6, 3, 10, 200, 3, 0, 1, 3, SPELL, 10),              // 14 cast_spell_10
-    ROW(1, 10, 5, 6, 3, 300, 200, 3, 0, 1, 3, SPELL, 11),             // 15 cast_spell_11
-    ROW(0, 10, 5, 6, 3, 400, 20, 3, 0, 1, 3, SPELL, 12),              // 16 cast_spell_12
-    ROW(0, 10, 5, 6, 3, 5, 3, 3, 0, 1, 3, SPELL, 13),                 // 17 cast_spell_13
-    ROW(0, 10, 5, 6, 3, 10, 40, 3, 0, 1, 3, SPELL, 14),               // 18 cast_spell_14
-    ROW(0, 10, 5, 6, 3, 25, 2, 3, 0, 1, 3, SPELL, 15),                // 19 cast_spell_15
-    ROW(0, 10, 5, 6, 3, 50, 2, 3, 0, 1, 3, SPELL, 16),                // 20 cast_spell_16
-    ROW(0, 10, 5, 10, 5, 8, 4, 3, 1, 1, 3, SPELL, 17),                // 21 cast_spell_17
-    ROW(0, 10, 5, 6, 3, 600, 40, 3, 0, 1, 3, SPELL, 18),              // 22 cast_spell_18
-    ROW(0, 10, 5, 6, 3, 8, 3, 3, 0, 1, 3, SPELL, 19),                 // 23 cast_spell_19
-    ROW(1, 10, 5, 6, 3, 400, 200, 3, 0, 1, 3, SPELL, 20),             // 24 cast_spell_20
-    ROW(0, 10, 5, 6, 3, 8, 4, 3, 0, 1, 3, SPELL, 21),                 // 25 cast_spell_21
-    ROW(0, 10, 5, 6, 3, 60, 20, 3, 0, 1, 3, SPELL, 22),               // 26 cast_spell_22
-    ROW(0, 10, 5, 6, 3, 100, 20, 3, 0, 1, 3, SPELL, 23),              // 27 cast_spell_23
-    ROW(0, 10, 5, 6, 3, 8, 200, 3, 0, 1, 3, SPELL, 24),               // 28 cast_spell_24
-    ROW(0, 8, 4, 4, 2, 100, 10, 3, 0, 1, 3, instance_emit_effect, 0), // 29 emit_effect_13
-    ROW(0, 8, 4, 4, 2, 1, 1, 3, 0, 0, 3, nullptr, 0),                 // 30 dig
-    ROW(0, 8, 4, 4, 2, 1, 1, 7, 0, 0, 3, nullptr, 0),                 // 31 claim_ground
-    ROW(0, 8, 4, 4, 2, 1, 1, 7, 0, 0, 3, nullptr, 0),                 // 32 convert_ground
-    ROW(0, 8, 4, 4, 2, 1, 1, 3, 0, 0, 3, nullptr, 0),                 // 33 tunnel
-    ROW(0, 8, 4, 1, 1, 1, 1, 11, 0, 0, 3, nullptr, 3),                // 34 animate_11
-    ROW(0, 8, 4, 4, 2, 1, 1, 7, 0, 0, 3, nullptr, 0),                 // 35 reinforce_wall
-    ROW(0, 16, 8, 8, 4, 1, 1, 13, 0, 0, 3, nullptr, 0),               // 36 eat
-    ROW(0, 8, 4, 4, 2, 1, 1, 3, 0, 1, 3, instance_damage_room, 0),    // 37 damage_room
-    ROW(0, 8, 4, 4, 2, 1, 1, 3, 0, 1, 3, instance_damage_wall, 21),   // 38 damage_wall
-    ROW(0, 8, 4, 4, 2, 1, 1, 3, 0, 1, 3, nullptr, 0),                 // 39 claim_or_strike
-    ROW(0, 10, 5, 6, 3, 6, 3, 3, 0, 1, 6, SPELL, 29),                 // 40 cast_spell_29
-    ROW(0, 10, 5, 6, 3, 6, 3, 3, 0, 1, 3, SPELL, 26),                 // 41 cast_spell_26
-    ROW(0, 10, 5, 6, 3, 6, 3, 3, 0, 1, 3, SPELL, 27),                 // 42 cast_spell_27
-    ROW(0, 10, 5, 6, 3, 6, 3, 3, 0, 1, 3, SPELL, 28),                 // 43 cast_spell_28
-    ROW(0, 8, 4, 1, 1, 1, 1, 15, 0, 0, 3, nullptr, 4),                // 44 animate_15
-    ROW(0, 16, 8, 8, 4, 1, 1, 14, 0, 0, 3, nullptr, 0),               // 45 animate_14
-    ROW(0, 16, 4, 4, 2, 1, 1, 5, 0, 0, 3, nullptr, 0),                // 46 animate_5
-    ROW(0, 8, 4, 4, 2, 1, 1, 6, 0, 0, 3, nullptr, 0),                 // 47 animate_6
+    ROW(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0),                  // 0 none
+    ROW(0, 8, 4, 4, 2, 8, 4, 3, 0, 1, 3, SHOT, 21),                    // 1 melee_strike_a
+    ROW(0, 8, 4, 4, 2, 8, 4, 3, 0, 1, 3, SHOT, 22),                    // 2 melee_strike_b
+    ROW(0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 3, nullptr, 0),                  // 3 animate_3
+    ROW(0, 10, 5, 5, 2, 16, 8, 3, 0, 1, 3, SHOT, 14),                  // 4 fire_missile
+    ROW(0, 10, 4, 6, 2, 32, 4, 3, 0, 1, 3, SPELL, 1),                  // 5 cast_spell_1
+    ROW(0, 10, 5, 6, 3, 100, 16, 3, 0, 1, 3, SPELL, 2),                // 6 cast_spell_2
+    ROW(0, 10, 5, 6, 3, 100, 16, 3, 0, 1, 3, SPELL, 3),                // 7 cast_spell_3
+    ROW(1, 10, 5, 6, 3, 400, 200, 3, 0, 1, 3, SPELL, 4),               // 8 cast_spell_4
+    ROW(0, 10, 5, 6, 3, 4, 1, 3, 0, 1, 3, SPELL, 5),                   // 9 cast_spell_5
+    ROW(1, 10, 5, 6, 3, 400, 200, 3, 0, 1, 3, SPELL, 6),               // 10 cast_spell_6
+    ROW(1, 10, 5, 6, 3, 400, 200, 3, 0, 1, 3, SPELL, 7),               // 11 cast_spell_7
+    ROW(0, 10, 5, 6, 3, 80, 20, 3, 0, 1, 4, SPELL, 8),                 // 12 cast_spell_8
+    ROW(1, 10, 5, 6, 3, 500, 200, 3, 0, 1, 3, SPELL, 9),               // 13 cast_spell_9
+    ROW(1, 10, 5, 6, 3, 10, 200, 3, 0, 1, 3, SPELL, 10),               // 14 cast_spell_10
+    ROW(1, 10, 5, 6, 3, 300, 200, 3, 0, 1, 3, SPELL, 11),              // 15 cast_spell_11
+    ROW(0, 10, 5, 6, 3, 400, 20, 3, 0, 1, 3, SPELL, 12),               // 16 cast_spell_12
+    ROW(0, 10, 5, 6, 3, 5, 3, 3, 0, 1, 3, SPELL, 13),                  // 17 cast_spell_13
+    ROW(0, 10, 5, 6, 3, 10, 40, 3, 0, 1, 3, SPELL, 14),                // 18 cast_spell_14
+    ROW(0, 10, 5, 6, 3, 25, 2, 3, 0, 1, 3, SPELL, 15),                 // 19 cast_spell_15
+    ROW(0, 10, 5, 6, 3, 50, 2, 3, 0, 1, 3, SPELL, 16),                 // 20 cast_spell_16
+    ROW(0, 10, 5, 10, 5, 8, 4, 3, 1, 1, 3, SPELL, 17),                 // 21 cast_spell_17
+    ROW(0, 10, 5, 6, 3, 600, 40, 3, 0, 1, 3, SPELL, 18),               // 22 cast_spell_18
+    ROW(0, 10, 5, 6, 3, 8, 3, 3, 0, 1, 3, SPELL, 19),                  // 23 cast_spell_19
+    ROW(1, 10, 5, 6, 3, 400, 200, 3, 0, 1, 3, SPELL, 20),              // 24 cast_spell_20
+    ROW(0, 10, 5, 6, 3, 8, 4, 3, 0, 1, 3, SPELL, 21),                  // 25 cast_spell_21
+    ROW(0, 10, 5, 6, 3, 60, 20, 3, 0, 1, 3, SPELL, 22),                // 26 cast_spell_22
+    ROW(0, 10, 5, 6, 3, 100, 20, 3, 0, 1, 3, SPELL, 23),               // 27 cast_spell_23
+    ROW(0, 10, 5, 6, 3, 8, 200, 3, 0, 1, 3, SPELL, 24),                // 28 cast_spell_24
+    ROW(0, 8, 4, 4, 2, 100, 10, 3, 0, 1, 3, instance_emit_effect, 0),  // 29 emit_effect_13
+    ROW(0, 8, 4, 4, 2, 1, 1, 3, 0, 0, 3, instance_dig, 0),             // 30 dig
+    ROW(0, 8, 4, 4, 2, 1, 1, 7, 0, 0, 3, instance_claim_ground, 0),    // 31 claim_ground
+    ROW(0, 8, 4, 4, 2, 1, 1, 7, 0, 0, 3, instance_convert_ground, 0),  // 32 convert_ground
+    ROW(0, 8, 4, 4, 2, 1, 1, 3, 0, 0, 3, instance_tunnel, 0),          // 33 tunnel
+    ROW(0, 8, 4, 1, 1, 1, 1, 11, 0, 0, 3, nullptr, 3),                 // 34 animate_11
+    ROW(0, 8, 4, 4, 2, 1, 1, 7, 0, 0, 3, instance_reinforce, 0),       // 35 reinforce_wall
+    ROW(0, 16, 8, 8, 4, 1, 1, 13, 0, 0, 3, instance_eat, 0),           // 36 eat
+    ROW(0, 8, 4, 4, 2, 1, 1, 3, 0, 1, 3, instance_damage_room, 0),     // 37 damage_room
+    ROW(0, 8, 4, 4, 2, 1, 1, 3, 0, 1, 3, instance_damage_wall, 21),    // 38 damage_wall
+    ROW(0, 8, 4, 4, 2, 1, 1, 3, 0, 1, 3, instance_claim_or_strike, 0), // 39 claim_or_strike
+    ROW(0, 10, 5, 6, 3, 6, 3, 3, 0, 1, 6, SPELL, 29),                  // 40 cast_spell_29
+    ROW(0, 10, 5, 6, 3, 6, 3, 3, 0, 1, 3, SPELL, 26),                  // 41 cast_spell_26
+    ROW(0, 10, 5, 6, 3, 6, 3, 3, 0, 1, 3, SPELL, 27),                  // 42 cast_spell_27
+    ROW(0, 10, 5, 6, 3, 6, 3, 3, 0, 1, 3, SPELL, 28),                  // 43 cast_spell_28
+    ROW(0, 8, 4, 1, 1, 1, 1, 15, 0, 0, 3, nullptr, 4),                 // 44 animate_15
+    ROW(0, 16, 8, 8, 4, 1, 1, 14, 0, 0, 3, nullptr, 0),                // 45 animate_14
+    ROW(0, 16, 4, 4, 2, 1, 1, 5, 0, 0, 3, nullptr, 0),                 // 46 animate_5
+    ROW(0, 8, 4, 4, 2, 1, 1, 6, 0, 0, 3, nullptr, 0),                  // 47 animate_6
 }};
 
 #undef SPELL

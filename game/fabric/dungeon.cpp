@@ -35,6 +35,15 @@ s32 dungeon_take_gold(s32 player, s32 amount, u8 strict) {
 }
 
 void dungeons_count_area() {}
+void dungeon_add_claimed_area(s32 player, s32 n) {
+    if (player < 0 || player >= DUNGEONS_COUNT || player == game.neutral_player_number) return;
+    Dungeon* dungeon = dungeon_get(static_cast<u32>(player));
+    const s32 area = dungeon->claimed_area + n;
+    dungeon->claimed_area = static_cast<u16>(area < 0 ? 0 : (area > 0xFFFF ? 0xFFFF : area));
+}
+void dungeon_remove_claimed_area(s32 player, s32 n) {
+    dungeon_add_claimed_area(player, -n);
+}
 void dungeons_update() {}
 s32 find_appropriate_dungeon(Thing* /*hero*/) {
     return -1;

@@ -13,6 +13,10 @@ int dungeon_random_position(s32 player, u8 explored, Thing* thing, MapPosition* 
 // 0 for an amount of 0; short of gold: -1 with the strict flag, else all there is.
 s32 dungeon_take_gold(s32 player, s32 amount, u8 strict);
 void dungeons_count_area();
+// A keeper's claimed area (TOTAL_AREA) grows or shrinks by n slabs, never below 0; nothing
+// for the neutral player.
+void dungeon_add_claimed_area(s32 player, s32 n);
+void dungeon_remove_claimed_area(s32 player, s32 n);
 void dungeons_update();
 s32 find_appropriate_dungeon(Thing* hero);
 // Nonzero for levels 100 to 105.

@@ -18,3 +18,5 @@ s32 effect_generator_update(Thing* /*generator*/) {
 }
 void explosion_affecting_area(Thing* /*parent*/, const MapPosition* /*pos*/, s32 /*radius*/, s32 /*damage*/,
                               s32 /*hit_type*/) {}
+void create_column_crumble_effects(s32 /*stl_x*/, s32 /*stl_y*/, s32 /*height*/, s32 /*player*/) {}
+void create_gold_column_crumble_effects(s32 /*stl_x*/, s32 /*stl_y*/, s32 /*height*/, s32 /*player*/) {}

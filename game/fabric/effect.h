@@ -55,3 +55,7 @@ void create_jagged_element_line(const MapPosition* from, const MapPosition* to, 
 s32 effect_update(Thing* effect);
 s32 effect_generator_update(Thing* generator);
 void explosion_affecting_area(Thing* parent, const MapPosition* pos, s32 radius, s32 damage, s32 hit_type);
+// The falling pieces of a column of earth (or of a gold seam) that is dug out, on the subtile
+// up to the height in cubes, for the player.
+void create_column_crumble_effects(s32 stl_x, s32 stl_y, s32 height, s32 player);
+void create_gold_column_crumble_effects(s32 stl_x, s32 stl_y, s32 height, s32 player);

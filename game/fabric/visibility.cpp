@@ -7,7 +7,7 @@
 #include "game/core/place.h"
 #include "game/core/slab.h"
 #include "game/core/structs.h"
-#include "game/creatures/imptool.h"
+#include "game/creatures/dig.h"
 #include "game/creatures/sight.h"
 #include "game/interface/panmap.h"
 

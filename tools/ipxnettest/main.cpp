@@ -12,13 +12,19 @@
 //   ipxnettest play INDEX PLAYERS TURNS          one machine (VORLAK_IPX_RELAY names the relay)
 //   ipxnettest level PLAYERS TURNS               the same with level 50 of the game
 //   ipxnettest level-play INDEX PLAYERS TURNS    one machine of it (VORLAK_ROOT names the data)
+//   ipxnettest dig PLAYERS TURNS                 level 50 with each keeper tagging a corridor of
+//                                                earth for its workers; every slab of it must be
+//                                                tagged, or dug out and claimed, alike everywhere
 #include "game/core/inits.h"
+#include "game/core/map.h"
 #include "game/core/packet.h"
+#include "game/core/packet_dungeon.h"
 #include "game/core/settings.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/core/tools.h"
 #include "game/core/update.h"
+#include "game/creatures/dig.h"
 #include "library/network/network.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -253,6 +259,49 @@ void script_packet(u32 turn, Packet* packet) {
         packet_set_action(packet, 118, 1, 0);
 }
 
+// The dig form: each keeper clicks the hand's dig action on a corridor of three earth slabs
+// leading away from the claimed ground beside its heart, toward the middle of the map.
+bool dig_script = false;
+constexpr u32 kDigSlabs = 3;
+constexpr u32 kDigFirstTurn = 10;
+
+s32 dig_direction(u32 player) {
+    return (game.dungeons[player].heart_position.x >> 8) / 3 < 42 ? 1 : -1;
+}
+
+// Slab coordinates of the player's i-th corridor slab.
+void dig_slab(u32 player, u32 i, s32* sx, s32* sy) {
+    const MapPosition heart = game.dungeons[player].heart_position;
+    *sx = (heart.x >> 8) / 3 + dig_direction(player) * s32(4 + i);
+    *sy = (heart.y >> 8) / 3;
+}
+
+// Each tag is a click: pressed on one turn, released on the next.
+void dig_packet(u32 turn, u32 player, Packet* packet) {
+    if (turn < kDigFirstTurn || turn >= kDigFirstTurn + 2 * kDigSlabs) return;
+    s32 sx = 0, sy = 0;
+    dig_slab(player, (turn - kDigFirstTurn) / 2, &sx, &sy);
+    packet->pos_x = static_cast<u16>((3 * sx + 1) * 256 + 128);
+    packet->pos_y = static_cast<u16>((3 * sy + 1) * 256 + 128);
+    const bool pressed = (turn - kDigFirstTurn) % 2 == 0;
+    packet->control_flags = static_cast<u16>(PCF_ON_MAP | (pressed ? PCF_LEFT_PRESSED : PCF_LEFT_RELEASED));
+    packet->key_flags = static_cast<u8>(HAND_ACTION_DIG * 2);
+}
+
+// The corridor slabs of every player: those still tagged in its dig stack, and those dug
+// out and claimed by it.
+void dig_counts(u32 most, u32* tagged, u32* claimed) {
+    *tagged = *claimed = 0;
+    for (u32 p = 0; p < most; ++p)
+        for (u32 i = 0; i < kDigSlabs; ++i) {
+            s32 sx = 0, sy = 0;
+            dig_slab(p, i, &sx, &sy);
+            const SlabMapEntry& slab = game.SlabMap[sy * MAP_SLABS + sx];
+            if (slab.kind == 11 && (slab.owner & 7) == p) ++*claimed;
+            if (dig_stack_find_live(s32(p), (3 * sx + 1) + 256 * (3 * sy + 1)) >= 0) ++*tagged;
+        }
+}
+
 int play_level(u32 index, u32 most, u32 turns) {
     const char* root = std::getenv("VORLAK_ROOT");
     if (!root || !*root) {
@@ -297,7 +346,10 @@ int play_level(u32 index, u32 most, u32 turns) {
     const u32 resyncs_before = resync_count(), pieces_before = resync_pieces_moved();
     u32 left = 0;
     for (u32 t = 1; t <= turns; ++t) {
-        script_packet(t * 3 + index * 1009, local_packet());
+        if (dig_script)
+            dig_packet(t, my_player_number, local_packet());
+        else
+            script_packet(t * 3 + index * 1009, local_packet());
         game_turn_update();
     }
     const u32 out_of_step = resync_count() - resyncs_before;
@@ -314,13 +366,19 @@ int play_level(u32 index, u32 most, u32 turns) {
     game_record_clear_local(record.data());
     u32 checksum = fnv(2166136261u, record.data(), static_cast<u32>(record.size()));
     checksum = fnv(checksum, &next_checksum, 1);
-    std::printf("CHECKSUM %08x TURNS %u GAMETURN %u RESYNCS %u RESEND_REQUESTS %u PIECES_RESENT %u LEFT %u "
-                "REPORTS %u SLOT %u PLAYER %u\n",
-                checksum, turns, static_cast<u32>(game.GameTurn), out_of_step, requests, pieces, left,
-                report_error_count(), slot, player);
+    u32 tagged = 0, claimed = 0;
+    if (dig_script) dig_counts(most, &tagged, &claimed);
+    std::printf(
+        "CHECKSUM %08x TURNS %u GAMETURN %u RESYNCS %u TAGGED %u DUG_AND_CLAIMED %u RESEND_REQUESTS %u "
+        "PIECES_RESENT %u LEFT %u REPORTS %u SLOT %u PLAYER %u WORKERS %u\n",
+        checksum, turns, static_cast<u32>(game.GameTurn), out_of_step, tagged, claimed, requests, pieces,
+        left, report_error_count(), slot, player, static_cast<u32>(game.dungeons[player].worker_count));
     std::fflush(stdout);
     leave(players, NET_SESSION_SLOTS, slot);
-    return out_of_step == 0 && left == 0 && player == slot ? 0 : 1; // players are numbered in slot order
+    // Every corridor slab of every keeper is tagged or already dug and claimed.
+    const bool dug = !dig_script || tagged + claimed == most * kDigSlabs;
+    // Players are numbered in slot order.
+    return out_of_step == 0 && left == 0 && player == slot && dug ? 0 : 1;
 }
 
 // Starts the relay and the processes (`mode` is what each of them plays) and compares
@@ -447,7 +505,8 @@ int main(int argc, char** argv) {
         if (most < 2 || most > kMaxPlayers || index >= most || turns == 0 || turns > 100000) return 2;
         return play(index, most, turns);
     }
-    if (argc == 4 && std::strcmp(argv[1], "level") == 0) {
+    if (argc == 4 && (std::strcmp(argv[1], "level") == 0 || std::strcmp(argv[1], "dig") == 0)) {
+        const bool dig = std::strcmp(argv[1], "dig") == 0;
         const u32 most = static_cast<u32>(std::atoi(argv[2]));
         const u32 turns = static_cast<u32>(std::atoi(argv[3]));
         if (most < 2 || most > NET_SESSION_SLOTS || turns == 0 || turns > 100000) return 2;
@@ -459,11 +518,12 @@ int main(int argc, char** argv) {
             return 2;
         }
         setenv("VORLAK_ROOT", root.c_str(), 1);
-        const int result = run("level-play", most, turns);
+        const int result = run(dig ? "dig-play" : "level-play", most, turns);
         fs::remove_all(root, ec);
         return result;
     }
-    if (argc == 5 && std::strcmp(argv[1], "level-play") == 0) {
+    if (argc == 5 && (std::strcmp(argv[1], "level-play") == 0 || std::strcmp(argv[1], "dig-play") == 0)) {
+        dig_script = std::strcmp(argv[1], "dig-play") == 0;
         const u32 index = static_cast<u32>(std::atoi(argv[2]));
         const u32 most = static_cast<u32>(std::atoi(argv[3]));
         const u32 turns = static_cast<u32>(std::atoi(argv[4]));
@@ -473,6 +533,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "usage: ipxnettest run PLAYERS TURNS | play INDEX PLAYERS TURNS\n"
                          "       ipxnettest kill PLAYERS TURNS WHO\n"
-                         "       ipxnettest level PLAYERS TURNS | level-play INDEX PLAYERS TURNS\n");
+                         "       ipxnettest level PLAYERS TURNS | level-play INDEX PLAYERS TURNS\n"
+                         "       ipxnettest dig PLAYERS TURNS | dig-play INDEX PLAYERS TURNS\n");
     return 2;
 }

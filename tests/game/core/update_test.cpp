@@ -176,7 +176,7 @@ TEST_F(Update, GoldPileTakenUpToTheCreaturesCapacity) {
     Thing* pile = thing_new_object(&beside, 43, 5, -1);
     ASSERT_NE(c, nullptr);
     ASSERT_NE(pile, nullptr);
-    c->active_state = 1;
+    c->active_state = CrSt_DOING_NOTHING;
     c->gold_carried = 90;
     pile->gold_amount = 50;
     pile->position.z = pile->floor_height = 256;
@@ -294,7 +294,7 @@ TEST_F(Update, ThingFreedDuringTheCreaturePassStopsTheSecondPass) {
     Thing* grouped = thing_new_creature(&b, 2, 0);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(grouped, nullptr);
-    first->active_state = grouped->active_state = 1;
+    first->active_state = grouped->active_state = CrSt_DOING_NOTHING;
     grouped->in_use_flags |= TF_IN_GROUP;
     update_grouped_creatures();
     EXPECT_EQ(report_error_count(), 0u);
@@ -384,7 +384,7 @@ TEST_F(Update, FootstepsGoToTheNearestMovingCreatures) {
         pos.x = static_cast<u16>(pos.x + distances[i]);
         made[i] = thing_new_creature(&pos, 2, 0);
         ASSERT_NE(made[i], nullptr);
-        made[i]->active_state = 1;
+        made[i]->active_state = CrSt_DOING_NOTHING;
         made[i]->movement_flags |= TMV_FLYING;
     }
     game_turn_update();

@@ -150,7 +150,8 @@ inline void build(u32 seed) {
         const MapPosition pos = at(16 + (i % 8) * 2, 18 + (i / 8) * 4);
         Thing* c = thing_new_creature(&pos, 1 + i % 7, i % 3 == 2 ? 1 : 0);
         if (!c) continue;
-        c->active_state = 1;
+        // A state in which a creature takes no action of its own.
+        c->active_state = CrSt_DOING_NOTHING;
         c->position.z = c->floor_height;
         c->frame_count = static_cast<u8>(4 + i % 5);
         c->animation_speed = static_cast<u16>(i % 4 == 0 ? -128 : 64 + 16 * i);
@@ -165,7 +166,7 @@ inline void build(u32 seed) {
     }
     {
         const MapPosition pos = at(44, 25);
-        if (Thing* c = thing_new_creature(&pos, 3, 0)) c->active_state = 1;
+        if (Thing* c = thing_new_creature(&pos, 3, 0)) c->active_state = CrSt_DOING_NOTHING;
     }
     // Gold piles beside the creatures.
     for (s32 i = 0; i < 10; ++i) {

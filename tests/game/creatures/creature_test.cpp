@@ -384,9 +384,19 @@ TEST_F(LevelOneRun, TwoThousandTurnsKeepEveryCreatureLegalAndListed) {
     EXPECT_GE(v(game.dungeons[4].creature_count), 1);
     const Thing* hero = thing_get(game.dungeons[4].creature_list);
     EXPECT_EQ(v(hero->active_state), CrSt_HERO_SEEKING_OBJECTIVE);
+    // The workers are at their work (or on the walk to it), or looking for it.
     for (u16 n = game.dungeons[0].worker_list; n != 0;
-         n = creature_control_get(thing_get(n)->control_number)->next_creature)
-        EXPECT_EQ(v(thing_get(n)->active_state), CrSt_WORKER_SEEKING_JOB);
+         n = creature_control_get(thing_get(n)->control_number)->next_creature) {
+        const Thing* worker = thing_get(n);
+        const u8 state = v(worker->active_state) == CrSt_WALKING_TO_POSITION ? v(worker->continue_state)
+                                                                             : v(worker->active_state);
+        const bool working =
+            (state >= CrSt_WORKER_SEEKING_JOB && state <= CrSt_CLAIMING_GROUND && state != CrSt_RESERVED_6) ||
+            state == CrSt_WORKER_IDLING || state == CrSt_PICKING_UP_GOLD ||
+            state == CrSt_ARRIVED_TO_CONVERT || state == CrSt_CONVERTING_GROUND ||
+            state == CrSt_ARRIVED_TO_REINFORCE || state == CrSt_REINFORCING_WALL;
+        EXPECT_TRUE(working) << "worker " << n << " in state " << int(state);
+    }
 
     std::string again;
     const std::vector<u8> second = run(2000, &again);

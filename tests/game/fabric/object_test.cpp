@@ -455,6 +455,10 @@ TEST_F(ObjectLevelOne, GoldIsTakenFromASubtile) {
 }
 
 TEST_F(ObjectLevelOne, DroppedGoldGoesIntoATreasureRoomOrJoinsGoldOnTheFloor) {
+    // The keeper's workers would pick the loose gold up; here they stand still.
+    for (u16 n = game.dungeons[0].worker_list; n != 0;
+         n = creature_control_get(thing_get(n)->control_number)->next_creature)
+        creature_control_get(thing_get(n)->control_number)->immobile_flags |= 0x02;
     const ObjSubtile a = obj_claimed(1), b = obj_claimed(2), foreign = obj_claimed(6);
     // Player 0's treasure room of two slabs, 2 hoard steps (2 x 400 x 9 / 5 = 1440 gold) a slab.
     Room* room = obj_treasure_room(0, {a, b}, 2);

@@ -265,6 +265,9 @@ class RoutesLevel : public level_start::LevelOneTest {
         if (HasFatalFailure()) return;
         level_ = static_cast<u8>(number);
         report_error_log_to((root_ / "reports.txt").string().c_str());
+        // The roof over open ground, as the game's set-up gives it: a dug slab gets its
+        // ceiling computed from these.
+        ceiling_set_params(12, 4, 1);
         front_end_start();
         report_error_reset();
     }
