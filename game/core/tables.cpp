@@ -396,10 +396,12 @@ bool process_line(const SectionWord& s, const u8* line, const u8* end, bool appl
             break;
         }
         case SEC_SHOT: {
+            // Health is the shot's signed start health, damage a signed hit; the speed is
+            // kept to what a thing's 16-bit velocity holds along any direction.
             ShotKindInfo& k = shot_kind_info[row];
-            if (has(1)) k.health = static_cast<u16>(values[1]);
-            if (has(2)) k.damage = static_cast<u16>(values[2]);
-            if (has(3)) k.speed = static_cast<u16>(values[3]);
+            if (has(1)) k.health = static_cast<u16>(std::clamp<s32>(values[1], 0, 32767));
+            if (has(2)) k.damage = static_cast<u16>(std::clamp<s32>(values[2], 0, 32767));
+            if (has(3)) k.speed = static_cast<u16>(std::clamp<s32>(values[3], 0, 4096));
             break;
         }
         case SEC_TRAP: {

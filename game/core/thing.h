@@ -134,10 +134,12 @@ struct Thing {
             s16 door_opening; // 0 closed .. 768 open
             u8 door_locked;   // byte 24
         };
-        struct { // shots
-            u8 shot_byte_19;
-            u16 shot_damage; // byte 20
-            u8 hit_type;     // byte 22
+        struct {               // shots
+            u8 shot_strength;  // byte 19: the shooter's strength, for the aimed roll
+            u16 shot_damage;   // byte 20
+            u8 hit_type;       // byte 22
+            u16 shot_target;   // byte 23: homing and zap target
+            u8 shot_level;     // byte 25: level of the lightning kinds
         };
         struct {                  // dead creatures
             u8 dead_exp_level;    // byte 19
@@ -495,6 +497,8 @@ static_assert(offsetof(Thing, trap_fired) == 24);
 static_assert(offsetof(Thing, door_locked) == 24);
 static_assert(offsetof(Thing, shot_damage) == 20);
 static_assert(offsetof(Thing, hit_type) == 22);
+static_assert(offsetof(Thing, shot_target) == 23);
+static_assert(offsetof(Thing, shot_level) == 25);
 static_assert(offsetof(Thing, body_in_graveyard) == 20);
 static_assert(offsetof(Thing, chicken_target_heading) == 24);
 static_assert(offsetof(Thing, object_byte_20) == 20);

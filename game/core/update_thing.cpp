@@ -660,6 +660,7 @@ void shot_homing_step(Thing* s, const ShotKindInfo& info) {
 void shot_zap_step(Thing* s) {
     if ((game.GameTurn - s->creation_turn) % 16 != 0) return;
     s->hit_type = 5;
+    s->shot_level = 5;
     shot_find_zap_target(s);
     const u16 number = shot_target(s);
     if (number == 0 || number >= THINGS_COUNT) return;
@@ -731,9 +732,11 @@ s32 shot_update(Thing* s) {
         default: break;
     }
     if (!thing_exists(s)) return -1;
+    // A spent shot the hit routines left in being (a rebound, a boulder that rolls on)
+    // flies on; one they left without health ends here.
     const s32 r = shot_move_by_velocity(s);
     if (!thing_exists(s)) return -1;
-    if (r == 0) return shot_end(s);
+    if (r == 0 && s->health < 0) return shot_end(s);
     return r;
 }
 

@@ -324,6 +324,15 @@ int creature_move_to_nearby_floor(Thing* creature);
 // ---- Creature services of other subjects --------------------------------------------------
 
 void apply_damage_to_thing(Thing* thing, s32 amount, s32 dealing_player);
+// Damage to a thing of any class (doors, objects) on behalf of the player (-1 none).
+void thing_damage(Thing* thing, s32 amount, s32 dealing_player);
+// Turns earned experience into a level-up request: 1 when a level was earned.
+int creature_try_level_up(Thing* creature);
+// A creature hit by another owner's shot gives up fighting a door.
+void creature_leave_door_fight(Thing* creature);
+// Gold mined by a creature's blow goes to what it carries (dropped as a pile at its kind's
+// limit) and to its dungeon's count.
+void creature_gain_mined_gold(Thing* creature, s32 gold);
 // creature_can_navigate_to: navigation/routes.h.
 void creature_cast_self_spell(Thing* creature);
 void creature_kill(Thing* creature, Thing* killer, s32 kill_owner, u8 flag_a, u8 flag_b, u8 flag_c);

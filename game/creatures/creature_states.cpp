@@ -7,6 +7,7 @@
 #include "game/core/structs.h"
 #include "game/navigation/routes.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/combat.h"
 #include "game/creatures/room_jobs.h"
 #include "game/creatures/worker_states.h"
 #include "game/fabric/room.h"
@@ -172,8 +173,8 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, cleanup_leave_room_worker, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 69, 1, 1},
     // 48 neutral_wandering; to come: arrival and leaving
     {process_neutral_wandering, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 0, 0, 0, 1, 0, 0, 0, 1},
-    // 49 fighting; to come: combat
-    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1}, 5, 0, 0, 1, 1, 51, 1, 0},
+    // 49 fighting
+    {fighting_process, fighting_cleanup, nullptr, nullptr, {1, 1, 1, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1}, 5, 0, 0, 1, 1, 51, 1, 0},
     // 50 leaving_dungeon; to come: arrival and leaving
     {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 1, 1, 1, 0, 61, 1, 1},
     // 51 leaving_through_portal; to come: arrival and leaving
@@ -248,8 +249,8 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 14, 0, 0, 0, 0, 0, 0, 0},
     // 86 fighting_door; to come: object and door fights
     {nullptr, nullptr, nullptr, nullptr, {1, 1, 0, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1}, 11, 0, 0, 1, 0, 51, 1, 0},
-    // 87 fleeing; to come: combat
-    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1}, 0, 0, 0, 0, 0, 53, 1, 0},
+    // 87 fleeing
+    {fleeing_process, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1}, 0, 0, 0, 0, 0, 53, 1, 0},
     // 88 sinking_into_altar; to come: the temple
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 1, 1, 0, 0, 0, 0, 0},
     // 89 arrived_to_sleep; to come: lairs and sleep

@@ -12,4 +12,7 @@ s32 get_group_highest_level(Thing* /*creature*/) {
     return 0;
 }
 void group_compute_formation(Thing* /*creature*/) {}
+s32 get_group_member_count(Thing* /*creature*/) {
+    return 1;
+}
 void party_member_follow_leader(Thing* /*creature*/) {}

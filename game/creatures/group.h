@@ -11,5 +11,7 @@ int creature_is_group_leader(Thing* creature);
 void creature_make_group_leader(Thing* creature);
 void creature_remove_from_group(Thing* creature);
 s32 get_group_highest_level(Thing* creature);
+// The members of the creature's group, itself included (1 when it has none).
+s32 get_group_member_count(Thing* creature);
 void group_compute_formation(Thing* creature);
 void party_member_follow_leader(Thing* creature);

@@ -8,6 +8,8 @@ Thing* create_effect(const MapPosition* /*pos*/, s32 /*effect_kind*/, s32 /*owne
     return nullptr;
 }
 void create_effects_in_thing_volume(Thing* /*thing*/, s32 /*effect_kind*/) {}
+void create_straight_element_line(const MapPosition* /*from*/, const MapPosition* /*to*/, s32 /*step*/,
+                                  s32 /*element_kind*/) {}
 void create_jagged_element_line(const MapPosition* /*from*/, const MapPosition* /*to*/, s32 /*step*/,
                                 s32 /*element_kind*/) {}
 s32 effect_update(Thing* /*effect*/) {

@@ -51,6 +51,7 @@ extern EffectGeneratorKindInfo effect_generator_kind_info[EFFECT_GENERATOR_KINDS
 
 Thing* create_effect(const MapPosition* pos, s32 effect_kind, s32 owner);
 void create_effects_in_thing_volume(Thing* thing, s32 effect_kind);
+void create_straight_element_line(const MapPosition* from, const MapPosition* to, s32 step, s32 element_kind);
 void create_jagged_element_line(const MapPosition* from, const MapPosition* to, s32 step, s32 element_kind);
 s32 effect_update(Thing* effect);
 s32 effect_generator_update(Thing* generator);

@@ -12,6 +12,7 @@
 #include "game/creatures/creature.h"
 #include "game/creatures/instance.h"
 #include "game/fabric/door.h"
+#include "game/fabric/shot.h"
 #include "game/interface/sound3d.h"
 #include "game/navigation/follow.h"
 #include "game/navigation/routes.h"
@@ -268,25 +269,36 @@ s32 creature_move_by_velocity(Thing* creature) {
 
 s32 shot_move_by_velocity(Thing* shot) {
     MovePosition proposed = proposed_by(shot, true);
-    // Shots of hit type 9 destroy each other when they meet. Which things the other hit
-    // types strike is the shot module's (its hit routine takes over here); until it
-    // lands shots pass through things.
-    if (shot->hit_type == 9) {
+    const ShotKindInfo& info = shot_kind_info[shot->model < SHOT_KINDS_COUNT ? shot->model : 0];
+    // The first thing in the way that the hit type allows; the shot module decides whether
+    // the shot stops there. Hit type 9 hits as 1, and shots of type 9 that meet one of
+    // their own kind destroy each other.
+    if (!info.passes_things) {
         const MapPosition at = map_position(proposed);
-        if (Thing* other = find_colliding_same_kind(shot, &at)) {
-            other->health = -1;
-            shot->health = -1;
-            return 0;
+        const s32 hit_type = shot->hit_type;
+        Thing* hit = nullptr;
+        if ((hit_type >= 1 && hit_type <= 4) || hit_type == 7 || hit_type == 9)
+            hit = find_colliding_thing_near(shot, &at, shot_hit_filter, hit_type == 9 ? 1 : hit_type, 0);
+        else if (hit_type != 8)
+            report_error("move", __LINE__, "Shot has no hit thing type");
+        if (hit != nullptr) {
+            if (shot_hit_thing(shot, hit, &at) != 0) return 0;
+        } else if (hit_type == 9) {
+            if (Thing* other = find_colliding_same_kind(shot, &at)) {
+                other->health = -1;
+                shot->health = -1;
+                return 0;
+            }
         }
+        if (!(shot->in_use_flags & TF_IN_USE)) return 0;
     }
-    // A shot that meets the map slides along it until the shot module's wall routines
-    // (the ordinary one, and the one of a level-aimed shot, movement flag 0x10: hit
-    // effects, bounces, doors, the end of the shot) take over here.
-    if (thing_in_wall_at(shot, &proposed)) {
-        const u8 axes = thing_blocked_axes(shot, &proposed);
-        thing_slide_against_walls(shot, &proposed, axes);
-        keep_out_of_walls(shot, &proposed);
+    // The map: a level-aimed shot (movement flag 0x10) meets it only when its kind is aimed.
+    if (!(shot->movement_flags & TMV_SHOT_LEVEL_AIMED)) {
+        if (thing_in_wall_at(shot, &proposed) && shot_hit_wall(shot, &proposed) != 0) return 0;
+    } else if (info.aimed) {
+        if (thing_in_wall_at(shot, &proposed) && shot_hit_wall_aimed(shot, &proposed) != 0) return 0;
     }
+    keep_out_of_walls(shot, &proposed);
     place_at(shot, proposed);
     return 1;
 }

@@ -451,8 +451,10 @@ TEST_F(Movement, ShotsOfHitType9DestroyEachOtherAndShotsSlideAlongTheMap) {
     EXPECT_EQ(shot_move_by_velocity(a), 0);
     EXPECT_EQ(mv(a->health), -1);
     EXPECT_EQ(mv(b->health), -1);
-    // A shot of another hit type flies on and slides at rock instead of entering it.
+    // A shot of another hit type flies on and, of a kind that does not end on rock (17),
+    // slides at rock instead of entering it.
     move_rock(41, 40);
+    b->model = 17;
     b->hit_type = 1;
     b->health = 30;
     const MapPosition back{static_cast<u16>(at_subtile(40)), static_cast<u16>(at_subtile(40)), 300};
