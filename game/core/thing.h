@@ -190,6 +190,14 @@ struct Thing {
     u16 prev_of_class;    // 105
 };
 
+// The subtile a thing stands on.
+inline s32 thing_stl_x(const Thing* t) {
+    return t->position.x >> 8;
+}
+inline s32 thing_stl_y(const Thing* t) {
+    return t->position.y >> 8;
+}
+
 // Head of a list of things of one class, chained through next_of_class/prev_of_class.
 struct ThingList {
     s32 count;

@@ -62,13 +62,6 @@ CreatureControl* cont_control(const Thing* creature) {
     return creature_control_get(creature->control_number);
 }
 
-s32 cont_stl_x(const Thing* t) {
-    return t->position.x >> 8;
-}
-s32 cont_stl_y(const Thing* t) {
-    return t->position.y >> 8;
-}
-
 u16 cont_slab_centre(s32 sx, s32 sy) {
     return u16((3 * sx + 1) + 256 * (3 * sy + 1));
 }
@@ -181,7 +174,7 @@ bool cont_claim_at(Thing* worker, ClaimWork work, s32 sx, s32 sy) {
 }
 
 bool cont_ring_search(Thing* worker, ClaimWork work) {
-    const s32 sx = cont_stl_x(worker) / 3, sy = cont_stl_y(worker) / 3;
+    const s32 sx = thing_stl_x(worker) / 3, sy = thing_stl_y(worker) / 3;
     const s32 first = 2 * s32(game_random(4));
     for (s32 i = 0; i < 8; ++i) {
         const s32 k = (first + i) % 8;
@@ -203,7 +196,7 @@ bool cont_door_of(s32 player, s32 sx, s32 sy) {
 }
 
 bool cont_claim_nearby(Thing* worker, ClaimWork work, bool beyond_doors) {
-    const s32 sx = cont_stl_x(worker) / 3, sy = cont_stl_y(worker) / 3;
+    const s32 sx = thing_stl_x(worker) / 3, sy = thing_stl_y(worker) / 3;
     if (cont_claim_at(worker, work, sx, sy)) return true;
     if (cont_ring_search(worker, work)) return true;
     if (!beyond_doors) return false;
@@ -217,7 +210,7 @@ bool cont_claim_nearby(Thing* worker, ClaimWork work, bool beyond_doors) {
 // ---- Reinforcing on ------------------------------------------------------------------------
 
 s32 cont_place_in_slab(const Thing* worker) {
-    return (cont_stl_y(worker) % 3) * 3 + cont_stl_x(worker) % 3;
+    return (thing_stl_y(worker) % 3) * 3 + thing_stl_x(worker) % 3;
 }
 
 // A reinforceable slab to which the worker can go becomes its target.
@@ -248,7 +241,7 @@ bool cont_carry_prisoner_nearby(Thing* worker, Dungeon* dungeon) {
         n = t->next_of_class;
         if (t->owner == player || t->active_state != CrSt_UNCONSCIOUS || (t->motion_flags & TMF_TAKEN))
             continue;
-        if (!cont_within_limit(worker, t) || worker_target_taken(worker, cont_stl_x(t), cont_stl_y(t)))
+        if (!cont_within_limit(worker, t) || worker_target_taken(worker, thing_stl_x(t), thing_stl_y(t)))
             continue;
         if (!cont_walk_to_thing(worker, t, CrSt_PICKING_UP_PRISONER)) continue;
         cont_control(worker)->job_prisoner = t->index;
@@ -270,8 +263,8 @@ bool cont_carry_body_nearby(Thing* worker, Dungeon* dungeon) {
     for (s32 n = bodies ? bodies->first : 0; n != 0;) {
         Thing* t = thing_get(u32(n));
         n = t->next_of_class;
-        if (find_free_body_at(cont_stl_x(t), cont_stl_y(t)) != t) continue;
-        if (!cont_within_limit(worker, t) || worker_target_taken(worker, cont_stl_x(t), cont_stl_y(t)))
+        if (find_free_body_at(thing_stl_x(t), thing_stl_y(t)) != t) continue;
+        if (!cont_within_limit(worker, t) || worker_target_taken(worker, thing_stl_x(t), thing_stl_y(t)))
             continue;
         if (!cont_walk_to_thing(worker, t, CrSt_PICKING_UP_BODY)) continue;
         cont_control(worker)->job_thing = t->index;
@@ -281,7 +274,7 @@ bool cont_carry_body_nearby(Thing* worker, Dungeon* dungeon) {
 }
 
 bool cont_on_player_slab(const Thing* thing, s32 player) {
-    return (slab_map_entry(cont_stl_x(thing) / 3, cont_stl_y(thing) / 3)->owner & 7) == player;
+    return (slab_map_entry(thing_stl_x(thing) / 3, thing_stl_y(thing) / 3)->owner & 7) == player;
 }
 
 bool cont_carry_spellbook_nearby(Thing* worker, Dungeon* dungeon) {
@@ -300,7 +293,7 @@ bool cont_carry_spellbook_nearby(Thing* worker, Dungeon* dungeon) {
         if (!(object_is_spellbook(t) || object_is_special_box(t)) || t->owner == player ||
             (t->in_use_flags & TF_CARRIED) || !cont_on_player_slab(t, player))
             continue;
-        if (!cont_within_limit(worker, t) || worker_target_taken(worker, cont_stl_x(t), cont_stl_y(t)))
+        if (!cont_within_limit(worker, t) || worker_target_taken(worker, thing_stl_x(t), thing_stl_y(t)))
             continue;
         if (!cont_walk_to_thing(worker, t, CrSt_PICKING_UP_SPELLBOOK)) continue;
         event_create_or_refresh_near(t->position.x, t->position.y,
@@ -399,7 +392,7 @@ bool cont_pick_up_gold_nearby(Thing* worker) {
         n = t->next_of_class;
         if (!object_is_loose_gold(t) || (t->in_use_flags & TF_IN_HAND) || (t->motion_flags & TMF_OFF_MAP))
             continue;
-        const s32 x = cont_stl_x(t), y = cont_stl_y(t);
+        const s32 x = thing_stl_x(t), y = thing_stl_y(t);
         const s32 owner = slab_map_entry(x / 3, y / 3)->owner & 7;
         if (!subtile_revealed_to(x, y, player) ||
             (owner != player && owner != s32(game.neutral_player_number)))
@@ -503,7 +496,7 @@ s32 worker_dig_next_to_last(Thing* worker) {
 }
 
 s32 worker_dig_next_to_self(Thing* worker) {
-    return cont_dig_beside(worker, cont_stl_x(worker) / 3, cont_stl_y(worker) / 3) ? 1 : 0;
+    return cont_dig_beside(worker, thing_stl_x(worker) / 3, thing_stl_y(worker) / 3) ? 1 : 0;
 }
 
 s32 worker_take_nearest_dig_task(Thing* worker) {
@@ -542,7 +535,7 @@ s32 worker_claim_nearby(Thing* worker, u8 beyond_doors) {
 
 s32 worker_take_nearest_claim_job(Thing* worker) {
     Dungeon* dungeon = dungeon_get(u32(worker->owner));
-    const s32 wx = cont_stl_x(worker), wy = cont_stl_y(worker);
+    const s32 wx = thing_stl_x(worker), wy = thing_stl_y(worker);
     s32 best = -1, best_distance = NEAREST_JOB_BOUND;
     MapPosition best_pos{};
     for (s32 i = 0; i < dungeon->imp_job_count && i < IMP_JOBS_MAX; ++i) {
@@ -581,7 +574,7 @@ s32 worker_reinforce_near_last(Thing* worker) {
     const u16 target = cctrl->reinforce_target;
     if (target != 0) {
         const s32 tsx = (target & 0xFF) / 3, tsy = (target >> 8) / 3;
-        const s32 wsx = cont_stl_x(worker) / 3, wsy = cont_stl_y(worker) / 3;
+        const s32 wsx = thing_stl_x(worker) / 3, wsy = thing_stl_y(worker) / 3;
         if (std::abs(wsx - tsx) < 3 && std::abs(wsy - tsy) < 3) {
             if (worker_can_reinforce_slab(worker, tsx, tsy) == 1 &&
                 worker_go_to_reinforce_place(worker, target))
@@ -603,7 +596,7 @@ s32 worker_reinforce_along_wall(Thing* worker) {
 }
 
 s32 worker_reinforce_next_to_self(Thing* worker) {
-    const s32 sx = cont_stl_x(worker) / 3, sy = cont_stl_y(worker) / 3;
+    const s32 sx = thing_stl_x(worker) / 3, sy = thing_stl_y(worker) / 3;
     const s32 d = cont_nearest_side[cont_place_in_slab(worker)];
     for (s32 i = 0; i < 4; ++i) {
         const s32 side = (d + i) % 4;
@@ -613,7 +606,7 @@ s32 worker_reinforce_next_to_self(Thing* worker) {
 }
 
 s32 worker_reinforce_ring(Thing* worker) {
-    const s32 sx = cont_stl_x(worker) / 3, sy = cont_stl_y(worker) / 3;
+    const s32 sx = thing_stl_x(worker) / 3, sy = thing_stl_y(worker) / 3;
     for (s32 k = 0; k < 8; ++k)
         if (cont_reinforce_slab(worker, sx + cont_wall_ring_x[k], sy + cont_wall_ring_y[k])) return 1;
     return 0;
@@ -622,7 +615,7 @@ s32 worker_reinforce_ring(Thing* worker) {
 s32 worker_take_nearest_reinforce_job(Thing* worker) {
     CreatureControl* cctrl = cont_control(worker);
     Dungeon* dungeon = dungeon_get(u32(worker->owner));
-    const s32 wx = cont_stl_x(worker), wy = cont_stl_y(worker);
+    const s32 wx = thing_stl_x(worker), wy = thing_stl_y(worker);
     s32 best = -1, best_distance = NEAREST_JOB_BOUND, best_x = 0, best_y = 0;
     for (s32 i = 0; i < dungeon->imp_job_count && i < IMP_JOBS_MAX; ++i) {
         ImpJob& job = dungeon->imp_jobs[i];

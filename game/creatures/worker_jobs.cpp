@@ -40,12 +40,6 @@ u16 centre_subtile(s32 sx, s32 sy) {
     return static_cast<u16>((3 * sy + 1) * MAP_SUBTILES + 3 * sx + 1);
 }
 
-s32 thing_stl_x(const Thing* t) {
-    return t->position.x >> 8;
-}
-s32 thing_stl_y(const Thing* t) {
-    return t->position.y >> 8;
-}
 u16 thing_subtile(const Thing* t) {
     return static_cast<u16>(thing_stl_y(t) * MAP_SUBTILES + thing_stl_x(t));
 }

@@ -48,13 +48,6 @@ CreatureControl* ws_control(const Thing* creature) {
     return creature_control_get(creature->control_number);
 }
 
-s32 ws_stl_x(const Thing* t) {
-    return t->position.x >> 8;
-}
-s32 ws_stl_y(const Thing* t) {
-    return t->position.y >> 8;
-}
-
 MapPosition ws_subtile_centre(u16 position) {
     return MapPosition{u16((position & 0xFF) * 256 + 128), u16((position >> 8) * 256 + 128), 0};
 }
@@ -65,8 +58,8 @@ const CreatureStats& ws_stats(const Thing* creature) {
 
 // The worker stands on the subtile its last walk went to.
 bool ws_on_walk_target(const Thing* worker) {
-    return ws_stl_x(worker) == worker_walk_target_x(worker) &&
-           ws_stl_y(worker) == worker_walk_target_y(worker);
+    return thing_stl_x(worker) == worker_walk_target_x(worker) &&
+           thing_stl_y(worker) == worker_walk_target_y(worker);
 }
 
 // The work is over: the blow is cut short and state 8 chooses what comes next.
@@ -95,7 +88,7 @@ bool ws_maybe_idle(Thing* worker) {
 
 // States 9 and 73: the slab under the worker still wants the work.
 s16 ws_arrived_to_work(Thing* worker, bool claim) {
-    const s32 sx = ws_stl_x(worker) / 3, sy = ws_stl_y(worker) / 3;
+    const s32 sx = thing_stl_x(worker) / 3, sy = thing_stl_y(worker) / 3;
     const bool ok =
         claim ? worker_can_claim_slab(worker, sx, sy) != 0 : worker_can_convert_slab(worker, sx, sy) != 0;
     internal_set_creature_state(worker, ok ? (claim ? CrSt_CLAIMING_GROUND : CrSt_CONVERTING_GROUND)
@@ -160,7 +153,7 @@ s16 process_worker_choosing_next_job(Thing* creature) {
 
 s16 process_arrived_to_dig(Thing* creature) {
     const bool mine = creature->active_state == CrSt_ARRIVED_TO_MINE;
-    const s32 x = ws_stl_x(creature), y = ws_stl_y(creature);
+    const s32 x = thing_stl_x(creature), y = thing_stl_y(creature);
     if (!other_creature_on_subtile_in_state(creature, x, y, CrSt_DIGGING) &&
         !other_creature_on_subtile_in_state(creature, x, y, CrSt_MINING)) {
         internal_set_creature_state(creature, mine ? CrSt_MINING : CrSt_DIGGING);
@@ -185,7 +178,7 @@ s16 process_digging(Thing* creature) {
     if (task.subtile != target) return ws_stop(creature);
     if (!ws_on_walk_target(creature)) return ws_stop(creature);
     if (slab_map_entry((target & 0xFF) / 3, (target >> 8) / 3)->kind == STATES_SLAB_GEMS &&
-        gold_pile_is_full_at(ws_stl_x(creature), ws_stl_y(creature)))
+        gold_pile_is_full_at(thing_stl_x(creature), thing_stl_y(creature)))
         return ws_stop(creature);
     const MapPosition centre = ws_subtile_centre(target);
     if (creature_turn_to_face_position(creature, &centre) != 0) return 1;
@@ -213,7 +206,7 @@ s16 process_arrived_to_convert(Thing* creature) {
 }
 
 s16 process_claiming_ground(Thing* creature) {
-    const s32 sx = ws_stl_x(creature) / 3, sy = ws_stl_y(creature) / 3;
+    const s32 sx = thing_stl_x(creature) / 3, sy = thing_stl_y(creature) / 3;
     if (!ws_on_walk_target(creature) || !worker_can_claim_slab(creature, sx, sy)) return ws_stop(creature);
     if (ws_no_instance(creature)) instance_set_on_creature(creature, CrInst_CLAIM_GROUND, nullptr);
     return 1;
@@ -221,7 +214,7 @@ s16 process_claiming_ground(Thing* creature) {
 
 s16 process_converting_ground(Thing* creature) {
     if (!ws_on_walk_target(creature)) return ws_stop(creature);
-    const s32 sx = ws_stl_x(creature) / 3, sy = ws_stl_y(creature) / 3;
+    const s32 sx = thing_stl_x(creature) / 3, sy = thing_stl_y(creature) / 3;
     if (worker_can_convert_slab(creature, sx, sy)) {
         if (ws_no_instance(creature)) {
             instance_set_on_creature(creature, CrInst_CONVERT_GROUND, nullptr);
@@ -238,7 +231,7 @@ s16 process_converting_ground(Thing* creature) {
 }
 
 s16 process_arrived_to_reinforce(Thing* creature) {
-    if (!other_creature_on_subtile_in_state(creature, ws_stl_x(creature), ws_stl_y(creature),
+    if (!other_creature_on_subtile_in_state(creature, thing_stl_x(creature), thing_stl_y(creature),
                                             CrSt_REINFORCING_WALL)) {
         internal_set_creature_state(creature, CrSt_REINFORCING_WALL);
         return 1;
@@ -262,7 +255,7 @@ s16 process_reinforcing_wall(Thing* creature) {
     if (r < 0) {
         // The player tagged the wall for digging meanwhile: the reinforcer digs instead.
         cctrl->job_class = WORKER_CLASS_DIGGING;
-        const s32 sx = ws_stl_x(creature) / 3, sy = ws_stl_y(creature) / 3;
+        const s32 sx = thing_stl_x(creature) / 3, sy = thing_stl_y(creature) / 3;
         cctrl->dig_target = u16((3 * sx + 1) + 256 * (3 * sy + 1));
     }
     return ws_stop(creature);
@@ -271,7 +264,7 @@ s16 process_reinforcing_wall(Thing* creature) {
 s16 process_picking_up_gold(Thing* creature) {
     const s32 room = ws_stats(creature).gold_hold - creature->gold_carried;
     if (room > 0)
-        creature->gold_carried += take_gold_from_subtile(ws_stl_x(creature), ws_stl_y(creature), room);
+        creature->gold_carried += take_gold_from_subtile(thing_stl_x(creature), thing_stl_y(creature), room);
     internal_set_creature_state(creature, CrSt_WORKER_CHOOSING_NEXT_JOB);
     return 0;
 }
@@ -286,7 +279,7 @@ s16 process_dropping_gold_in_treasury(Thing* creature) {
         internal_set_creature_state(creature, CrSt_WORKER_CHOOSING_NEXT_JOB);
         return 0;
     }
-    const s32 cx = 3 * (ws_stl_x(creature) / 3) + 1, cy = 3 * (ws_stl_y(creature) / 3) + 1;
+    const s32 cx = 3 * (thing_stl_x(creature) / 3) + 1, cy = 3 * (thing_stl_y(creature) / 3) + 1;
     if (Thing* hoard = gold_hoard_find_at(cx, cy)) {
         creature->gold_carried -= gold_hoard_add(hoard, room, creature->gold_carried);
     } else {

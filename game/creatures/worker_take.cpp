@@ -53,13 +53,6 @@ CreatureControl* take_control(const Thing* creature) {
     return creature_control_get(creature->control_number);
 }
 
-s32 take_stl_x(const Thing* t) {
-    return t->position.x >> 8;
-}
-s32 take_stl_y(const Thing* t) {
-    return t->position.y >> 8;
-}
-
 MapPosition take_subtile_centre(s32 x, s32 y) {
     return MapPosition{u16(x * 256 + 128), u16(y * 256 + 128), 0};
 }
@@ -84,8 +77,8 @@ bool take_setup_route_to(Thing* worker, s32 x, s32 y) {
 
 // The first side of a slab tried for a standing place: the one facing the worker.
 s32 take_first_side(const Thing* worker, s32 cx, s32 cy) {
-    const s32 dx = cx - take_stl_x(worker);
-    const s32 dy = cy - take_stl_y(worker);
+    const s32 dx = cx - thing_stl_x(worker);
+    const s32 dy = cy - thing_stl_y(worker);
     if (std::abs(dx) > std::abs(dy)) return dx > 0 ? 3 : 1;
     return dy > 0 ? 0 : 2;
 }
