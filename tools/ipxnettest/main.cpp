@@ -14,7 +14,8 @@
 //   ipxnettest level-play INDEX PLAYERS TURNS    one machine of it (VORLAK_ROOT names the data)
 //   ipxnettest dig PLAYERS TURNS                 level 50 with each keeper tagging a corridor of
 //                                                earth for its workers; every slab of it must be
-//                                                tagged, or dug out and claimed, alike everywhere
+//                                                dug out and claimed, alike everywhere
+#include "game/core/ceiling.h"
 #include "game/core/inits.h"
 #include "game/core/map.h"
 #include "game/core/packet.h"
@@ -319,6 +320,9 @@ int play_level(u32 index, u32 most, u32 turns) {
     std::strcpy(install_path, "C:\\VORLAK");
     std::strcpy(program_directory, "C:\\VORLAK");
     init_game_data_once();
+    // The ceiling rules the game's start-up sets: without them every ceiling is at the floor
+    // and nothing can be made at a heart.
+    ceiling_set_params(12, 4, 1);
     game.packet_checksum_active = 1;
     game.replay_quit_turn = 0xFFFFFFFFu;
     report_error_reset();
@@ -375,8 +379,8 @@ int play_level(u32 index, u32 most, u32 turns) {
         left, report_error_count(), slot, player, static_cast<u32>(game.dungeons[player].worker_count));
     std::fflush(stdout);
     leave(players, NET_SESSION_SLOTS, slot);
-    // Every corridor slab of every keeper is tagged or already dug and claimed.
-    const bool dug = !dig_script || tagged + claimed == most * kDigSlabs;
+    // Every corridor slab of every keeper is dug out and claimed.
+    const bool dug = !dig_script || (tagged == 0 && claimed == most * kDigSlabs);
     // Players are numbered in slot order.
     return out_of_step == 0 && left == 0 && player == slot && dug ? 0 : 1;
 }
