@@ -597,7 +597,9 @@ void packet_possession_actions(s32 number) {
         if (is_local(number)) set_instance_list_page(instance);
         return;
     }
-    m->possessed_instance = static_cast<u8>(instance);
+    // The number comes in a packet: the fire button takes only an instance the creature has.
+    if (instance == 0 || (instance < CREATURE_INSTANCES_COUNT && creature_has_instance(t, instance)))
+        m->possessed_instance = static_cast<u8>(instance);
 }
 
 u16 find_instance_target(Thing* q, s32 type) {

@@ -30,6 +30,7 @@ enum SlabKind : u8 {
     SlK_WATER = 13,
     SlK_ROOM_FIRST = 14, // 14, 16, ..., 40 room floors; each + 1 its facing wall
     SlK_BRIDGE = 51,
+    SlK_GEMS = 52, // a gold seam that never runs out
     SlK_GUARDPOST = 53,
 };
 

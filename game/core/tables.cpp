@@ -258,7 +258,7 @@ void store_game_value(int index, s32 v) {
     const s16 w = static_cast<s16>(v);
     const u8 b = static_cast<u8>(v);
     switch (index) {
-        case 0: game.gold_per_gold_block = w; break;
+        case 0: game.gold_per_gold_block = std::max<s16>(w, 0); break;
         // The gold an object is made with: a negative amount would be read as a vast one
         // (the thing's gold is unsigned), so it is held at 0.
         case 1: game.gold_constants.gold_pot_amount = std::max<s16>(w, 0); break;
@@ -280,8 +280,9 @@ void store_game_value(int index, s32 v) {
         case 17: game.gate_time = static_cast<u16>(v); break;
         case 21: game.torture_ghost_chance = b; break;
         case 28: game.slap_damage = v; break;
-        case 29: game.boulder_hit_damage = v; break;
-        case 30: game.room_slab_shot_damage = v; break;
+        // Health is 16-bit: a damage outside 0..32767 would wrap it or heal.
+        case 29: game.boulder_hit_damage = std::clamp<s32>(v, 0, 32767); break;
+        case 30: game.room_slab_shot_damage = std::clamp<s32>(v, 0, 32767); break;
         case 31: game.game_values_31_32[0] = w; break;
         case 32: game.game_values_31_32[1] = w; break;
         case 33: game.armageddon_countdown = static_cast<u32>(v); break;

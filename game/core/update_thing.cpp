@@ -624,17 +624,10 @@ void scatter_elements(const Thing* s, s32 count, s32 kind, u32 range, s32 centre
     }
 }
 
-// The shot's target (u16 at its class-specific bytes 4..5), for homing and zap kinds.
-u16 shot_target(const Thing* s) {
-    u16 v;
-    std::memcpy(&v, s->class_data + 4, sizeof v);
-    return v;
-}
-
 // Kind 6: steers toward a creature target's middle, the change of velocity at most 128
 // long, applied from the next turn.
 void shot_homing_step(Thing* s, const ShotKindInfo& info) {
-    const u16 number = shot_target(s);
+    const u16 number = s->shot_target;
     if (number == 0 || number >= THINGS_COUNT) return;
     const Thing* target = thing_get(number);
     if (!thing_exists(target) || target->thing_class != TCls_Creature) return;
@@ -662,7 +655,7 @@ void shot_zap_step(Thing* s) {
     s->hit_type = 5;
     s->shot_level = 5;
     shot_find_zap_target(s);
-    const u16 number = shot_target(s);
+    const u16 number = s->shot_target;
     if (number == 0 || number >= THINGS_COUNT) return;
     Thing* target = thing_get(number);
     if (!thing_exists(target)) return;
@@ -679,7 +672,7 @@ s32 shot_end(Thing* s) {
         case 11:
             create_effect(&s->position, 50, s->owner);
             create_effect(&s->position, 9, s->owner);
-            explosion_affecting_area(thing_get(s->parent), &s->position, 8, 256, s->hit_type);
+            explosion_affecting_area(shot_shooter_of(s), &s->position, 8, 256, s->hit_type);
             break;
         case 15: create_effects_in_thing_volume(s, 26); break;
         default: break;
@@ -696,10 +689,9 @@ s32 shot_update(Thing* s) {
     if (info.flight_sample != 0 &&
         !(s->sound_emitter != 0 && emitter_sample_playing(s->sound_emitter, info.flight_sample, 0)))
         sound_on_thing(s, info.flight_sample, 100, 0, 3, 0, 2, 256);
-    if (info.life_counts_down) {
-        --s->health;
-        if (s->health < 0) return shot_end(s);
-    }
+    // A shot without health ends, whether its lifetime or a wall or door took it.
+    if (info.life_counts_down) --s->health;
+    if (s->health < 0) return shot_end(s);
     switch (s->model) {
         case 2: scatter_elements(s, 2, 1, 127, 64); break;
         case 4: {

@@ -25,11 +25,9 @@
 namespace {
 
 constexpr s32 kTagSample = 118;
-// The gem seam: an animating kind without a row in the kind table, dug like gold.
-constexpr s32 kGemSeamKind = 52;
 
 bool slab_kind_diggable(s32 kind) {
-    return kind == kGemSeamKind || slab_kind_can_be_dug(kind) != 0;
+    return kind == SlK_GEMS || slab_kind_can_be_dug(kind) != 0;
 }
 
 Dungeon* dig_dungeon(s32 player) {
@@ -69,15 +67,14 @@ void crumble_slab(s32 stl_x, s32 stl_y, s32 player, bool gold) {
         }
 }
 
-// Steps shared by digging out and mining out: the crumble, every seeing player's task and
-// marks, the slab placed, the rooms around it updated.
+// Steps shared by digging out and mining out: the crumble, every player's task and marks
+// (a keeper that tagged the slab unseen loses its task too: there is nothing left to dig),
+// the slab placed, the rooms around it updated.
 void remove_solid_slab(s32 stl_x, s32 stl_y, s32 player, s32 kind, bool gold) {
     crumble_slab(stl_x, stl_y, gold ? game.neutral_player_number : player, gold);
-    const s32 x0 = 3 * (stl_x / 3), y0 = 3 * (stl_y / 3);
     for (s32 p = 0; p < 4; ++p) {
         const Player* pl = player_get(static_cast<u32>(p));
-        if (!(pl->player_flags & PLF_IN_USE)) continue;
-        if (subtile_revealed_to(x0, y0, p)) untag_slab(stl_x, stl_y, p);
+        if (pl->player_flags & PLF_IN_USE) untag_slab(stl_x, stl_y, p);
     }
     place_slab_type(kind, stl_x, stl_y, game.neutral_player_number, 0);
     rooms_update_around_slab(stl_x / 3, stl_y / 3);

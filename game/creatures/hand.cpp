@@ -222,10 +222,15 @@ int put_thing_into_hand(Thing* thing, s32 player) {
     // A full hand turns the thing away before anything about it changes.
     if (dungeon->hand_count >= HAND_THINGS_MAX) return 0;
     if (hand_is_creature(thing)) {
-        creature_clear_instance(thing);
         if (!external_set_creature_state(thing, CrSt_IN_HAND)) return 0;
+        creature_clear_instance(thing);
         thing_set_animation(thing, get_creature_anim_sprite(thing, 9), 256, -1, -1, 0,
                             static_cast<u8>(thing->draw_mode_flags >> 2));
+    } else {
+        // An object is taken as the hand takes it: a hoard gives a pile of its gold, a box
+        // opens and gives nothing.
+        thing = pick_up_object_into_hand(thing, player);
+        if (!thing) return 0;
     }
     hand_add_thing(thing, player);
     // Leaving its fights is the combat module's; a creature in the hand is in no fight's

@@ -172,6 +172,13 @@ void hand_grab_end(Player* player) {
         pli_clear_target(player);
         return;
     }
+    // The hand may have filled, or taken the thing by another way, since the grab began.
+    const Dungeon* hand = pli_dungeon(player);
+    if (!hand || hand->hand_count >= HAND_THINGS_MAX || (target->in_use_flags & TF_IN_HAND) ||
+        (target->motion_flags & TMF_OFF_MAP)) {
+        pli_clear_target(player);
+        return;
+    }
     const bool creature = target->thing_class == TCls_Creature;
     if (!creature && !(target->thing_class == TCls_Object && object_can_be_picked_up(target, number))) return;
     power_hand_choose_holding_graphics(number, target);
@@ -360,7 +367,8 @@ void ride_end(Player* player) {
 
 void pli_leave_start(Player* player, bool possessed) {
     Thing* target = pli_target(player);
-    if (!target) {
+    // The number comes in a packet: what is left is the thing the player controls.
+    if (!target || target->index != player->controlled_thing) {
         set_player_instance(player, PlInst_NONE, 1);
         return;
     }

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr s32 kGemSeamKind = 52;
 constexpr s32 kEventNewArea = 13;
 constexpr s32 kEventRoomLost = 22;
 constexpr s32 kAnnounceNewArea = 76;
@@ -86,7 +85,8 @@ s32 instance_dig(Thing* creature, const s32* /*parameters*/) {
     if (!slab_is_on_map(sx, sy)) return 0;
     SlabMapEntry* slab = slab_map_entry(sx, sy);
     const s32 strength = (slab->owner & 7) == owner ? game.dig_damage_own : game.dig_damage_other;
-    if (slab->health <= strength) {
+    const bool endless = slab->kind == SlK_GEMS;
+    if (!endless && slab->health <= strength) {
         dig_stack_remove(owner, index);
         if (entry.kind == DIGTASK_MINE) {
             const s32 gold = mined_gold_for_health(slab->health);
@@ -104,7 +104,6 @@ s32 instance_dig(Thing* creature, const s32* /*parameters*/) {
         work_sample(creature, 72 + s32(local_random(3)));
         return 1;
     }
-    const bool endless = slab->kind == kGemSeamKind;
     if (!endless) slab->health = static_cast<u8>(slab->health - strength);
     work_sample(creature, 63 + s32(local_random(6)));
     create_effect(&creature->position, 25, owner);
@@ -155,7 +154,7 @@ s32 instance_convert_ground(Thing* creature, const s32* /*parameters*/) {
             }
             work_sample(creature, 76);
             u16 n = room->first_slab;
-            for (s32 guard = 0; n != 0 && guard < MAP_SLABS * MAP_SLABS; ++guard) {
+            for (s32 guard = 0; n != 0 && n < MAP_SLABS * MAP_SLABS && guard < MAP_SLABS * MAP_SLABS; ++guard) {
                 const s32 rx = n % MAP_SLABS, ry = n / MAP_SLABS;
                 MapPosition at{};
                 at.x = static_cast<u16>((3 * rx + 1) * 256 + 128);

@@ -27,8 +27,6 @@ namespace {
 constexpr u32 WS_IDLE_CHANCE = 64;
 constexpr u16 WS_IDLE_TURNS = 200;
 constexpr s32 WS_IDLE_HEALTH_REGAINED = 10;
-// The gold seam that is never used up.
-constexpr s32 STATES_SLAB_GEMS = 52;
 // Announcements and events of the treasury and of converting an enemy room.
 constexpr s32 WS_ANNOUNCE_ROOM_LOST = 15;
 constexpr s32 WS_ANNOUNCE_TREASURY_FULL = 24;
@@ -177,7 +175,7 @@ s16 process_digging(Thing* creature) {
     const DigStackEntry& task = dungeon->dig_stack[cctrl->dig_task_index];
     if (task.subtile != target) return ws_stop(creature);
     if (!ws_on_walk_target(creature)) return ws_stop(creature);
-    if (slab_map_entry((target & 0xFF) / 3, (target >> 8) / 3)->kind == STATES_SLAB_GEMS &&
+    if (slab_map_entry((target & 0xFF) / 3, (target >> 8) / 3)->kind == SlK_GEMS &&
         gold_pile_is_full_at(thing_stl_x(creature), thing_stl_y(creature)))
         return ws_stop(creature);
     const MapPosition centre = ws_subtile_centre(target);

@@ -42,8 +42,6 @@ constexpr s32 TAKE_EVENT_SPECIAL_BOX = 26;
 // Workshop item classes of the crates.
 constexpr s32 TAKE_CRATE_CLASS_TRAP = 8;
 constexpr s32 TAKE_CRATE_CLASS_DOOR = 9;
-// The gold seam that is never used up.
-constexpr s32 TAKE_SLAB_GEMS = 52;
 
 // Direction vectors: 0 up, 1 right, 2 down, 3 left.
 constexpr s32 take_dir_x[4] = {0, 1, 0, -1};
@@ -227,7 +225,7 @@ s32 find_dig_standing_place(Thing* worker, u16 position, s32* out_x, s32* out_y)
     const s32 sx = (position & 0xFF) / 3, sy = (position >> 8) / 3;
     const s32 cx = 3 * sx + 1, cy = 3 * sy + 1;
     if (!slab_reachable_for_digging(worker->owner, sx, sy)) return 0;
-    const bool gem_seam = slab_map_entry(sx, sy)->kind == TAKE_SLAB_GEMS;
+    const bool gem_seam = slab_map_entry(sx, sy)->kind == SlK_GEMS;
     const s32 first = take_first_side(worker, cx, cy);
     for (s32 i = 0; i < 4; ++i) {
         const s32 d = (first + i) % 4;
@@ -318,7 +316,7 @@ s32 worker_take_listed_job(Thing* worker) {
         cctrl->job_cursor = 0;
         cctrl->job_list_turn = dungeon->imp_jobs_turn;
     }
-    while (cctrl->job_cursor < dungeon->imp_job_count) {
+    while (cctrl->job_cursor < dungeon->imp_job_count && cctrl->job_cursor < IMP_JOBS_MAX) {
         const s32 index = cctrl->job_cursor;
         cctrl->job_cursor = u8(cctrl->job_cursor + 1);
         const u16 position = dungeon->imp_jobs[index].subtile;

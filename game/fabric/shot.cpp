@@ -13,6 +13,7 @@
 #include "game/core/structs.h"
 #include "game/core/thing.h"
 #include "game/core/tools.h"
+#include "game/creatures/combat.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/dig.h"
 #include "game/creatures/food.h"
@@ -25,6 +26,12 @@
 #include "game/fabric/spell.h"
 #include "game/interface/sound3d.h"
 #include "game/navigation/collision.h"
+
+Thing* shot_shooter_of(const Thing* shot) {
+    if (shot->parent == 0 || shot->parent == shot->index || shot->parent >= THINGS_COUNT) return nullptr;
+    Thing* p = thing_get(shot->parent);
+    return !thing_is_invalid(p) && (p->in_use_flags & TF_IN_USE) ? p : nullptr;
+}
 
 namespace {
 
@@ -52,7 +59,6 @@ constexpr u8 CCF_IMMUNE = 0x04;
 constexpr u8 CSPF_REBOUND = 0x08;
 constexpr u8 CUBE_WATER = 39;
 constexpr u8 CUBE_LAVA_SECOND = 41;
-constexpr u8 SLAB_KIND_GEM_SEAM = 52;
 
 // ---- The kind table ---------------------------------------------------------------------
 
@@ -232,12 +238,6 @@ bool shot_exists(const Thing* t) {
     return t != nullptr && !thing_is_invalid(t) && (t->in_use_flags & TF_IN_USE) != 0;
 }
 
-// The shooter: the parent thing when it is another live thing.
-Thing* shot_shooter_of(const Thing* shot) {
-    if (shot->parent == 0 || shot->parent == shot->index || shot->parent >= THINGS_COUNT) return nullptr;
-    Thing* p = thing_get(shot->parent);
-    return shot_exists(p) ? p : nullptr;
-}
 
 bool shot_is_creature(const Thing* t) {
     return t != nullptr && t->thing_class == TCls_Creature;
@@ -503,8 +503,7 @@ namespace {
 
 void shot_drain_life(Thing* shooter, s32 damage) {
     if (!shot_is_creature(shooter)) return;
-    const s32 max = shot_by_level(shot_stats_of(shooter).base_health, shot_level_of(shooter));
-    shooter->health = static_cast<s16>(std::min<s32>(shooter->health + damage / 2, max));
+    shooter->health = static_cast<s16>(std::min<s32>(shooter->health + damage / 2, creature_full_health(shooter)));
 }
 
 void shot_push_creature(Thing* creature, const Thing* shot, const ShotKindInfo& info) {
@@ -762,10 +761,10 @@ void shot_damage_wall(Thing* shot, const MovePosition* proposed, u8 axes) {
         if (shooter != nullptr) shot_play_on(shooter, 72, 3);
         return;
     }
-    if (slab->kind != SLAB_KIND_GEM_SEAM) slab->health = static_cast<u8>(slab->health - damage);
+    if (slab->kind != SlK_GEMS) slab->health = static_cast<u8>(slab->health - damage);
     if (valuable) {
         s32 gold = damage * game.gold_per_gold_block / block;
-        if (slab->kind == SLAB_KIND_GEM_SEAM) gold = std::max(gold / 6, 1);
+        if (slab->kind == SlK_GEMS) gold = std::max(gold / 6, 1);
         creature_gain_mined_gold(shooter, gold);
     }
 }

@@ -90,6 +90,8 @@ constexpr u8 TMV_SHOT_LEVEL_AIMED = 0x10;
 // pitch without one) with the hit type that decides what it may hit; level is the level
 // of the lightning kinds. The last shot made, or null when none could be made.
 Thing* shot_fire(Thing* firing, Thing* target, s32 shot_kind, s32 level, s32 hit_type);
+// The shooter: the shot's parent when that is another thing in use, else null.
+Thing* shot_shooter_of(const Thing* shot);
 
 // The mover's calls: 1 when the shot stops at the thing (the move ends there), 0 when it
 // flies on.

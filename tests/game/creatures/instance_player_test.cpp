@@ -121,6 +121,46 @@ TEST_F(PlayerInstanceLevelOne, TheGrabTakesTheTargetIntoTheHandAtItsEnd) {
     EXPECT_NE(chicken->in_use_flags & TF_IN_HAND, 0);
 }
 
+TEST_F(PlayerInstanceLevelOne, AGrabEndingOnAFullHandOrAThingHeldMeanwhileTakesNothing) {
+    Dungeon* dungeon = &game.dungeons[0];
+    // The hand filled while it closed: the creature stays on the ground as it was.
+    Thing* wizard = make();
+    dungeon->hand_count = HAND_THINGS_MAX;
+    aim_at(wizard);
+    run(PlInst_HAND_GRAB);
+    EXPECT_EQ(v(dungeon->hand_count), HAND_THINGS_MAX);
+    EXPECT_EQ(wizard->in_use_flags & TF_IN_HAND, 0);
+    EXPECT_EQ(v(wizard->active_state), CrSt_CHOOSING_ACTIVITY);
+    EXPECT_EQ(v(player_->instance_target), 0);
+    // The creature was taken into the hand another way while the grab ran: it is held once.
+    dungeon->hand_count = 0;
+    aim_at(wizard);
+    set_player_instance(player_, PlInst_HAND_GRAB, 0);
+    process_player_instance(player_);
+    ASSERT_EQ(put_thing_into_hand(wizard, 0), 1);
+    process_player_instance(player_);
+    process_player_instance(player_);
+    EXPECT_EQ(v(player_->player_instance_id), 0);
+    EXPECT_EQ(v(dungeon->hand_count), 1);
+}
+
+TEST_F(PlayerInstanceLevelOne, LeavingNamesOnlyTheControlledCreature) {
+    Thing* wizard = make();
+    Thing* other = make();
+    aim_at(wizard);
+    run(PlInst_POSSESS_CREATURE);
+    run(PlInst_SETTLE_INTO_CREATURE);
+    ASSERT_EQ(v(wizard->active_state), CrSt_POSSESSED);
+    // A leave naming another of the player's creatures is cancelled: the possession stands.
+    aim_at(other);
+    set_player_instance(player_, PlInst_LEAVE_POSSESSED_CREATURE, 0);
+    EXPECT_EQ(v(player_->player_instance_id), 0);
+    EXPECT_EQ(v(player_->controlled_thing), v(wizard->index));
+    EXPECT_EQ(v(wizard->active_state), CrSt_POSSESSED);
+    EXPECT_NE(wizard->in_use_flags & TF_CONTROLLED, 0);
+    EXPECT_EQ(v(other->active_state), CrSt_CHOOSING_ACTIVITY);
+}
+
 TEST_F(PlayerInstanceLevelOne, AnInvalidTargetIsClearedAndNothingIsTaken) {
     Dungeon* dungeon = &game.dungeons[0];
     Thing* wizard = make();

@@ -117,6 +117,8 @@ const MineCase kMineCases[] = {
      10 * 1024, 190, false},
     {"endless seam, strength 100", "GAME\t49\t100\n", 52, -1, 200, 100 * 1024 / 250 / 6, 200, false},
     {"endless seam pays at least 1", "GAME\t49\t1\n", 52, -1, 200, 1, 200, false},
+    {"data set, endless seam outlasts a blow stronger than its health", "", 52, -1, 200, 256 * 1024 / 250 / 6,
+     200, false},
 };
 
 TEST_F(WorkBlowLevelOne, MiningBlowWinsGoldByStrengthAndBlockHealth) {

@@ -361,6 +361,21 @@ TEST_F(ShotHall, BouldersTurnAlongWallsAndOnlyKind15WearsDown) {
             EXPECT_EQ(sv(b->health), start) << "kind 20 never wears";
         }
     }
+    // A kind-15 boulder the walls wear below nothing ends.
+    shot_world();
+    game.boulder_hit_damage = 10;
+    Thing* worn = shot_fire(shot_creature(1, 2, 0, SHOT_HALL + SHOT_HALL_SIZE - 4, 40), nullptr, 15, 1, 1);
+    ASSERT_NE(worn, nullptr);
+    const u16 worn_number = worn->index;
+    worn->health = 5;
+    for (s32 turn = 0; turn < 200; ++turn) {
+        Thing* t = thing_get(worn_number);
+        if (!(t->in_use_flags & TF_IN_USE) || t->thing_class != TCls_Shot) break;
+        update_thing(t);
+    }
+    const Thing* after = thing_get(worn_number);
+    EXPECT_FALSE((after->in_use_flags & TF_IN_USE) && after->thing_class == TCls_Shot)
+        << "a worn-out boulder still rolls at health " << sv(after->health);
     // A boulder crushes a creature in its way and rolls on, worn by the crushing.
     shot_world();
     Thing* a = shot_creature(1, 2, 0, 35, 40);
