@@ -411,11 +411,21 @@ TEST_F(CombatLevelOne, AttackedWithoutAFightableEnemyItFleesUnlessUnseenAndUnatt
         << "a keeper's creature flees to its heart";
     EXPECT_EQ(v(ctrl(bug)->flee_position.y), v(heart->position.y));
 
-    // Unseen, invisible and unattacked: it neither fights nor flees.
-    Thing* ghost = make(kBug, 0, subtile(20, kRingY));
-    ctrl(ghost)->spell_flags |= CSPF_INVISIBLE;
-    EXPECT_EQ(v(creature_check_combat_or_flee(ghost)), 0);
-    EXPECT_NE(v(v_state(ghost)), CrSt_FLEEING);
+    // Hurt beside an enemy it would flee from, with no attacker of its own: seen, it flees;
+    // unseen and invisible, it neither fights nor flees.
+    game.dungeons[0].tendencies |= 0x02;
+    for (const bool invisible : {false, true}) {
+        SCOPED_TRACE(invisible ? "invisible" : "seen");
+        const s32 x = invisible ? 26 : 20;
+        Thing* ghost = make(kBug, 0, subtile(x, kRingY));
+        Thing* foe = make(kBarbarian, kHero, subtile(x + 3, kRingY));
+        ghost->health = 1;
+        ASSERT_TRUE(creature_wants_to_flee(ghost, foe));
+        if (invisible) ctrl(ghost)->spell_flags |= CSPF_INVISIBLE;
+        to_combat_turn_of(ghost);
+        EXPECT_EQ(v(creature_check_combat_or_flee(ghost)), invisible ? 0 : 1);
+        EXPECT_EQ(v(v_state(ghost)) == CrSt_FLEEING, !invisible);
+    }
 }
 
 TEST_F(CombatLevelOne, AFleeingCreatureAtItsRefugeTurnsOnANearEnemyAfterEightTurnsAndFightsToTheDeath) {
