@@ -1,5 +1,6 @@
 // Worker job continuation and the nearby search (see worker_continue.h).
 #include "game/creatures/worker_continue.h"
+#include "game/creatures/worker_internal.h"
 
 #include <cstdlib>
 
@@ -24,6 +25,8 @@
 
 namespace {
 
+using namespace worker_detail;
+
 constexpr const char* CONTINUE_MODULE = "creature";
 // The nearby search looks at things less than this far (map units, chessboard).
 constexpr s32 NEARBY_LIMIT = 768;
@@ -31,28 +34,11 @@ constexpr s32 NEARBY_LIMIT = 768;
 // these (subtiles, chessboard).
 constexpr s32 NEAREST_DIG_BOUND = 24;
 constexpr s32 NEAREST_JOB_BOUND = 28;
-constexpr s32 CONTINUE_TAKE_OVER_MARGIN = 1536;
 constexpr s32 CONTINUE_MAX_LEVEL = 9;
-constexpr s32 CONT_ANNOUNCE_NO_LIBRARY = 25;
-constexpr s32 CONT_ANNOUNCE_NO_PRISON = 26;
-constexpr s32 CONT_ANNOUNCE_NO_TRAINING = 28;
-constexpr s32 CONT_ANNOUNCE_NO_WORKSHOP = 29;
-constexpr s32 CONT_ANNOUNCE_NO_GRAVEYARD = 32;
-constexpr s32 CONTINUE_ANNOUNCE_DELAY = 1000;
-constexpr s32 CONT_EVENT_SPELLBOOK = 14;
-constexpr s32 CONT_EVENT_TRAP_CRATE = 24;
-constexpr s32 CONT_EVENT_DOOR_CRATE = 25;
-constexpr s32 CONT_EVENT_SPECIAL_BOX = 26;
 
-// Direction vectors: 0 up, 1 right, 2 down, 3 left; +1 turns clockwise.
-constexpr s32 cont_dir_x[4] = {0, 1, 0, -1};
-constexpr s32 cont_dir_y[4] = {-1, 0, 1, 0};
 // The ring of a slab clockwise from the side neighbour above: side, corner, side, ...
 constexpr s32 cont_ring_x[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 constexpr s32 cont_ring_y[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-// The reinforcing ring: from the top middle clockwise, the up-left corner last.
-constexpr s32 cont_wall_ring_x[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-constexpr s32 cont_wall_ring_y[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 // By the worker's place in its slab, (y mod 3) x 3 + (x mod 3): the direction along the wall
 // in which reinforcing goes on, and the nearest side of its own slab.
 constexpr s32 cont_along_wall[9] = {0, 1, 1, 0, 1, 2, 3, 3, 2};
@@ -64,14 +50,6 @@ CreatureControl* cont_control(const Thing* creature) {
 
 u16 cont_slab_centre(s32 sx, s32 sy) {
     return u16((3 * sx + 1) + 256 * (3 * sy + 1));
-}
-
-bool cont_slab_on_map(s32 sx, s32 sy) {
-    return sx >= 0 && sy >= 0 && sx < MAP_SLABS && sy < MAP_SLABS;
-}
-
-MapPosition cont_subtile_centre(s32 x, s32 y) {
-    return MapPosition{u16(x * 256 + 128), u16(y * 256 + 128), 0};
 }
 
 bool cont_walk_to(Thing* worker, s32 x, s32 y, s32 continue_state) {
@@ -98,14 +76,14 @@ bool cont_local_player(s32 player) {
 void cont_announce_missing(const Dungeon* dungeon, s32 player, s32 kind, bool any_with_space,
                            s32 announcement) {
     if (dungeon->room_available[kind] && cont_local_player(player) && !any_with_space)
-        announce_play(announcement, CONTINUE_ANNOUNCE_DELAY, 1);
+        announce_play(announcement, kRoomAnnounceDelay, 1);
 }
 
 // ---- Digging on ---------------------------------------------------------------------------
 
 // The slab's live task sends the worker to dig or mine it from its standing place.
 bool cont_dig_slab(Thing* worker, s32 sx, s32 sy) {
-    if (!cont_slab_on_map(sx, sy)) return false;
+    if (!slab_is_on_map(sx, sy)) return false;
     const u16 centre = cont_slab_centre(sx, sy);
     const s32 task = dig_stack_find_live(worker->owner, centre);
     if (task < 0) return false;
@@ -126,7 +104,7 @@ bool cont_dig_beside(Thing* worker, s32 sx, s32 sy) {
     const s32 first = s32(game_random(4));
     for (s32 i = 0; i < 4; ++i) {
         const s32 d = (first + i) % 4;
-        if (cont_dig_slab(worker, sx + cont_dir_x[d], sy + cont_dir_y[d])) return true;
+        if (cont_dig_slab(worker, sx + kDirX[d], sy + kDirY[d])) return true;
     }
     return false;
 }
@@ -159,7 +137,7 @@ bool cont_converter_target_taken(Thing* worker, s32 x, s32 y) {
         if (!converting || worker_walk_target_x(v) != x || worker_walk_target_y(v) != y) continue;
         const s32 dv = get_chessboard_distance_xy(v->position.x, v->position.y, x * 256, y * 256);
         const s32 dw = get_chessboard_distance_xy(worker->position.x, worker->position.y, x * 256, y * 256);
-        if (dw < dv && dv - dw > CONTINUE_TAKE_OVER_MARGIN) continue;
+        if (dw < dv && dv - dw > kTakeOverMargin) continue;
         return true;
     }
     return false;
@@ -167,7 +145,7 @@ bool cont_converter_target_taken(Thing* worker, s32 x, s32 y) {
 
 // The worker's own slab, or the slab beyond one of its doors: the plain tests and a walk.
 bool cont_claim_at(Thing* worker, ClaimWork work, s32 sx, s32 sy) {
-    if (!cont_slab_on_map(sx, sy) || !cont_slab_qualifies(worker, work, sx, sy)) return false;
+    if (!slab_is_on_map(sx, sy) || !cont_slab_qualifies(worker, work, sx, sy)) return false;
     const s32 x = 3 * sx + 1, y = 3 * sy + 1;
     if (worker_target_taken(worker, x, y)) return false;
     return cont_walk_to(worker, x, y, cont_claim_state(work));
@@ -179,7 +157,7 @@ bool cont_ring_search(Thing* worker, ClaimWork work) {
     for (s32 i = 0; i < 8; ++i) {
         const s32 k = (first + i) % 8;
         const s32 nx = sx + cont_ring_x[k], ny = sy + cont_ring_y[k];
-        if (!cont_slab_on_map(nx, ny) || !cont_slab_qualifies(worker, work, nx, ny)) continue;
+        if (!slab_is_on_map(nx, ny) || !cont_slab_qualifies(worker, work, nx, ny)) continue;
         const s32 x = 3 * nx + 1, y = 3 * ny + 1;
         const bool taken = work == ClaimWork::claim ? worker_target_taken(worker, x, y) != 0
                                                     : cont_converter_target_taken(worker, x, y);
@@ -190,7 +168,7 @@ bool cont_ring_search(Thing* worker, ClaimWork work) {
 }
 
 bool cont_door_of(s32 player, s32 sx, s32 sy) {
-    if (!cont_slab_on_map(sx, sy)) return false;
+    if (!slab_is_on_map(sx, sy)) return false;
     const SlabMapEntry* slab = slab_map_entry(sx, sy);
     return (slab->owner & 7) == player && (slab_kind_raised_flags(slab->kind) & MAPFL_DOOR) != 0;
 }
@@ -201,8 +179,8 @@ bool cont_claim_nearby(Thing* worker, ClaimWork work, bool beyond_doors) {
     if (cont_ring_search(worker, work)) return true;
     if (!beyond_doors) return false;
     for (s32 d = 0; d < 4; ++d) {
-        if (!cont_door_of(worker->owner, sx + cont_dir_x[d], sy + cont_dir_y[d])) continue;
-        if (cont_claim_at(worker, work, sx + 2 * cont_dir_x[d], sy + 2 * cont_dir_y[d])) return true;
+        if (!cont_door_of(worker->owner, sx + kDirX[d], sy + kDirY[d])) continue;
+        if (cont_claim_at(worker, work, sx + 2 * kDirX[d], sy + 2 * kDirY[d])) return true;
     }
     return false;
 }
@@ -215,7 +193,7 @@ s32 cont_place_in_slab(const Thing* worker) {
 
 // A reinforceable slab to which the worker can go becomes its target.
 bool cont_reinforce_slab(Thing* worker, s32 sx, s32 sy) {
-    if (!cont_slab_on_map(sx, sy) || worker_can_reinforce_slab(worker, sx, sy) != 1) return false;
+    if (!slab_is_on_map(sx, sy) || worker_can_reinforce_slab(worker, sx, sy) != 1) return false;
     const u16 centre = cont_slab_centre(sx, sy);
     if (!worker_go_to_reinforce_place(worker, centre)) return false;
     CreatureControl* cctrl = cont_control(worker);
@@ -232,7 +210,7 @@ bool cont_carry_prisoner_nearby(Thing* worker, Dungeon* dungeon) {
     if (find_nearest_room_with_spare_capacity(worker, player, RoK_PRISON, 0, 1) == nullptr) {
         cont_announce_missing(dungeon, player, RoK_PRISON,
                               find_room_with_spare_capacity(player, RoK_PRISON, 1) != nullptr,
-                              CONT_ANNOUNCE_NO_PRISON);
+                              kAnnounceNoPrison);
         return false;
     }
     const ThingList* creatures = thing_class_list_for(TCls_Creature);
@@ -256,7 +234,7 @@ bool cont_carry_body_nearby(Thing* worker, Dungeon* dungeon) {
     if (find_nearest_room_with_spare_capacity(worker, player, RoK_GRAVEYARD, 0, 1) == nullptr) {
         cont_announce_missing(dungeon, player, RoK_GRAVEYARD,
                               find_room_with_spare_capacity(player, RoK_GRAVEYARD, 1) != nullptr,
-                              CONT_ANNOUNCE_NO_GRAVEYARD);
+                              kAnnounceNoGraveyard);
         return false;
     }
     const ThingList* bodies = thing_class_list_for(TCls_DeadCreature);
@@ -283,7 +261,7 @@ bool cont_carry_spellbook_nearby(Thing* worker, Dungeon* dungeon) {
     if (find_nearest_room_with_spare_storage(worker, player, RoK_RESEARCH, 0) == nullptr) {
         cont_announce_missing(dungeon, player, RoK_RESEARCH,
                               find_room_with_spare_storage(player, RoK_RESEARCH) != nullptr,
-                              CONT_ANNOUNCE_NO_LIBRARY);
+                              kAnnounceNoLibrary);
         return false;
     }
     const ThingList* objects = thing_class_list_for(TCls_Object);
@@ -297,7 +275,7 @@ bool cont_carry_spellbook_nearby(Thing* worker, Dungeon* dungeon) {
             continue;
         if (!cont_walk_to_thing(worker, t, CrSt_PICKING_UP_SPELLBOOK)) continue;
         event_create_or_refresh_near(t->position.x, t->position.y,
-                                     object_is_special_box(t) ? CONT_EVENT_SPECIAL_BOX : CONT_EVENT_SPELLBOOK,
+                                     object_is_special_box(t) ? kEventSpecialBox : kEventSpellbook,
                                      player, t->index);
         cont_control(worker)->job_thing = t->index;
         return true;
@@ -333,14 +311,14 @@ bool cont_carry_crate_nearby(Thing* worker, Dungeon* dungeon) {
         if (find_nearest_room_with_spare_storage(worker, player, RoK_WORKSHOP, 0) == nullptr) {
             cont_announce_missing(dungeon, player, RoK_WORKSHOP,
                                   find_room_with_spare_storage(player, RoK_WORKSHOP) != nullptr,
-                                  CONT_ANNOUNCE_NO_WORKSHOP);
+                                  kAnnounceNoWorkshop);
             continue;
         }
         if (crate_taken_by_other_worker(worker, t) ||
             !cont_walk_to_thing(worker, t, CrSt_PICKING_UP_WORKSHOP_CRATE))
             continue;
         event_create_or_refresh_near(t->position.x, t->position.y,
-                                     object_is_trap_box(t) ? CONT_EVENT_TRAP_CRATE : CONT_EVENT_DOOR_CRATE,
+                                     object_is_trap_box(t) ? kEventTrapCrate : kEventDoorCrate,
                                      player, t->index);
         cont_control(worker)->job_thing = t->index;
         return true;
@@ -445,7 +423,7 @@ s32 cont_continue_training(Thing* worker) {
         }
         if (room == nullptr && cont_local_player(player) &&
             find_room_with_spare_capacity(player, RoK_TRAINING, 1) == nullptr)
-            announce_play(CONT_ANNOUNCE_NO_TRAINING, 0, 1);
+            announce_play(kAnnounceNoTraining, 0, 1);
     }
     cctrl->job_class = WORKER_CLASS_NONE;
     return 0;
@@ -552,7 +530,7 @@ s32 worker_take_nearest_claim_job(Thing* worker) {
             continue;
         }
         if (worker_target_taken(worker, x, y)) continue;
-        MapPosition pos = cont_subtile_centre(x, y);
+        MapPosition pos = room_detail::subtile_centre(x, y);
         pos.z = u16(get_thing_floor_height_at(worker, &pos));
         if (!creature_setup_route(worker, &pos, 0)) continue;
         best = i;
@@ -591,7 +569,7 @@ s32 worker_reinforce_along_wall(Thing* worker) {
     const s32 tsx = (target & 0xFF) / 3, tsy = (target >> 8) / 3;
     const s32 d = cont_along_wall[cont_place_in_slab(worker)];
     for (s32 side : {d, (d + 2) % 4})
-        if (cont_reinforce_slab(worker, tsx + cont_dir_x[side], tsy + cont_dir_y[side])) return 1;
+        if (cont_reinforce_slab(worker, tsx + kDirX[side], tsy + kDirY[side])) return 1;
     return 0;
 }
 
@@ -600,7 +578,7 @@ s32 worker_reinforce_next_to_self(Thing* worker) {
     const s32 d = cont_nearest_side[cont_place_in_slab(worker)];
     for (s32 i = 0; i < 4; ++i) {
         const s32 side = (d + i) % 4;
-        if (cont_reinforce_slab(worker, sx + cont_dir_x[side], sy + cont_dir_y[side])) return 1;
+        if (cont_reinforce_slab(worker, sx + kDirX[side], sy + kDirY[side])) return 1;
     }
     return 0;
 }
@@ -608,7 +586,7 @@ s32 worker_reinforce_next_to_self(Thing* worker) {
 s32 worker_reinforce_ring(Thing* worker) {
     const s32 sx = thing_stl_x(worker) / 3, sy = thing_stl_y(worker) / 3;
     for (s32 k = 0; k < 8; ++k)
-        if (cont_reinforce_slab(worker, sx + cont_wall_ring_x[k], sy + cont_wall_ring_y[k])) return 1;
+        if (cont_reinforce_slab(worker, sx + cont_ring_x[k], sy + cont_ring_y[k])) return 1;
     return 0;
 }
 
@@ -635,7 +613,7 @@ s32 worker_take_nearest_reinforce_job(Thing* worker) {
         best_y = py;
     }
     if (best < 0) return 0;
-    MapPosition pos = cont_subtile_centre(best_x, best_y);
+    MapPosition pos = room_detail::subtile_centre(best_x, best_y);
     pos.z = u16(get_thing_floor_height_at(worker, &pos));
     if (!creature_move_to_position(worker, &pos, 0)) return 0;
     worker->continue_state = CrSt_ARRIVED_TO_REINFORCE;

@@ -1,5 +1,6 @@
 // Taking worker jobs from the list (see worker_take.h).
 #include "game/creatures/worker_take.h"
+#include "game/creatures/worker_internal.h"
 
 #include <cstdlib>
 
@@ -25,34 +26,15 @@
 
 namespace {
 
+using namespace worker_detail;
+
 constexpr const char* TAKE_MODULE = "creature";
-// A worker takes over a spot from another only when it is more than two slabs nearer.
-constexpr s32 TAKE_OVER_MARGIN = 1536;
-// Announcements of a missing room for the carrying jobs, and their repeat delay.
-constexpr s32 TAKE_ANNOUNCE_NO_LIBRARY = 25;
-constexpr s32 TAKE_ANNOUNCE_NO_PRISON = 26;
-constexpr s32 TAKE_ANNOUNCE_NO_WORKSHOP = 29;
-constexpr s32 TAKE_ANNOUNCE_NO_GRAVEYARD = 32;
-constexpr s32 TAKE_ROOM_ANNOUNCE_DELAY = 1000;
-// Events raised at a thing a worker sets off to carry.
-constexpr s32 TAKE_EVENT_SPELLBOOK = 14;
-constexpr s32 TAKE_EVENT_TRAP_CRATE = 24;
-constexpr s32 TAKE_EVENT_DOOR_CRATE = 25;
-constexpr s32 TAKE_EVENT_SPECIAL_BOX = 26;
 // Workshop item classes of the crates.
 constexpr s32 TAKE_CRATE_CLASS_TRAP = 8;
 constexpr s32 TAKE_CRATE_CLASS_DOOR = 9;
 
-// Direction vectors: 0 up, 1 right, 2 down, 3 left.
-constexpr s32 take_dir_x[4] = {0, 1, 0, -1};
-constexpr s32 take_dir_y[4] = {-1, 0, 1, 0};
-
 CreatureControl* take_control(const Thing* creature) {
     return creature_control_get(creature->control_number);
-}
-
-MapPosition take_subtile_centre(s32 x, s32 y) {
-    return MapPosition{u16(x * 256 + 128), u16(y * 256 + 128), 0};
 }
 
 bool take_on_map(s32 x, s32 y) {
@@ -68,7 +50,7 @@ bool take_can_stand(s32 x, s32 y) {
 
 // Routes toward the centre of the subtile at its floor height.
 bool take_setup_route_to(Thing* worker, s32 x, s32 y) {
-    MapPosition pos = take_subtile_centre(x, y);
+    MapPosition pos = room_detail::subtile_centre(x, y);
     pos.z = u16(get_thing_floor_height_at(worker, &pos));
     return creature_setup_route(worker, &pos, 0) != 0;
 }
@@ -89,7 +71,7 @@ bool take_local_player(s32 player) {
 // its rooms of the kind has space anywhere.
 void take_announce_missing(s32 player, bool any_with_space, s32 announcement) {
     if (take_local_player(player) && !any_with_space)
-        announce_play(announcement, TAKE_ROOM_ANNOUNCE_DELAY, 1);
+        announce_play(announcement, kRoomAnnounceDelay, 1);
 }
 
 bool take_has_room_kind(const Dungeon* dungeon, s32 kind) {
@@ -215,7 +197,7 @@ s32 worker_target_taken(Thing* worker, s32 stl_x, s32 stl_y) {
         if (worker_walk_target_x(v) != stl_x || worker_walk_target_y(v) != stl_y) continue;
         const s32 dv = get_chessboard_distance_xy(v->position.x, v->position.y, tx, ty);
         const s32 dw = get_chessboard_distance_xy(worker->position.x, worker->position.y, tx, ty);
-        if (dw < dv && dv - dw > TAKE_OVER_MARGIN) continue;
+        if (dw < dv && dv - dw > kTakeOverMargin) continue;
         return 1;
     }
     return 0;
@@ -229,12 +211,12 @@ s32 find_dig_standing_place(Thing* worker, u16 position, s32* out_x, s32* out_y)
     const s32 first = take_first_side(worker, cx, cy);
     for (s32 i = 0; i < 4; ++i) {
         const s32 d = (first + i) % 4;
-        const s32 bx = cx + 2 * take_dir_x[d], by = cy + 2 * take_dir_y[d];
+        const s32 bx = cx + 2 * kDirX[d], by = cy + 2 * kDirY[d];
         if (!take_can_stand(bx, by)) continue;
         const s32 along[3] = {-1, (d + 3) % 4, (d + 1) % 4};
         for (s32 a : along) {
-            const s32 x = a < 0 ? bx : bx + take_dir_x[a];
-            const s32 y = a < 0 ? by : by + take_dir_y[a];
+            const s32 x = a < 0 ? bx : bx + kDirX[a];
+            const s32 y = a < 0 ? by : by + kDirY[a];
             if (!take_can_stand(x, y)) continue;
             if (gem_seam && gold_pile_is_full_at(x, y)) continue;
             if (other_creature_on_subtile_in_state(worker, x, y, CrSt_DIGGING) ||
@@ -256,7 +238,7 @@ s32 find_reinforce_standing_place(Thing* worker, u16 position, s32* out_x, s32* 
     const s32 first = take_first_side(worker, cx, cy);
     for (s32 i = 0; i < 4; ++i) {
         const s32 d = (first + i) % 4;
-        const s32 x = cx + 2 * take_dir_x[d], y = cy + 2 * take_dir_y[d];
+        const s32 x = cx + 2 * kDirX[d], y = cy + 2 * kDirY[d];
         if (!take_on_map(x, y) || !slab_is_player_ground(worker->owner, x / 3, y / 3)) continue;
         if (other_creature_on_subtile_in_state(worker, x, y, CrSt_REINFORCING_WALL)) continue;
         if (worker_target_taken(worker, x, y)) continue;
@@ -364,7 +346,7 @@ s32 worker_take_listed_job(Thing* worker) {
                 if (find_nearest_room_with_spare_capacity(worker, player, RoK_PRISON, 0, 1) == nullptr) {
                     take_announce_missing(player,
                                           find_room_with_spare_capacity(player, RoK_PRISON, 1) != nullptr,
-                                          TAKE_ANNOUNCE_NO_PRISON);
+                                          kAnnounceNoPrison);
                     take_clear(dungeon, index);
                     return -1;
                 }
@@ -379,7 +361,7 @@ s32 worker_take_listed_job(Thing* worker) {
                 if (find_nearest_room_with_spare_capacity(worker, player, RoK_GRAVEYARD, 0, 1) == nullptr) {
                     take_announce_missing(player,
                                           find_room_with_spare_capacity(player, RoK_GRAVEYARD, 1) != nullptr,
-                                          TAKE_ANNOUNCE_NO_GRAVEYARD);
+                                          kAnnounceNoGraveyard);
                     take_clear(dungeon, index);
                     return -1;
                 }
@@ -393,7 +375,7 @@ s32 worker_take_listed_job(Thing* worker) {
                 if (find_nearest_room_with_spare_storage(worker, player, RoK_RESEARCH, 0) == nullptr) {
                     take_announce_missing(player,
                                           find_room_with_spare_storage(player, RoK_RESEARCH) != nullptr,
-                                          TAKE_ANNOUNCE_NO_LIBRARY);
+                                          kAnnounceNoLibrary);
                     take_clear(dungeon, index);
                     return -1;
                 }
@@ -401,8 +383,8 @@ s32 worker_take_listed_job(Thing* worker) {
                 if (take_carry_job(worker, dungeon, index, x, y, book, CrSt_PICKING_UP_SPELLBOOK) < 0)
                     return -1;
                 event_create_or_refresh_near(x * 256 + 128, y * 256 + 128,
-                                             object_is_special_box(book) ? TAKE_EVENT_SPECIAL_BOX
-                                                                         : TAKE_EVENT_SPELLBOOK,
+                                             object_is_special_box(book) ? kEventSpecialBox
+                                                                         : kEventSpellbook,
                                              player, book->index);
                 cctrl->job_thing = book->index;
                 return 1;
@@ -429,7 +411,7 @@ s32 worker_take_listed_job(Thing* worker) {
                 if (find_nearest_room_with_spare_storage(worker, player, RoK_WORKSHOP, 0) == nullptr) {
                     take_announce_missing(player,
                                           find_room_with_spare_storage(player, RoK_WORKSHOP) != nullptr,
-                                          TAKE_ANNOUNCE_NO_WORKSHOP);
+                                          kAnnounceNoWorkshop);
                     take_clear(dungeon, index);
                     return -1;
                 }
@@ -439,8 +421,8 @@ s32 worker_take_listed_job(Thing* worker) {
                 const s32 item_class = room_detail::crate_item_class_of_model(crate->model);
                 if (item_class == TAKE_CRATE_CLASS_TRAP || item_class == TAKE_CRATE_CLASS_DOOR)
                     event_create_or_refresh_near(x * 256 + 128, y * 256 + 128,
-                                                 item_class == TAKE_CRATE_CLASS_TRAP ? TAKE_EVENT_TRAP_CRATE
-                                                                                     : TAKE_EVENT_DOOR_CRATE,
+                                                 item_class == TAKE_CRATE_CLASS_TRAP ? kEventTrapCrate
+                                                                                     : kEventDoorCrate,
                                                  player, crate->index);
                 cctrl->job_thing = crate->index;
                 return 1;
