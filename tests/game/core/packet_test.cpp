@@ -490,6 +490,10 @@ TEST_F(Packets, AnyPacketBytesAreAppliedSafely) {
         for (u32 b = 0; b < PACKETS_BYTES; ++b) bytes[b] = static_cast<u8>(seed_random(seed, 256));
         if (seed_random(seed, 2))
             game.packets[seed_random(seed, 5)].action = static_cast<u8>(seed_random(seed, 130));
+        // Most turns come from machines in step (one checksum); every eighth goes out of step,
+        // so the resynchronisation takes its share of the bytes too.
+        if (seed_random(seed, 8) != 0)
+            for (Packet& packet : game.packets) packet.checksum = game.packets[0].checksum;
         netsync_turn();
         game.game_flags = 0;
     }
