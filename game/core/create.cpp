@@ -192,7 +192,7 @@ Thing* thing_new_creature(const MapPosition* pos, s32 model, s32 owner) {
 
     creature_set_level(thing, 0);
     const s32 level = cctrl->exp_level;
-    const s32 health = s32{stats.health} + s32{stats.health} * level * 35 / 100;
+    const s32 health = creature_max_health_at_level(model, level);
     thing->health = static_cast<s16>(health);
     cctrl->max_health = static_cast<u16>(health);
 

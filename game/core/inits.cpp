@@ -401,7 +401,7 @@ void creature_scores_init() {
         s64 v[5];
         fighting_values(game.creature_stats[kind], v);
         s64 base = 0;
-        for (s64 x : v) base += x + x * 315 / 100;
+        for (s64 x : v) base += creature_value_at_level(static_cast<s32>(x), 9);
         if (base == 0 && kind != 0 && kind != 31)
             report_error("inits", __LINE__, "COULDN'T GET A CREATURE SCORE (%d)", kind);
         divisor = std::max(divisor, base);
@@ -415,7 +415,7 @@ void creature_scores_init() {
         fighting_values(game.creature_stats[kind], v);
         for (int j = 0; j < 10; ++j) {
             s64 sum = 0;
-            for (s64 x : v) sum += x + j * x * 35 / 100;
+            for (s64 x : v) sum += creature_value_at_level(static_cast<s32>(x), j);
             // A negative health from the file would give a negative score: held at 0.
             const s64 score = std::clamp<s64>(sum * 200 / divisor, 0, 255);
             game.creature_scores[kind][j] = static_cast<u8>(score);

@@ -225,6 +225,13 @@ void store_creature(int kind, int column, s32 value) {
                      kind, static_cast<int>(value));
         value = std::clamp<s32>(value, 0, 32767);
     }
+    // Full health at a level divides by the full health at the level before, and health is
+    // 16-bit: the base health is bounded to 1 .. the most whose top-level health still fits.
+    if (column == CREATURE_BASE_HEALTH_COLUMN && (value < 1 || value > CREATURE_BASE_HEALTH_MAX)) {
+        report_error("file", __LINE__, "XLS file: creature %d base health %d bounded to 1..%d", kind,
+                     static_cast<int>(value), static_cast<int>(CREATURE_BASE_HEALTH_MAX));
+        value = std::clamp<s32>(value, 1, CREATURE_BASE_HEALTH_MAX);
+    }
     store(reinterpret_cast<u8*>(&game.creature_stats[kind]), c, value);
 }
 
@@ -306,6 +313,12 @@ void store_game_value(int index, s32 v) {
         case 55: game.pay_day_interval = static_cast<u32>(v); break;
         case 56: game.gold_constants.gold_pile_amount = std::max<s16>(w, 0); break;
         case 58: {
+            // The heart's health is shown and judged as a share of this: bounded to 1..32767
+            // (16-bit health).
+            if (v < 1 || v > 32767)
+                report_error("file", __LINE__, "XLS file: GAME 58 heart health %d bounded to 1..32767",
+                             static_cast<int>(v));
+            v = std::clamp<s32>(v, 1, 32767);
             game.heart_max_health = v;
             // The heart object model's start health.
             const u16 h = static_cast<u16>(v);

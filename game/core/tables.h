@@ -37,6 +37,10 @@ constexpr int CREATURE_TURN_SPEED_COLUMN = 43;
 // reach past the footprint table or name a size class no route can be planned for.
 constexpr int CREATURE_FOOTPRINT_COLUMN = 45;
 constexpr s32 CREATURE_FOOTPRINT_MAX = 718;
+// The base health column, bounded to 1..7895 where it is read: health at a level divides by
+// the health at the level before, and the top level's (base x 415 / 100) must fit 16 bits.
+constexpr int CREATURE_BASE_HEALTH_COLUMN = 5;
+constexpr s32 CREATURE_BASE_HEALTH_MAX = 7895;
 // The walking animation column, bounded to 0..32767 where it is read: the walking animation
 // speed divides by it + 1.
 constexpr int CREATURE_WALK_ANIM_SPEED_COLUMN = 48;

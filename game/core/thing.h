@@ -215,6 +215,7 @@ struct CreatureSpellSlot {
 enum : u8 {
     CCF_IN_USE = 0x01,
     CCF_AWAY_FROM_HOME = 0x02, // held away from its owner's ground (prison, torture, dropped)
+    CCF_UNCONSCIOUS = 0x04,    // knocked out (state 67)
     CCF_STUCK_IN_WALL = 0x08,  // stood inside a wall at the start of its last move
     CCF_IN_ROOM_LIST = 0x20,   // in a room's worker list
     CCF_FORWARD_SET = 0x40,    // speed_this_turn was set this turn
@@ -249,6 +250,7 @@ enum : u8 {
 enum : u8 {
     CSPF_SLOW = 0x01,
     CSPF_SPEED = 0x02,
+    CSPF_ARMOUR = 0x04,    // the armour spell: armour x 5 / 4 against damage
     CSPF_INVISIBLE = 0x20, // unseen by others while attack_visibility is not above 0
 };
 

@@ -90,8 +90,7 @@ int creature_combat_turn(const Thing* creature) {
 }
 
 s32 creature_full_health(const Thing* creature) {
-    const s32 base = stats_of(creature).base_health;
-    return base + base * control_of_thing(creature)->exp_level * 35 / 100;
+    return creature_max_health_at_level(creature->model, control_of_thing(creature)->exp_level);
 }
 
 int creature_has_ranged_attack(Thing* creature) {

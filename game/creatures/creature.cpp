@@ -426,24 +426,6 @@ int creature_move_to_nearby_floor(Thing* creature) {
 
 // ---- Services of other subjects (least forms until their modules land) ------------------
 
-void apply_damage_to_thing(Thing* thing, s32 amount, s32 /*dealing_player*/) {
-    if (amount <= 0) return;
-    thing->health = s16(thing->health - amount);
-}
-void thing_damage(Thing* thing, s32 amount, s32 /*dealing_player*/) {
-    if (amount <= 0) return;
-    thing->health = s16(std::max<s32>(thing->health - amount, -32768));
-}
-int creature_try_level_up(Thing* creature) {
-    CreatureControl* cctrl = creature_control_get(creature->control_number);
-    const CreatureStats& stats = game.creature_stats[creature->model % CREATURE_MODELS_COUNT];
-    const s32 units = stats.exp_for_level[cctrl->exp_level % 10];
-    const u64 need = u64(u32(units > 0 ? units : 0)) * 256u;
-    if (cctrl->exp_points < need) return 0;
-    cctrl->exp_points = u32(cctrl->exp_points - need);
-    cctrl->state_flags = u8(cctrl->state_flags | CSF_LEVEL_UP);
-    return 1;
-}
 void creature_leave_door_fight(Thing* /*creature*/) {}
 void creature_gain_mined_gold(Thing* creature, s32 gold) {
     if (creature == nullptr || gold <= 0 || creature->thing_class != TCls_Creature) return;
@@ -451,51 +433,6 @@ void creature_gain_mined_gold(Thing* creature, s32 gold) {
     if (creature->owner >= 0 && creature->owner < DUNGEONS_COUNT) game.dungeons[creature->owner].gold_mined += gold;
 }
 void creature_cast_self_spell(Thing* /*creature*/) {}
-// Least form until death and experience land: the creature gives up every fight, leaves its
-// state and is removed (no body is left, no kill is counted).
-void creature_kill(Thing* creature, Thing* /*killer*/, s32 /*kill_owner*/, u8, u8, u8) {
-    if (thing_is_invalid(creature) || creature->thing_class != TCls_Creature || creature->control_number == 0)
-        return;
-    creature_leave_all_combat(creature);
-    cleanup_creature_state(creature);
-    thing_delete(creature, 0);
-}
-int creature_level_up(Thing* /*creature*/) {
-    return 0;
-}
-void creature_set_level(Thing* creature, s32 exp_level) {
-    if (exp_level < 0) exp_level = 0;
-    if (exp_level > 9) exp_level = 9;
-    CreatureControl* cctrl = creature_control_get(creature->control_number);
-    cctrl->exp_level = u8(exp_level);
-    // Least form until levels and experience land: the kind's instances learned by this
-    // level (levels counted from 1) become available.
-    const CreatureStats& stats = game.creature_stats[creature->model % CREATURE_MODELS_COUNT];
-    for (s32 i = 0; i < 10; ++i) {
-        const u8 instance = stats.learned_instance[i];
-        if (instance != 0 && instance < CREATURE_INSTANCES_COUNT && stats.learned_at_level[i] != 0 &&
-            stats.learned_at_level[i] <= exp_level + 1)
-            cctrl->instances_available[instance] = 1;
-    }
-}
-void creature_set_level_full_health(Thing* creature, s32 exp_level) {
-    creature_set_level(creature, exp_level);
-    s32 level = creature_control_get(creature->control_number)->exp_level;
-    s32 base = game.creature_stats[creature->model % CREATURE_MODELS_COUNT].base_health;
-    creature->health = s16(base + base * level * 35 / 100);
-}
-int creature_heal(Thing* creature, s32 amount) {
-    const CreatureControl* cctrl = creature_control_get(creature->control_number);
-    if (amount <= 0 || creature->health >= s32{cctrl->max_health}) return 0;
-    const s32 health = creature->health + amount;
-    creature->health = static_cast<s16>(health > cctrl->max_health ? cctrl->max_health : health);
-    return 1;
-}
-int creature_heal_with_flash(Thing* creature, s32 amount) {
-    if (!creature_heal(creature, amount)) return 0;
-    creature->hit_flash_turns = 8;
-    return 1;
-}
 int dead_body_is_free(Thing* thing) {
     return thing->thing_class == TCls_DeadCreature && (thing->in_use_flags & TF_CONTROLLED) == 0;
 }

@@ -323,11 +323,36 @@ int creature_move_to_nearby_floor(Thing* creature);
 
 // ---- Creature services of other subjects --------------------------------------------------
 
+// ---- Damage, death and experience (creature_damage.cpp) ----------------------------------
+
+// The common entry for damage: a positive amount goes through thing_damage, and a creature
+// flashes red for 8 turns.
 void apply_damage_to_thing(Thing* thing, s32 amount, s32 dealing_player);
-// Damage to a thing of any class (doors, objects) on behalf of the player (-1 none).
+// Damage to a creature (through its armour), an object or a door on behalf of the player
+// (-1 none); other classes take none. Nothing when the amount is not positive or health is
+// already below 0.
 void thing_damage(Thing* thing, s32 amount, s32 dealing_player);
+// Damage past the armour and without credit (hunger, torture): health drops and the creature
+// flashes, when its health is not negative and the damage positive.
+void creature_damage_unarmoured(Thing* creature, s32 damage);
 // Turns earned experience into a level-up request: 1 when a level was earned.
 int creature_try_level_up(Thing* creature);
+// Asks for a level-up when the owner's level limit for the kind allows one (and the creature
+// is below level 9 or its kind grows up into another).
+void creature_request_level_up(Thing* creature);
+// A stat grown by 35% a level: value + value x level x 35 / 100, in that order.
+s32 creature_value_at_level(s32 value, s32 level);
+// The full health of a creature of the kind at the experience level.
+s32 creature_max_health_at_level(s32 kind, s32 level);
+// The death proper (called by creature_kill alone): the gold thrown out, the rebirth in the
+// lair or the kind's death and its body.
+void creature_die(Thing* creature, u8 no_body);
+// Replaces the creature by a dead body of its kind, owner and level in the style
+// (DEAD_CREATURE_DYING or DEAD_CREATURE_LYING); null when no thing is free.
+Thing* make_dead_body(Thing* creature, u8 body_style);
+// State 67: the knocked-out creature counts down and wakes in its start state (1 then).
+s16 process_unconscious(Thing* creature);
+s16 cleanup_unconscious(Thing* creature);
 // A creature hit by another owner's shot gives up fighting a door.
 void creature_leave_door_fight(Thing* creature);
 // Gold mined by a creature's blow goes to what it carries (dropped as a pile at its kind's
@@ -335,9 +360,17 @@ void creature_leave_door_fight(Thing* creature);
 void creature_gain_mined_gold(Thing* creature, s32 gold);
 // creature_can_navigate_to: navigation/routes.h.
 void creature_cast_self_spell(Thing* creature);
+// Kills a creature, or knocks it out when the killer's owner has a prison and imprisons:
+// killer thing or nil, killer owner or -1, then the flags no body, count the kill and never
+// knock out.
 void creature_kill(Thing* creature, Thing* killer, s32 kill_owner, u8 flag_a, u8 flag_b, u8 flag_c);
+// Applies a requested level-up each turn: 1 a level gained, -1 the creature was replaced by
+// its grown-up form (the thing no longer exists), 0 otherwise.
 int creature_level_up(Thing* creature);
 u16 creature_send_to_room(Thing* creature, Room* room);
+// Sets the level (held within 0..9): full health and sprite size follow the level, health
+// keeps its share of the full health, and the kind's instances learned by then become
+// available. The second form then gives the creature its full health.
 void creature_set_level(Thing* creature, s32 exp_level);
 void creature_set_level_full_health(Thing* creature, s32 exp_level);
 // Raises health by the amount up to the creature's max_health: 1 when it changed, 0 when

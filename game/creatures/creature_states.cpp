@@ -209,8 +209,8 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, cleanup_leave_room_worker, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 63, 1, 1},
     // 66 slapped; to come: the hand (slap and drop)
     {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 1, 0, 1, 0, 0, 0, 0, 1},
-    // 67 unconscious; to come: the unconscious state of creature death
-    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 9, 0, 0, 0, 1, 0, 0, 1},
+    // 67 unconscious
+    {process_unconscious, cleanup_unconscious, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 9, 0, 0, 0, 1, 0, 0, 1},
     // 68 picking_up_prisoner
     {process_picking_up_prisoner, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
     // 69 worker_idling

@@ -253,7 +253,7 @@ s32 shot_level_of(const Thing* creature) {
 
 // A stat grown by 35% a level.
 s32 shot_by_level(s32 value, s32 level) {
-    return value + value * level * 35 / 100;
+    return creature_value_at_level(value, level);
 }
 
 MapPosition shot_clamped(s32 x, s32 y, s32 z) {

@@ -14,6 +14,7 @@
 #include "game/core/inits.h"
 #include "game/core/structs.h"
 #include "game/core/tools.h"
+#include "game/creatures/creature.h"
 #include "game/creatures/instance.h"
 #include "game/fabric/door.h"
 #include "game/fabric/shot.h"
@@ -66,10 +67,11 @@ TEST_F(Tables, SectionWordsByPrefixAndCase) {
     }
 }
 
+// The rules on a 16-bit column without bounds (column 15, the hunger value).
 TEST_F(Tables, IntegerRules) {
     struct Case {
         const char* cell;
-        s16 health;
+        s16 eats;
     } cases[] = {
         {"120", 120},  {"-45", -45},
         {"+7", 7},     {" 33", 33},
@@ -78,10 +80,45 @@ TEST_F(Tables, IntegerRules) {
     };
     for (const Case& c : cases) {
         SetUp();
-        const std::string line = std::string("CREATURE\t2\t0\t0\t0\t0\t") + c.cell + "\n";
-        ASSERT_EQ(parse(line), 1);
-        EXPECT_EQ(v(game.creature_stats[2].base_health), c.health) << c.cell;
+        std::string line = "CREATURE\t2";
+        for (int col = 1; col < 15; ++col) line += "\t0";
+        ASSERT_EQ(parse(line + "\t" + c.cell + "\n"), 1);
+        EXPECT_EQ(v(game.creature_stats[2].eats), c.eats) << c.cell;
     }
+}
+
+// A base health of 0 would divide health by zero at the first level change, one whose top
+// level overflows 16 bits would wrap; a heart health of 0 divides the heart's share: the
+// reader bounds them and says so.
+TEST_F(Tables, HealthsAreBoundedWhereRead) {
+    struct Case {
+        const char* cell;
+        s16 base_health;
+        s32 heart;
+        bool reported;
+    } cases[] = {
+        {"0", 1, 1, true},
+        {"-45", 1, 1, true},
+        {"1", 1, 1, false},
+        {"600", 600, 600, false},
+        {"7895", 7895, 7895, false},
+        {"7896", 7895, 7896, true},
+        {"70000", 7895, 32767, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        report_error_reset();
+        const std::string text =
+            std::string("CREATURE\t2\t0\t0\t0\t0\t") + c.cell + "\nGAME\t58\t" + c.cell + "\n";
+        ASSERT_EQ(parse(text), 1) << c.cell;
+        EXPECT_EQ(v(game.creature_stats[2].base_health), c.base_health) << c.cell;
+        EXPECT_EQ(v(game.heart_max_health), c.heart) << c.cell;
+        EXPECT_EQ(object_config_view(5).start_health, c.heart) << c.cell;
+        EXPECT_EQ(report_error_count() != 0, c.reported) << c.cell;
+    }
+    // The top level's health of the largest base still fits.
+    EXPECT_LE(creature_value_at_level(CREATURE_BASE_HEALTH_MAX, 9), 32767);
+    EXPECT_GT(creature_value_at_level(CREATURE_BASE_HEALTH_MAX + 1, 9), 32767);
 }
 
 TEST_F(Tables, TurnSpeedIsStoredInGameAngles) {
@@ -111,7 +148,8 @@ TEST_F(Tables, FootprintsAreBoundedToTheLargestSizeClass) {
     for (const Case& c : cases) {
         report_error_reset();
         std::string line = "CREATURE\t7";
-        for (int col = 1; col < CREATURE_FOOTPRINT_COLUMN; ++col) line += "\t0";
+        for (int col = 1; col < CREATURE_FOOTPRINT_COLUMN; ++col)
+            line += col == CREATURE_BASE_HEALTH_COLUMN ? "\t10" : "\t0";
         line += "\t" + std::to_string(c.value) + "\t256\n";
         ASSERT_EQ(parse(line), 1);
         EXPECT_EQ(v(game.creature_stats[7].footprint), c.stored) << c.value;

@@ -179,7 +179,9 @@ TEST_F(CreatureLists, OutsideChangesCleanUpAndClearTheWalk) {
     EXPECT_EQ(v(control(t)->frozen_turns), 0);
     EXPECT_FALSE(control(t)->control_flags & CCF_AWAY_FROM_HOME);
     EXPECT_EQ(v(control(t)->instance_id), 4); // the row's clean-up ran instead of the instance's end
-    // Forced: no permission asked; a row without clean-up ends the instance.
+    // Forced: no permission asked; a row without clean-up ends the instance (state 67 has one:
+    // waking up).
+    t->active_state = CrSt_DOING_NOTHING;
     EXPECT_EQ(initialise_creature_state(t, CrSt_CHOOSING_ACTIVITY), 1);
     EXPECT_EQ(v(t->active_state), CrSt_CHOOSING_ACTIVITY);
     EXPECT_EQ(v(control(t)->instance_id), 0);

@@ -5,6 +5,7 @@
 // possession and of the passenger view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "game/core/create.h"
@@ -233,7 +234,9 @@ TEST_F(HandLevelOne, TheSlapSavesTheStatesOnceAndRestartsThePause) {
     EXPECT_EQ(v(k->move_speed), get_creature_speed(wizard));
     EXPECT_EQ(s32(k->move_speed), 2 * s32(stats.Speed));
     const s32 damage = stats.slap_damage_divisor ? s32(k->max_health) / stats.slap_damage_divisor : 0;
-    EXPECT_EQ(s32(wizard->health), s32(health) - (damage > 0 ? damage : 0));
+    // The slap's damage goes through the kind's armour (at least 1 is dealt).
+    const s32 dealt = damage > 0 ? std::max((256 - std::min<s32>(stats.armour, 200)) * damage / 256, 1) : 0;
+    EXPECT_EQ(s32(wizard->health), s32(health) - dealt);
 
     // A second slap during the pause restarts it and keeps the first saved states.
     k->slap_pause = 3;

@@ -495,8 +495,9 @@ TEST_F(ShotHall, ARoundedShotFliesBackAndAKillIsRecorded) {
     s = shot_fire(a, target, 14, 1, 4);
     const u16 killer = s->index;
     shot_fly(killer, 10);
-    // The kill goes to creature_kill, which takes the creature away.
-    EXPECT_TRUE(!(target->in_use_flags & TF_IN_USE) || target->health == -1);
+    // The kill goes to creature_kill, which takes the creature away (a body may take its place).
+    EXPECT_TRUE(!(target->in_use_flags & TF_IN_USE) || target->thing_class != TCls_Creature ||
+                target->health == -1);
     EXPECT_FALSE((thing_get(killer)->in_use_flags & TF_IN_USE) && thing_get(killer)->thing_class == TCls_Shot)
         << "the missile ends on its hit";
 }
