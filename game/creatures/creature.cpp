@@ -444,7 +444,6 @@ int creature_try_level_up(Thing* creature) {
     cctrl->state_flags = u8(cctrl->state_flags | CSF_LEVEL_UP);
     return 1;
 }
-void creature_leave_door_fight(Thing* /*creature*/) {}
 void creature_gain_mined_gold(Thing* creature, s32 gold) {
     if (creature == nullptr || gold <= 0 || creature->thing_class != TCls_Creature) return;
     creature->gold_carried += gold;

@@ -328,7 +328,9 @@ void apply_damage_to_thing(Thing* thing, s32 amount, s32 dealing_player);
 void thing_damage(Thing* thing, s32 amount, s32 dealing_player);
 // Turns earned experience into a level-up request: 1 when a level was earned.
 int creature_try_level_up(Thing* creature);
-// A creature hit by another owner's shot gives up fighting a door.
+// A creature hit by another owner's shot gives up fighting a door unless it is fleeing
+// (creature_leave_door_combat; in combat_objects.cpp). A thing that is no creature is
+// reported.
 void creature_leave_door_fight(Thing* creature);
 // Gold mined by a creature's blow goes to what it carries (dropped as a pile at its kind's
 // limit) and to its dungeon's count.
