@@ -3,6 +3,7 @@
 #include "game/core/inits.h"
 #include "game/core/mapwho.h"
 #include "game/core/replay.h"
+#include "game/core/save.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/core/tools.h"
@@ -24,7 +25,7 @@
 #include "library/general/text.h"
 #include "library/network/network.h"
 #include "platform/clock.h"    // exception: turn pacing counts the run-time ticks, which the library does not offer
-#include "platform/settings.h" // exception: VORLAK_TURNS and VORLAK_REPORTS are settings of the machine
+#include "platform/settings.h" // exception: VORLAK_TURNS, _SAVE_AT_END and _REPORTS are settings of the machine
 
 #include <cstring>
 #include <string>
@@ -99,8 +100,10 @@ int turn_is_drawn() {
 
 namespace {
 
-// Headless runs end after VORLAK_TURNS passes of the turn loop (0: never).
+// Headless runs end after VORLAK_TURNS passes of the turn loop (0: never), saving the game
+// as they end in the slot VORLAK_SAVE_AT_END names (0..7; none by default).
 u32 turns_left_headless = 0;
+s32 save_slot_at_end = -1;
 
 void draw_game_text(s32 x, s32 y, const char* text) {
     if (!ztDisplay.work_screen) return;
@@ -159,15 +162,22 @@ void system_pump() {
         if (ZtIsActive() || quit_game || quit_level || network) break;
         busy_wait_milliseconds(10);
     }
-    if (turns_left_headless && --turns_left_headless == 0) quit_game = 1;
+    if (turns_left_headless && --turns_left_headless == 0) {
+        if (save_slot_at_end >= 0) savegame_save(save_slot_at_end);
+        quit_game = 1;
+    }
 }
 
 void game_loop() {
     // VORLAK_REPORTS, a file that collects the error reports, is a setting of the machine.
     const std::string reports = platform::setting_text("REPORTS");
     if (!reports.empty()) report_error_log_to(reports.c_str());
-    if (platform::backend() == platform::Backend::headless)
+    if (platform::backend() == platform::Backend::headless) {
         turns_left_headless = static_cast<u32>(platform::setting_number("TURNS", 0));
+        const long slot = platform::setting_number("SAVE_AT_END", -1);
+        save_slot_at_end =
+            slot >= 0 && slot < static_cast<long>(SAVE_SLOTS_COUNT) ? static_cast<s32>(slot) : -1;
+    }
     while (!quit_game) {
         gui_update_mouse_buttons();
         frontend_run();

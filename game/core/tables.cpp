@@ -432,9 +432,10 @@ bool process_line(const SectionWord& s, const u8* line, const u8* end, bool appl
             if (has(1)) w.manufacture_work = values[1];
             if (has(2)) w.manufacture_level = values[2];
             if (has(3)) w.selling_price = values[3];
+            // A door's health is a signed 16-bit count that goes below 0 only when it breaks.
             if (has(4) && row >= 1) {
                 for (DoorKindOrientation& o : door_kind_info[row].orientation)
-                    o.health = static_cast<s16>(values[4]);
+                    o.health = static_cast<s16>(std::clamp<s32>(values[4], 0, 32767));
             }
             break;
         }

@@ -372,11 +372,3 @@ s16 fleeing_process(Thing* creature) {
         flee_step(creature, cctrl);
     return 1;
 }
-
-// ---- Object and door fights: least forms until their module lands -------------------------
-
-int creature_can_fight_from_here(Thing* /*creature*/, Thing* /*target*/) {
-    return 0;
-}
-void creature_start_door_combat(Thing* /*creature*/, Thing* /*door*/) {}
-void creature_start_object_combat(Thing* /*creature*/, Thing* /*object*/) {}

@@ -166,9 +166,34 @@ s32 find_melee_position(Thing* creature, Thing* target, s32 reach, s32 state);
 // 1 when a guard was sent back to its guard post.
 s32 creature_return_to_guard_post(Thing* creature, s32 state);
 
-// ---- Object and door fights (their own module to come) -------------------------------------
+// ---- Object and door fights (combat_objects.cpp) --------------------------------------------
+// A creature attacks an enemy dungeon heart in state 78 and an enemy door in its way in state
+// 86, with the attacks of object fights, taking no attacker slot and joining no battle. A
+// door fight ends when the door opens or is gone, or the fighter is hit by a shot.
 
-// Whether the creature can fight the target from where it stands.
+// CreatureControl::fight_kind in an object or door fight.
+enum : u8 {
+    ObjFightK_MELEE = 1,
+    ObjFightK_RANGED = 2,
+};
+
+// Whether the creature can fight the target from where it stands: the reach test of the
+// enemy choice (a slab walk, or a ranged attack that sees it).
 int creature_can_fight_from_here(Thing* creature, Thing* target);
-void creature_start_door_combat(Thing* creature, Thing* door);
-void creature_start_object_combat(Thing* creature, Thing* object);
+// Into state 78 (86 for a door) with the thing as its enemy: 1, or 0 when the state machine
+// refuses the change.
+s32 creature_start_object_combat(Thing* creature, Thing* object);
+s32 creature_start_door_combat(Thing* creature, Thing* door);
+void set_object_enemy(Thing* creature, Thing* object);
+void set_door_enemy(Thing* creature, Thing* door);
+
+// States 78 and 86 (rows of the creature state table).
+s16 fighting_object_process(Thing* creature);
+s16 fighting_object_cleanup(Thing* creature);
+s16 fighting_door_process(Thing* creature);
+s16 fighting_door_cleanup(Thing* creature);
+// The routines of the two states by fight kind (slot 0 none).
+s16 object_fight_melee(Thing* creature);
+s16 object_fight_ranged(Thing* creature);
+s16 door_fight_melee(Thing* creature);
+s16 door_fight_ranged(Thing* creature);

@@ -426,7 +426,6 @@ int creature_move_to_nearby_floor(Thing* creature) {
 
 // ---- Services of other subjects (least forms until their modules land) ------------------
 
-void creature_leave_door_fight(Thing* /*creature*/) {}
 void creature_gain_mined_gold(Thing* creature, s32 gold) {
     if (creature == nullptr || gold <= 0 || creature->thing_class != TCls_Creature) return;
     creature->gold_carried += gold;

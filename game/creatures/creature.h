@@ -353,7 +353,9 @@ Thing* make_dead_body(Thing* creature, u8 body_style);
 // State 67: the knocked-out creature counts down and wakes in its start state (1 then).
 s16 process_unconscious(Thing* creature);
 s16 cleanup_unconscious(Thing* creature);
-// A creature hit by another owner's shot gives up fighting a door.
+// A creature hit by another owner's shot gives up fighting a door unless it is fleeing
+// (creature_leave_door_combat; in combat_objects.cpp). A thing that is no creature is
+// reported.
 void creature_leave_door_fight(Thing* creature);
 // Gold mined by a creature's blow goes to what it carries (dropped as a pile at its kind's
 // limit) and to its dungeon's count.

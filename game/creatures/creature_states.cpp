@@ -231,8 +231,8 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 7, 0, 0, 1, 0, 52, 1, 1},
     // 77 hero_arriving; to come: hero behaviour
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 1},
-    // 78 fighting_object; to come: object and door fights
-    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 1, 0, 1, 0, 0, 1, 1}, 12, 0, 0, 1, 0, 51, 1, 0},
+    // 78 fighting_object
+    {fighting_object_process, fighting_object_cleanup, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 1, 0, 1, 0, 0, 1, 1}, 12, 0, 0, 1, 0, 51, 1, 0},
     // 79 reserved_79: reserved
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
     // 80 sent_to_lair_room; to come: lairs and sleep
@@ -247,8 +247,8 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
     // 85 following_leader; to come: groups and barracks
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 14, 0, 0, 0, 0, 0, 0, 0},
-    // 86 fighting_door; to come: object and door fights
-    {nullptr, nullptr, nullptr, nullptr, {1, 1, 0, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1}, 11, 0, 0, 1, 0, 51, 1, 0},
+    // 86 fighting_door
+    {fighting_door_process, fighting_door_cleanup, nullptr, nullptr, {1, 1, 0, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1}, 11, 0, 0, 1, 0, 51, 1, 0},
     // 87 fleeing
     {fleeing_process, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1}, 0, 0, 0, 0, 0, 53, 1, 0},
     // 88 sinking_into_altar; to come: the temple

@@ -18,6 +18,9 @@ void events_clear() {
 
 void events_delete_of_player(s32 /*player*/) {}
 void events_delete_of_thing(const Thing* /*thing*/) {}
+Event* event_create(s32 /*x*/, s32 /*y*/, s32 /*kind*/, s32 /*owner*/, s32 /*target*/) {
+    return nullptr;
+}
 s32 event_create_or_refresh_near(s32 /*x*/, s32 /*y*/, s32 /*kind*/, s32 /*owner*/, s32 /*target*/) {
     return 0;
 }

@@ -25,6 +25,9 @@ void events_clear();
 void events_delete_of_player(s32 player);
 // Every event (kinds other than 3) that follows the thing.
 void events_delete_of_thing(const Thing* thing);
+// A new event of the kind for the owner at (x, y), or null (none for the neutral player, none
+// within the kind's repeat interval, none when the table is full).
+Event* event_create(s32 x, s32 y, s32 kind, s32 owner, s32 target);
 // An event of the owner and kind near (x, y) refreshed, else a new one: minus the
 // refreshed event's number, the new one's, or 0.
 s32 event_create_or_refresh_near(s32 x, s32 y, s32 kind, s32 owner, s32 target);

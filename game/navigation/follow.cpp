@@ -10,6 +10,7 @@
 #include "game/core/structs.h"
 #include "game/core/thing.h"
 #include "game/core/tools.h"
+#include "game/fabric/door.h"
 #include "game/navigation/collision.h"
 #include "game/navigation/navigate.h"
 #include "game/navigation/routes.h"
@@ -126,26 +127,6 @@ MapPosition slide_point(Thing* creature, const MapPosition& p, u8 axes) {
     if (axes & (AXIS_X | AXIS_Z)) x = pushed_to_edge(k.x, p.x, h);
     if (axes & (AXIS_Y | AXIS_Z)) y = pushed_to_edge(k.y, p.y, h);
     return on_floor(creature, x, y);
-}
-
-// A door subtile in the leading column (x blocked) or row (y blocked) of the subtiles the
-// creature's square covers at the point.
-bool door_in_way(const Thing* creature, const MapPosition& p, u8 axes) {
-    const MapPosition& k = creature->position;
-    const s32 h = half_side(creature);
-    const s32 x1 = std::max(p.x - h, 0) >> 8, x2 = std::min(p.x + h, 0xFFFF) >> 8;
-    const s32 y1 = std::max(p.y - h, 0) >> 8, y2 = std::min(p.y + h, 0xFFFF) >> 8;
-    if (axes & AXIS_X) {
-        const s32 x = p.x >= k.x ? x2 : x1;
-        for (s32 y = y1; y <= y2; ++y)
-            if (map_element_at(x, y)->flags & MAPFL_DOOR) return true;
-    }
-    if (axes & AXIS_Y) {
-        const s32 y = p.y >= k.y ? y2 : y1;
-        for (s32 x = x1; x <= x2; ++x)
-            if (map_element_at(x, y)->flags & MAPFL_DOOR) return true;
-    }
-    return false;
 }
 
 // ---- Waypoints -------------------------------------------------------------------------
@@ -337,7 +318,7 @@ void leg_start(Thing* creature, CreatureRoute& r) {
         return;
     }
     const u8 axes = blocked_axes(creature, p);
-    if (door_in_way(creature, p, axes)) {
+    if (door_in_way_of_move(creature, &p, axes)) {
         r.manoeuvre = ROUTE_MANOEUVRE_STRAIGHT;
         return;
     }
@@ -373,7 +354,8 @@ s32 straight_step(Thing* creature, CreatureRoute& r) {
     if (d < r.best_distance) r.best_distance = d;
     if (walk_blocked(creature, r.step_point)) {
         if (r.replan) return plan_again(creature, r);
-        if (door_in_way(creature, r.step_point, blocked_axes(creature, r.step_point))) return ROUTE_UNDER_WAY;
+        if (door_in_way_of_move(creature, &r.step_point, blocked_axes(creature, r.step_point)))
+            return ROUTE_UNDER_WAY;
         slide(creature, r, ROUTE_THEN_START_WALL);
     }
     return ROUTE_UNDER_WAY;

@@ -182,6 +182,12 @@ s32 walk_speed_of(const Thing* creature) {
     return std::min<s32>(cctrl->move_speed, 256);
 }
 
+// A blocked move lets the door module note a door in the way, unless one is noted already
+// this turn.
+void note_door_in_way(Thing* creature, const CreatureControl* cctrl, const MovePosition& proposed, u8 axes) {
+    if (cctrl->blocking_door_subtile == 0) creature_note_blocking_door(creature, &proposed, axes);
+}
+
 } // namespace
 
 // ---- Relinking ------------------------------------------------------------------------------
@@ -220,14 +226,15 @@ s32 creature_move_by_velocity(Thing* creature) {
         MovePosition proposed = proposed_by(creature, true);
         if (creature->movement_flags & TMV_FLYING) {
             if (thing_in_wall_at(creature, &proposed)) {
-                // The door module notes a door in the way here once doors stand in the map.
                 const u8 axes = thing_blocked_axes(creature, &proposed);
+                note_door_in_way(creature, cctrl, proposed, axes);
                 thing_slide_against_walls(creature, &proposed, axes);
                 keep_out_of_walls(creature, &proposed);
             }
         } else if (thing_in_wall_at(creature, &proposed)) {
             if (thing_step_blocked(creature, &proposed)) {
                 const u8 axes = thing_step_blocked_axes(creature, &proposed);
+                note_door_in_way(creature, cctrl, proposed, axes);
                 thing_slide_against_walls(creature, &proposed, axes);
                 // A slide along a wall may still take the walker onto a step it can climb
                 // (the free axis leads up it): it stands on that step rather than in it.

@@ -13,6 +13,12 @@
 //                                    slab in column COL, row ROW of the drawn map (from 0);
 //                                    KIND its level-script name, OWNER 0..3, hero or neutral,
 //                                    LEVEL its experience level 0..9 (default 0)
+//   door KIND OWNER COL ROW [locked]  a door (WOOD, BRACED, STEEL or MAGIC) of the owner on that
+//                                    slab, which becomes the kind's door slab for the
+//                                    walls drawn beside it (solid east and west, or north
+//                                    and south); locked when the word follows
+//   trap KIND OWNER COL ROW          a trap (BOULDER, ALARM, POISON_GAS, LIGHTNING,
+//                                    WORD_OF_POWER or LAVA) of the owner at the slab's middle
 // Everything outside the drawn rows is rock. The legend of the rows:
 //   #  rock              .  earth             $  gold             ,  path (dug, unowned)
 //   ~  water             =  lava              P  portal (entrance floor, neutral)
@@ -61,6 +67,7 @@ enum Texture : uint16_t {
     TX_WALL_TOP = 8,
     TX_PATH = 9,
     TX_BEDROCK = 12,
+    TX_DOOR = 13,    // the planks of a door's leaf
     TX_LAVA = 544,   // animated
     TX_WATER = 545,  // animated
     TX_CLAIMED = 30, // 30 + owner 0..5
@@ -74,6 +81,7 @@ enum CubeKind : uint16_t {
     CB_ROCK = 2,
     CB_GOLD = 3,
     CB_WALL = 5,
+    CB_DOOR = 6, // the leaf of a closed door
     CB_BEDROCK = 10,
     CB_LAVA = 40,
     CB_LAVA_B = 41,
@@ -108,6 +116,7 @@ inline Bytes cube_file() {
     cube(CB_ROCK, TX_ROCK, TX_ROCK_TOP);
     cube(CB_GOLD, TX_GOLD, TX_GOLD);
     cube(CB_WALL, TX_WALL, TX_WALL_TOP);
+    cube(CB_DOOR, TX_DOOR, TX_DOOR);
     cube(CB_BEDROCK, TX_BEDROCK, TX_BEDROCK);
     cube(CB_LAVA, TX_LAVA, TX_LAVA);
     cube(CB_LAVA_B, TX_LAVA, TX_LAVA);
@@ -202,6 +211,17 @@ inline Look slab_look(int kind) {
     return stack({CB_PATH}); // doors and the other animating kinds stand on path
 }
 
+// A door slab (kinds 42..49) is path with the door's leaf standing across the passage, as
+// solid as a wall, until the door is fully open (frame 3). Even kinds have their walls north
+// and south, so the leaf runs north-south through the slab's middle; odd kinds east-west.
+inline bool door_leaf_subtile(int kind, int frame, int subtile) {
+    if (kind < 42 || kind > 49 || frame >= 3) return false;
+    return kind % 2 == 0 ? subtile % 3 == 1 : subtile / 3 == 1;
+}
+inline Look door_leaf_look() {
+    return stack({CB_PATH, CB_DOOR, CB_DOOR, CB_DOOR, CB_DOOR});
+}
+
 // The owner's colour of a cube (the owner-colour groups of slab placement).
 inline uint16_t owner_cube(uint16_t cube, int owner) {
     static const uint16_t claimed[6] = {160, 410, 413, 416, 419, 77};
@@ -247,15 +267,16 @@ inline SlabSetFiles slab_set_files() {
     for (int e = 0; e < SET_ENTRIES; ++e) {
         // Entries 0..1175: 28 looks of each static kind; then 8 frames of each animating kind.
         const int kind = e < 42 * LOOKS ? e / LOOKS : (e - ANIMATION_BASE) / 8;
-        const Look l = slab_look(kind);
-        int16_t value = 0;
-        bool bare = true;
-        for (uint16_t c : l.cubes)
-            if (c != 0) bare = false;
-        value = bare ? static_cast<int16_t>(l.floor) : static_cast<int16_t>(-record_of(l));
-        for (int s = 0; s < 9; ++s)
+        const int frame = e < 42 * LOOKS ? 0 : (e - ANIMATION_BASE) % 8;
+        for (int s = 0; s < 9; ++s) {
+            const Look l = door_leaf_subtile(kind, frame, s) ? door_leaf_look() : slab_look(kind);
+            bool bare = true;
+            for (uint16_t c : l.cubes)
+                if (c != 0) bare = false;
+            const int16_t value = bare ? static_cast<int16_t>(l.floor) : static_cast<int16_t>(-record_of(l));
             put16(f.dat, 2 + static_cast<size_t>(e) * 18 + 2 * static_cast<size_t>(s),
                   static_cast<uint16_t>(value));
+        }
     }
     f.clm.assign(4 + 2048 * COLUMN_BYTES, 0);
     put32(f.clm, 0, 2048);
@@ -271,7 +292,8 @@ inline SlabSetFiles slab_set_files() {
 struct Thing {
     uint16_t x, y, z;
     uint8_t thing_class, model, owner;
-    uint8_t byte14;
+    uint8_t byte14;     // a creature's level, a door's locked flag, a gate's number
+    uint8_t byte13 = 0; // a door's orientation
 };
 struct ActionPoint {
     uint16_t x, y, range, number;
@@ -292,6 +314,35 @@ struct PlacedCreature {
     int kind, owner, col, row, level;
 };
 
+// The door and trap kinds by their level-script names (kind = index + 1).
+inline const char* const door_kind_names[] = {"WOOD", "BRACED", "STEEL", "MAGIC"};
+inline const char* const trap_kind_names[] = {"BOULDER",   "ALARM",         "POISON_GAS",
+                                              "LIGHTNING", "WORD_OF_POWER", "LAVA"};
+
+// A door or trap line: the thing class (9 door, 8 trap), its kind, owner and slab.
+struct PlacedFitting {
+    int thing_class, kind, owner, col, row;
+    bool locked;
+};
+
+// The player of a level line: 0..3, hero or neutral; -1 for anything else.
+inline int line_owner(const std::string& owner) {
+    if (owner == "hero") return HERO;
+    if (owner == "neutral") return NEUTRAL;
+    return owner.size() == 1 && owner[0] >= '0' && owner[0] <= '3' ? owner[0] - '0' : -1;
+}
+
+// A door slab's kind by door kind (1..4) and orientation (0: walls east and west, 1: north
+// and south).
+inline int door_slab_kind(int door_kind, int orientation) {
+    return 40 + 2 * door_kind + (orientation == 0 ? 1 : 0);
+}
+
+// Whether a slab kind holds a door up at its side: rock, gold, earth, walls and gems.
+inline bool slab_supports_door(int kind) {
+    return (kind >= 0 && kind <= 9) || kind == 52 || (kind >= 15 && kind <= 41 && kind % 2 == 1);
+}
+
 struct Level {
     int number = 0;
     int texture = 0;
@@ -310,6 +361,7 @@ inline Level parse_level(const std::string& text) {
     std::string line;
     std::vector<std::string> rows;
     std::vector<PlacedCreature> creatures;
+    std::vector<PlacedFitting> fittings;
     int ox = -1, oy = -1;
     bool in_map = false;
     while (std::getline(in, line)) {
@@ -341,13 +393,24 @@ inline Level parse_level(const std::string& text) {
             if (!(words >> c.level)) c.level = 0;
             for (size_t k = 0; k < std::size(creature_kind_names); ++k)
                 if (kind == creature_kind_names[k]) c.kind = static_cast<int>(k) + 1;
-            c.owner = owner == "hero"                                           ? HERO
-                      : owner == "neutral"                                      ? NEUTRAL
-                      : owner.size() == 1 && owner[0] >= '0' && owner[0] <= '3' ? owner[0] - '0'
-                                                                                : -1;
+            c.owner = line_owner(owner);
             if (c.kind == 0 || c.owner < 0 || c.col < 0 || c.row < 0 || c.level < 0 || c.level > 9)
                 lv.error = "bad creature line: " + line;
             creatures.push_back(c);
+        } else if (word == "door" || word == "trap") {
+            const bool door = word == "door";
+            std::string kind, owner, flag;
+            PlacedFitting f{door ? 9 : 8, 0, -1, -1, -1, false};
+            words >> kind >> owner >> f.col >> f.row;
+            if (door && (words >> flag)) f.locked = flag == "locked";
+            const char* const* names = door ? door_kind_names : trap_kind_names;
+            const size_t count = door ? std::size(door_kind_names) : std::size(trap_kind_names);
+            for (size_t k = 0; k < count; ++k)
+                if (kind == names[k]) f.kind = static_cast<int>(k) + 1;
+            f.owner = line_owner(owner);
+            if (f.kind == 0 || f.owner < 0 || f.col < 0 || f.row < 0 || (!flag.empty() && !f.locked))
+                lv.error = "bad " + word + " line: " + line;
+            fittings.push_back(f);
         } else
             lv.error = "unknown line: " + line;
     }
@@ -439,6 +502,39 @@ inline Level parse_level(const std::string& text) {
                                   static_cast<uint8_t>(c.kind), static_cast<uint8_t>(c.owner),
                                   static_cast<uint8_t>(c.level)});
     }
+    for (const PlacedFitting& f : fittings) {
+        if (static_cast<size_t>(f.row) >= rows.size() ||
+            static_cast<size_t>(f.col) >= rows[static_cast<size_t>(f.row)].size()) {
+            lv.error = "a door or trap lies outside the drawn map";
+            break;
+        }
+        const int sx = ox + f.col, sy = oy + f.row;
+        const uint8_t thing_class = static_cast<uint8_t>(f.thing_class), model = static_cast<uint8_t>(f.kind);
+        Thing t{centre(sx), centre(sy), 256, thing_class, model, static_cast<uint8_t>(f.owner), 0};
+        if (f.thing_class == 9) {
+            // The walls beside it give the orientation: north 8, east 4, south 2, west 1.
+            auto solid = [&](int dx, int dy) {
+                const int x = sx + dx, y = sy + dy;
+                return x < 0 || y < 0 || x >= SLABS || y >= SLABS ||
+                       slab_supports_door(lv.kind[static_cast<size_t>(y * SLABS + x)]);
+            };
+            const int sides = (solid(0, -1) ? 8 : 0) | (solid(1, 0) ? 4 : 0) | (solid(0, 1) ? 2 : 0) |
+                              (solid(-1, 0) ? 1 : 0);
+            const int orientation = sides == 5 || sides == 7 || sides == 13     ? 0
+                                    : sides == 10 || sides == 11 || sides == 14 ? 1
+                                                                                : -1;
+            if (orientation < 0) {
+                lv.error = "a door needs walls on two opposite sides";
+                break;
+            }
+            const size_t i = static_cast<size_t>(sy * SLABS + sx);
+            lv.kind[i] = static_cast<uint8_t>(door_slab_kind(f.kind, orientation));
+            lv.owner[i] = static_cast<uint8_t>(f.owner);
+            t.byte13 = static_cast<uint8_t>(orientation);
+            t.byte14 = f.locked ? 1 : 0;
+        }
+        lv.things.push_back(t);
+    }
     return lv;
 }
 
@@ -461,7 +557,7 @@ inline std::map<std::string, Bytes> level_files(const Level& lv) {
             if (x == SUBTILES - 1 || y == SUBTILES - 1) continue; // outside the slab map: no column
             const int sx = x / 3, sy = y / 3;
             const int kind = kind_at(sx, sy), owner = lv.owner[static_cast<size_t>(sy * SLABS + sx)];
-            Look l = slab_look(kind);
+            Look l = door_leaf_subtile(kind, 0, (y % 3) * 3 + x % 3) ? door_leaf_look() : slab_look(kind);
             for (uint16_t& c : l.cubes) c = owner_cube(c, owner);
             auto it = index.find(l);
             int n;
@@ -515,6 +611,7 @@ inline std::map<std::string, Bytes> level_files(const Level& lv) {
         tng[at + 7] = th.model;
         tng[at + 8] = th.owner;
         put16(tng, at + 11, 0xFFFF);
+        tng[at + 13] = th.byte13;
         tng[at + 14] = th.byte14;
     }
     files["tng"] = tng;

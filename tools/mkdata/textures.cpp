@@ -151,6 +151,7 @@ std::vector<uint8_t> textures_page() {
     textures_tiles(TextureBlock(page, TX_WALL_TOP), kRock, 11, 16, 8);
     textures_grain(TextureBlock(page, TX_PATH), kEarth, 5, 1, 9);
     textures_stones(TextureBlock(page, TX_BEDROCK), kNight, 6, 12, 12);
+    textures_bricks(TextureBlock(page, TX_DOOR), kOrange, 8, 13);
     // Lava and water frames (named by the animations of tmapanim.dat).
     textures_liquid(TextureBlock(page, 14), kLava, 0, 10);
     textures_liquid(TextureBlock(page, 15), kLava, 1, 11);

@@ -266,7 +266,8 @@ TEST_F(RouteFollowing, DoorsLetThroughByOwnerLockAndRouteFlags) {
         EXPECT_FALSE(w.touched_rock) << c.what;
     }
     // Another's door shut and locked: the route leads through it, and the walker stands at
-    // it rather than taking the way round (its creatures break such doors).
+    // it rather than taking the way round (its creatures break such doors): stopped there,
+    // it leaves its walk for a door fight, which this walker without attacks gives up.
     {
         follow_world_reset();
         for (s32 y = 3; y < 252; ++y)
@@ -276,7 +277,8 @@ TEST_F(RouteFollowing, DoorsLetThroughByOwnerLockAndRouteFlags) {
         Thing* t = follow_creature(12, 19);
         ASSERT_EQ(creature_move_to_subtile(t, 30, 19, 0), 1);
         const FollowWalk w = follow_walk(t, 600);
-        EXPECT_FALSE(w.arrived);
+        EXPECT_LT(w.turns, 600) << "the walk ends at the door";
+        EXPECT_NE(w.reports.find("HAS NO MELEE INSTANCE IN FIGHT"), std::string::npos) << w.reports;
         EXPECT_FALSE(follow_trail_crosses(w, 21, 3, 23, 251)) << "neither through the door nor round";
         EXPECT_EQ(fv(t->position.x) >> 8, 20) << "at the door";
         EXPECT_EQ(fv(t->position.y) >> 8, 19);

@@ -1,0 +1,287 @@
+// A raid on a fixture level: heroes come through their gate down a corridor toward the
+// keeper's heart; a locked wooden door of the keeper bars the corridor and a boulder trap
+// waits behind it. The game program plays the level headless and saves the game as the run
+// ends; the saved record shows what happened. The heroes break the door; once it is gone the
+// trap sees them and its boulder rolls up the corridor and kills.
+//
+// Heroes do not yet set out for their objective on their own (their seeking state is still to
+// come), so the program's raid keeps its door, trap and kill checks skipped until then; the same
+// level played through the game's own turn, with the heroes sent down the corridor by the test,
+// shows the raid today.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game/core/map.h"
+#include "game/core/slab.h"
+#include "game/core/structs.h"
+#include "game/core/thing.h"
+#include "game/core/update.h"
+#include "game/fabric/door.h"
+#include "game/fabric/object.h"
+#include "game/fabric/trap.h"
+#include "game/navigation/move.h"
+#include "tests/game/core/level_start.h"
+#include "tests/packed_value.h"
+#include "tests/whole/data_set.h"
+#include "tests/whole/run_command.h"
+#include "tools/mkdata/levels_build.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The raid's level, played as level 1: the gate in the north, the corridor running south
+// between rock to the heart, the door on row 4 and the boulder on row 7 of the drawn map.
+const char* const fabric_level = R"(level 1
+map
+###########
+#...,,,...#
+#...,G,...#
+#####,#####
+#####a#####
+#####a#####
+#####a#####
+#....a....#
+#....a....#
+#..aaaaa..#
+#..a000a..#
+#..a000a..#
+#..a000a..#
+#..aaaaa..#
+###########
+end
+door WOOD 0 5 4 locked
+trap BOULDER 0 5 7
+creature BARBARIAN hero 4 1 3
+creature BARBARIAN hero 5 1 3
+creature BARBARIAN hero 6 1 3
+)";
+constexpr s32 FABRIC_COLUMN = 5, FABRIC_DOOR_ROW = 4, FABRIC_TRAP_ROW = 7, FABRIC_HEART_ROW = 11;
+// Three barbarians placed by the level by the gate, then the script's party of a tunneller and
+// three barbarians through it.
+constexpr s32 FABRIC_HEROES = 7;
+
+// A tunneller and three barbarians, each with 100 gold, sent through gate 1 early on.
+const char* const fabric_script =
+    R"(REM The raid: a tunneller and three barbarians from the gate for the keeper's heart.
+START_MONEY(PLAYER0, 1000)
+MAX_CREATURES(PLAYER0, 10)
+SET_TIMER(PLAYER0, TIMER0)
+CREATE_PARTY(RAIDERS)
+ADD_TO_PARTY(RAIDERS, BARBARIAN, 3, 100, ATTACK_DUNGEON_HEART, 0)
+ADD_TO_PARTY(RAIDERS, BARBARIAN, 3, 100, ATTACK_DUNGEON_HEART, 0)
+ADD_TO_PARTY(RAIDERS, BARBARIAN, 3, 100, ATTACK_DUNGEON_HEART, 0)
+IF(PLAYER0, TIMER0, >=, 50)
+    ADD_TUNNELLER_PARTY_TO_LEVEL(PLAYER_GOOD, RAIDERS, -1, DUNGEON_HEART, 0, 4, 100)
+ENDIF
+)";
+
+// The level is drawn 11 slabs wide and 15 high, in the middle of the map.
+constexpr s32 FABRIC_ORIGIN_X = (levels_build::SLABS - 11) / 2,
+              FABRIC_ORIGIN_Y = (levels_build::SLABS - 15) / 2;
+
+// The raid's level files and script as level 1 into the LEVELS folder; "" or what went wrong.
+std::string fabric_write_level(const fs::path& levels) {
+    const levels_build::Level level = levels_build::parse_level(fabric_level);
+    if (!level.error.empty()) return level.error;
+    for (const auto& [ext, bytes] : levels_build::level_files(level))
+        std::ofstream(levels / levels_build::level_file_name(1, ext), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(levels / levels_build::level_file_name(1, "txt"), std::ios::binary) << fabric_script;
+    return "";
+}
+
+std::string fabric_read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class FabricRaid : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        root_ = fs::temp_directory_path() / ("vorlak-fabric-" + std::to_string(::getpid()));
+        whole_test::copy_data_set_or_fail(root_);
+        installed_ = root_ / "C" / "VORLAK";
+        const std::string error = fabric_write_level(installed_ / "LEVELS");
+        if (!error.empty()) {
+            std::fprintf(stderr, "fabric level: %s\n", error.c_str());
+            std::exit(1);
+        }
+        fs::copy_file(VORLAK_PROGRAM, installed_ / "vorlak", fs::copy_options::overwrite_existing);
+        std::ofstream(root_ / "skip.txt") << "0 key space down\n";
+        const std::string frames =
+            std::getenv("VORLAK_FABRIC_FRAMES") ? std::getenv("VORLAK_FABRIC_FRAMES") : "";
+        const std::string command =
+            "cd '" + installed_.string() + "' && env VORLAK_ROOT='" + root_.string() +
+            "' VORLAK_VIDEO=headless VORLAK_AUDIO=headless VORLAK_INPUT='" + (root_ / "skip.txt").string() +
+            "' VORLAK_TURNS=3000 VORLAK_SAVE_AT_END=0 VORLAK_REPORTS='" + (root_ / "reports.txt").string() +
+            "'" + (frames.empty() ? "" : " VORLAK_SCREENSHOT_EVERY=50 VORLAK_SCREENSHOTS='" + frames + "'") +
+            " ./vorlak -nointro -fps 1000 2>/dev/null";
+        outcome_ = whole_test::run_command(command);
+        reports_ = fabric_read(root_ / "reports.txt");
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(installed_ / "SAVE", ec))
+            if (e.path().filename().string() == "GAME0000.SAV") saved_ = fabric_read(e.path());
+    }
+    static void TearDownTestSuite() { fs::remove_all(root_); }
+
+    // The saved record as the game record of this process.
+    void SetUp() override {
+        ASSERT_EQ(v(saved_.size()), sizeof(Game)) << "the run saved its game as it ended";
+        std::memcpy(&game, saved_.data(), sizeof game);
+    }
+    void TearDown() override { std::memset(&game, 0, sizeof game); }
+
+    // The middle subtile of a drawn slab.
+    static s32 stl_x(s32 col) { return 3 * (FABRIC_ORIGIN_X + col) + 1; }
+    static s32 stl_y(s32 row) { return 3 * (FABRIC_ORIGIN_Y + row) + 1; }
+    template <class Test> static s32 count_things(u8 thing_class, Test test) {
+        s32 n = 0;
+        for (u32 i = 1; i < THINGS_COUNT; ++i) {
+            const Thing* t = thing_get(i);
+            if ((t->in_use_flags & TF_IN_USE) && t->thing_class == thing_class && test(t)) ++n;
+        }
+        return n;
+    }
+
+    static fs::path root_, installed_;
+    static whole_test::Outcome outcome_;
+    static std::string reports_, saved_;
+};
+
+fs::path FabricRaid::root_;
+fs::path FabricRaid::installed_;
+whole_test::Outcome FabricRaid::outcome_;
+std::string FabricRaid::reports_;
+std::string FabricRaid::saved_;
+
+// What holds now and after: the run ends cleanly, saves, and the raid's level is the one drawn.
+TEST_F(FabricRaid, TheRaidRunsCleanlyAndSavesItsEnd) {
+    EXPECT_EQ(v(outcome_.exit_code), 0);
+    EXPECT_EQ(v(outcome_.output), "");
+    for (const char* fault :
+         {"Illegal trap", "Trap activation", "SERIOUS", "NOT POSSIBLE", "illegal state", "Cannot create"})
+        EXPECT_EQ(v(reports_.find(fault)), v(std::string::npos)) << fault << " in:\n" << reports_;
+    EXPECT_EQ(v(game.GameTurn), 3000u);
+    const Thing* boulder = find_trap_at(stl_x(FABRIC_COLUMN), stl_y(FABRIC_TRAP_ROW));
+    ASSERT_NE(boulder, nullptr);
+    EXPECT_EQ(v(boulder->model), TRAP_BOULDER);
+    EXPECT_EQ(v(boulder->owner), 0);
+    EXPECT_NE(v(boulder->trap_shots), 0) << "armed at the level start";
+    EXPECT_EQ(
+        v(count_things(TCls_Creature, [](const Thing* t) { return t->owner == game.hero_player_number; })),
+        FABRIC_HEROES)
+        << "the raiders came";
+}
+
+TEST_F(FabricRaid, TheHeroesBreakTheDoorAndTheBoulderKills) {
+    GTEST_SKIP() << "heroes do not leave their gate until their seeking of the objective lands";
+    EXPECT_EQ(v(count_things(TCls_Door, [](const Thing*) { return true; })), 0);
+    EXPECT_LT(v(slab_map_entry(FABRIC_ORIGIN_X + FABRIC_COLUMN, FABRIC_ORIGIN_Y + FABRIC_DOOR_ROW)->kind),
+              SLAB_KINDS_STATIC);
+    const Thing* boulder = find_trap_at(stl_x(FABRIC_COLUMN), stl_y(FABRIC_TRAP_ROW));
+    ASSERT_NE(boulder, nullptr);
+    EXPECT_EQ(v(boulder->trap_fired), 1);
+    EXPECT_LT(
+        v(count_things(TCls_Creature, [](const Thing* t) { return t->owner == game.hero_player_number; })),
+        FABRIC_HEROES);
+}
+
+// Bodies and the gold of the dead, which the creatures' death brings.
+TEST_F(FabricRaid, TheDeadLeaveBodiesAndTheirGoldOnTheFloor) {
+    GTEST_SKIP() << "bodies and dropped gold come with the creatures' death, not in this tree yet";
+    EXPECT_GT(v(count_things(TCls_DeadCreature, [](const Thing*) { return true; })), 0);
+    EXPECT_GT(v(count_things(TCls_Object, [](const Thing* t) { return object_is_loose_gold(t) != 0; })), 0);
+}
+
+// ---- The same raid through the game's own turn ---------------------------------------------
+
+class FabricRaidTurns : public level_start::LevelOneTest {
+  protected:
+    FabricRaidTurns() : LevelOneTest("fabricturns", {2026, 12, 17, 14, 0, 0, 0, 0}, 28) {}
+    void SetUp() override {
+        install();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(fabric_write_level("LEVELS"), "");
+        start_level();
+    }
+
+    static s32 heroes() {
+        s32 n = 0;
+        for (u32 c = u32(game.thing_class_lists[TngList_Creatures].first); c != 0;
+             c = thing_get(c)->next_of_class)
+            if (thing_get(c)->owner == game.hero_player_number) ++n;
+        return n;
+    }
+    // 3,000 turns; at turn 200 every hero on the map by then is sent to the heart down the
+    // corridor with 100 gold on it (those still inside their gate stay there). The most heroes
+    // seen at once.
+    s32 raid() const {
+        s32 most = 0;
+        for (u32 turn = 1; turn <= 3000; ++turn) {
+            game_turn_update();
+            if (turn == 200)
+                for (u32 c = u32(game.thing_class_lists[TngList_Creatures].first); c != 0;) {
+                    Thing* t = thing_get(c);
+                    c = t->next_of_class;
+                    if (t->owner != game.hero_player_number) continue;
+                    t->gold_carried = 100;
+                    creature_move_to_subtile(t, x_, heart_y_, 0);
+                }
+            most = std::max(most, heroes());
+        }
+        return most;
+    }
+
+    const s32 x_ = 3 * (FABRIC_ORIGIN_X + FABRIC_COLUMN) + 1;
+    const s32 door_y_ = 3 * (FABRIC_ORIGIN_Y + FABRIC_DOOR_ROW) + 1;
+    const s32 trap_y_ = 3 * (FABRIC_ORIGIN_Y + FABRIC_TRAP_ROW) + 1;
+    const s32 heart_y_ = 3 * (FABRIC_ORIGIN_Y + FABRIC_HEART_ROW) + 1;
+};
+
+TEST_F(FabricRaidTurns, HeroesSentDownTheCorridorBreakTheDoorAndTheBoulderKills) {
+    const Thing* door = find_door_at(x_, door_y_);
+    ASSERT_NE(door, nullptr) << "the level's door line made a door";
+    EXPECT_EQ(v(door->model), 1);
+    EXPECT_EQ(v(door->door_locked), 1);
+    EXPECT_EQ(v(door->door_orientation), 0);
+    const Thing* boulder = find_trap_at(x_, trap_y_);
+    ASSERT_NE(boulder, nullptr) << "the level's trap line made a trap";
+    const s8 shots = boulder->trap_shots;
+    EXPECT_GT(v(shots), 0);
+    const s32 most = raid();
+    EXPECT_EQ(v(most), FABRIC_HEROES);
+    EXPECT_EQ(find_door_at(x_, door_y_), nullptr) << "the heroes broke the door";
+    EXPECT_EQ(v(boulder->trap_fired), 1) << "the boulder rolled";
+    EXPECT_LT(v(boulder->trap_shots), shots);
+    EXPECT_LT(v(heroes()), most) << "and killed";
+}
+
+// Bodies and the gold of the dead, which the creatures' death brings.
+TEST_F(FabricRaidTurns, TheDeadLeaveBodiesAndTheirGoldOnTheFloor) {
+    GTEST_SKIP() << "bodies and dropped gold come with the creatures' death, not in this tree yet";
+    const s32 most = raid();
+    ASSERT_LT(v(heroes()), most);
+    s32 bodies = 0, gold = 0;
+    for (u32 i = 1; i < THINGS_COUNT; ++i) {
+        const Thing* t = thing_get(i);
+        if (!(t->in_use_flags & TF_IN_USE)) continue;
+        bodies += t->thing_class == TCls_DeadCreature;
+        gold += t->thing_class == TCls_Object && object_is_loose_gold(t);
+    }
+    EXPECT_GT(v(bodies), 0);
+    EXPECT_GT(v(gold), 0);
+}
+
+} // namespace
