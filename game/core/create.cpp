@@ -436,6 +436,11 @@ Thing* thing_new_dead_creature(MapPosition* pos, s32 model, u8 mode, s32 owner, 
 // ---- Effect generators, traps, doors, ambient sounds, cave-ins ----------------------
 
 Thing* thing_new_effect_generator(const MapPosition* pos, s32 kind, u16 range, s32 owner, s32 parent) {
+    // The kind comes from a level file: a kind out of the generator table makes nothing.
+    if (kind < 0 || kind >= EFFECT_GENERATOR_KINDS_COUNT) {
+        report_error(MODULE, __LINE__, "Cannot create effect generator of kind %d", kind);
+        return nullptr;
+    }
     if (!thing_slot_available(1)) {
         report_error(MODULE, __LINE__,
                      "'Told You So' error! Cannot create effect generator because there are too many fucking "

@@ -106,6 +106,7 @@ struct Thing {
         };
         struct { // effect generators
             u16 effect_generator_range;
+            s32 effect_generator_countdown; // byte 21: turns to the next burst
         };
         struct {          // cave-ins
             u8 cave_in_x; // subtile of the origin
@@ -137,7 +138,7 @@ struct Thing {
         struct {               // shots
             u8 shot_strength;  // byte 19: the shooter's strength, for the aimed roll
             u16 shot_damage;   // byte 20
-            u8 hit_type;       // byte 22
+            u8 hit_type;       // byte 22: also the hit type of an effect's area actions
             u16 shot_target;   // byte 23: homing and zap target
             u8 shot_level;     // byte 25: level of the lightning kinds
         };
@@ -233,6 +234,7 @@ enum : u8 {
 enum : u8 {
     CSF_DISEASED = 0x01,
     CSF_CHICKEN = 0x02,
+    CSF_AREA_EFFECT = 0x04,     // caught by an effect's area action
     CSF_ANGRY_JOB = 0x10,       // set by the angry job of state 111
     CSF_ARRIVAL_SPARKLE = 0x20, // made by the level script; cleared by the spell visuals
     CSF_LEVEL_UP = 0x40,        // a level-up is asked for
@@ -520,6 +522,8 @@ static_assert(offsetof(Thing, orbiter_creature) == 19);
 static_assert(offsetof(Thing, orbiter_index) == 21);
 static_assert(offsetof(Thing, ring_level) == 19);
 static_assert(offsetof(Thing, cave_in_lifetime) == 21);
+static_assert(offsetof(Thing, effect_generator_range) == 19);
+static_assert(offsetof(Thing, effect_generator_countdown) == 21);
 static_assert(offsetof(Thing, cave_in_level) == 23);
 static_assert(offsetof(Thing, model) == 26);
 static_assert(offsetof(Thing, index) == 27);

@@ -401,5 +401,3 @@ void light_set_minimum_cache_size(u16 light, s32 min_size, s32 min_intensity) {
     l->min_cached_size = static_cast<u8>(std::clamp(min_size, 0, 255));
     l->min_cached_intensity = static_cast<u16>(std::clamp(min_intensity, 0, 65535));
 }
-
-void lightning_flash_update(Thing* /*shot*/) {}

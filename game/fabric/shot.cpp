@@ -903,9 +903,3 @@ s32 shot_boulder_update(Thing* shot) {
     shot->turn_velocity.y = v[1];
     return 1;
 }
-void shot_alarm_call_creatures(Thing* /*shot*/) {}
-void shot_find_zap_target(Thing* /*shot*/) {}
-void shot_lightning_strike_bolts(Thing* /*shot*/) {}
-void shot_lightning_zap_update(Thing* /*shot*/) {}
-void shot_null_update(Thing* /*shot*/) {}
-void shot_push_things_away(Thing* /*shot*/) {}

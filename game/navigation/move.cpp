@@ -12,6 +12,7 @@
 #include "game/creatures/creature.h"
 #include "game/creatures/instance.h"
 #include "game/fabric/door.h"
+#include "game/fabric/effect.h"
 #include "game/fabric/shot.h"
 #include "game/interface/sound3d.h"
 #include "game/navigation/follow.h"
@@ -337,10 +338,11 @@ s32 effect_element_move_by_velocity(Thing* element) {
     if (!(element->movement_flags & TMV_PUSHABLE) && !thing_move_keeps_subtiles(element, from, proposed) &&
         thing_in_wall_at(element, &proposed)) {
         const u8 axes = thing_blocked_axes(element, &proposed);
+        const MovePosition wanted = proposed;
         thing_slide_against_walls(element, &proposed, axes);
         keep_out_of_walls(element, &proposed);
-        // The landing reactions of the element kinds (water, lava, rock) come with their
-        // columns in the effect element kind table.
+        // Landing: the element kind's reaction to rock, water or lava under it.
+        if (axes & AXIS_Z) effect_element_land(element, wanted.x >> 8, wanted.y >> 8);
         thing_stop_on_blocked_axes(element, axes);
     }
     place_at(element, proposed);
