@@ -66,11 +66,17 @@ trap BOULDER 0 5 7
 creature BARBARIAN hero 4 1 3
 creature BARBARIAN hero 5 1 3
 creature BARBARIAN hero 6 1 3
+creature BARBARIAN hero 4 2 3
+creature BARBARIAN hero 6 2 3
+creature BARBARIAN hero 5 1 3
+creature TROLL 0 4 11 4
+creature TROLL 0 6 11 4
 )";
 constexpr s32 FABRIC_COLUMN = 5, FABRIC_DOOR_ROW = 4, FABRIC_TRAP_ROW = 7, FABRIC_HEART_ROW = 11;
-// Three barbarians placed by the level by the gate, then the script's party of a tunneller and
-// three barbarians through it.
-constexpr s32 FABRIC_HEROES = 7;
+// Six barbarians placed by the level by the gate, then the script's party of a tunneller and
+// three barbarians through it. Two trolls of the keeper stand by the heart: a boulder crushes
+// what it kills (no body is left), the trolls' blows leave bodies.
+constexpr s32 FABRIC_HEROES = 10;
 
 // A tunneller and three barbarians, each with 100 gold, sent through gate 1 early on.
 const char* const fabric_script =
@@ -185,7 +191,9 @@ TEST_F(FabricRaid, TheRaidRunsCleanlyAndSavesItsEnd) {
         << "the raiders came";
 }
 
-TEST_F(FabricRaid, TheHeroesBreakTheDoorAndTheBoulderKills) {
+// The raid itself, once heroes seek their objective on their own: the door broken, the boulder
+// fired, heroes killed, their bodies and gold left on the floor.
+TEST_F(FabricRaid, TheHeroesBreakTheDoorAndTheBoulderKillsLeavingBodiesAndGold) {
     GTEST_SKIP() << "heroes do not leave their gate until their seeking of the objective lands";
     EXPECT_EQ(v(count_things(TCls_Door, [](const Thing*) { return true; })), 0);
     EXPECT_LT(v(slab_map_entry(FABRIC_ORIGIN_X + FABRIC_COLUMN, FABRIC_ORIGIN_Y + FABRIC_DOOR_ROW)->kind),
@@ -196,11 +204,6 @@ TEST_F(FabricRaid, TheHeroesBreakTheDoorAndTheBoulderKills) {
     EXPECT_LT(
         v(count_things(TCls_Creature, [](const Thing* t) { return t->owner == game.hero_player_number; })),
         FABRIC_HEROES);
-}
-
-// Bodies and the gold of the dead, which the creatures' death brings.
-TEST_F(FabricRaid, TheDeadLeaveBodiesAndTheirGoldOnTheFloor) {
-    GTEST_SKIP() << "bodies and dropped gold come with the creatures' death, not in this tree yet";
     EXPECT_GT(v(count_things(TCls_DeadCreature, [](const Thing*) { return true; })), 0);
     EXPECT_GT(v(count_things(TCls_Object, [](const Thing* t) { return object_is_loose_gold(t) != 0; })), 0);
 }
@@ -224,14 +227,17 @@ class FabricRaidTurns : public level_start::LevelOneTest {
             if (thing_get(c)->owner == game.hero_player_number) ++n;
         return n;
     }
-    // 3,000 turns; at turn 200 every hero on the map by then is sent to the heart down the
-    // corridor with 100 gold on it (those still inside their gate stay there). The most heroes
-    // seen at once.
-    s32 raid() const {
-        s32 most = 0;
+    struct Raid {
+        s32 most_heroes = 0, most_bodies = 0;
+    };
+    // 3,000 turns; at turns 200 and 1,000 every hero on the map by then is sent to the heart
+    // down the corridor with 100 gold on it (those still inside their gate stay there). The
+    // most heroes and the most bodies seen at once (bodies rot away in time).
+    Raid raid() const {
+        Raid seen;
         for (u32 turn = 1; turn <= 3000; ++turn) {
             game_turn_update();
-            if (turn == 200)
+            if (turn == 200 || turn == 1000)
                 for (u32 c = u32(game.thing_class_lists[TngList_Creatures].first); c != 0;) {
                     Thing* t = thing_get(c);
                     c = t->next_of_class;
@@ -239,9 +245,21 @@ class FabricRaidTurns : public level_start::LevelOneTest {
                     t->gold_carried = 100;
                     creature_move_to_subtile(t, x_, heart_y_, 0);
                 }
-            most = std::max(most, heroes());
+            seen.most_heroes = std::max(seen.most_heroes, heroes());
+            seen.most_bodies = std::max(seen.most_bodies, count(TCls_DeadCreature, false));
         }
-        return most;
+        return seen;
+    }
+    // Things of the class in use (objects: only loose gold).
+    static s32 count(u8 thing_class, bool gold_only) {
+        s32 n = 0;
+        for (u32 i = 1; i < THINGS_COUNT; ++i) {
+            const Thing* t = thing_get(i);
+            if ((t->in_use_flags & TF_IN_USE) && t->thing_class == thing_class &&
+                (!gold_only || object_is_loose_gold(t)))
+                ++n;
+        }
+        return n;
     }
 
     const s32 x_ = 3 * (FABRIC_ORIGIN_X + FABRIC_COLUMN) + 1;
@@ -250,7 +268,7 @@ class FabricRaidTurns : public level_start::LevelOneTest {
     const s32 heart_y_ = 3 * (FABRIC_ORIGIN_Y + FABRIC_HEART_ROW) + 1;
 };
 
-TEST_F(FabricRaidTurns, HeroesSentDownTheCorridorBreakTheDoorAndTheBoulderKills) {
+TEST_F(FabricRaidTurns, HeroesSentDownTheCorridorBreakTheDoorAndTheBoulderKillsLeavingBodiesAndGold) {
     const Thing* door = find_door_at(x_, door_y_);
     ASSERT_NE(door, nullptr) << "the level's door line made a door";
     EXPECT_EQ(v(door->model), 1);
@@ -260,28 +278,15 @@ TEST_F(FabricRaidTurns, HeroesSentDownTheCorridorBreakTheDoorAndTheBoulderKills)
     ASSERT_NE(boulder, nullptr) << "the level's trap line made a trap";
     const s8 shots = boulder->trap_shots;
     EXPECT_GT(v(shots), 0);
-    const s32 most = raid();
-    EXPECT_EQ(v(most), FABRIC_HEROES);
+    const Raid seen = raid();
+    EXPECT_EQ(v(seen.most_heroes), FABRIC_HEROES);
     EXPECT_EQ(find_door_at(x_, door_y_), nullptr) << "the heroes broke the door";
     EXPECT_EQ(v(boulder->trap_fired), 1) << "the boulder rolled";
     EXPECT_LT(v(boulder->trap_shots), shots);
-    EXPECT_LT(v(heroes()), most) << "and killed";
-}
-
-// Bodies and the gold of the dead, which the creatures' death brings.
-TEST_F(FabricRaidTurns, TheDeadLeaveBodiesAndTheirGoldOnTheFloor) {
-    GTEST_SKIP() << "bodies and dropped gold come with the creatures' death, not in this tree yet";
-    const s32 most = raid();
-    ASSERT_LT(v(heroes()), most);
-    s32 bodies = 0, gold = 0;
-    for (u32 i = 1; i < THINGS_COUNT; ++i) {
-        const Thing* t = thing_get(i);
-        if (!(t->in_use_flags & TF_IN_USE)) continue;
-        bodies += t->thing_class == TCls_DeadCreature;
-        gold += t->thing_class == TCls_Object && object_is_loose_gold(t);
-    }
-    EXPECT_GT(v(bodies), 0);
-    EXPECT_GT(v(gold), 0);
+    EXPECT_LT(v(heroes()), seen.most_heroes) << "and killed";
+    // The dead lay as bodies, and the gold they carried lies on the floor.
+    EXPECT_GT(v(seen.most_bodies), 0);
+    EXPECT_GT(v(count(TCls_Object, true)), 0);
 }
 
 } // namespace

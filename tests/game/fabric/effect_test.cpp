@@ -89,6 +89,12 @@ class EffectLevelOne : public level_start::LevelOneTest {
         return t;
     }
 
+    // What a troll takes of the damage dealt to it: its armour's share off, at least 1.
+    static s32 through_armour(s32 damage) {
+        const s32 armour = std::min<s32>(game.creature_stats[FX_TROLL].armour, 200);
+        return damage <= 0 ? 0 : std::max<s32>(1, (256 - armour) * damage / 256);
+    }
+
     static std::set<s32> elements() {
         std::set<s32> out;
         for (s32 i = 1; i < THINGS_COUNT; ++i) {
@@ -129,7 +135,7 @@ TEST_F(EffectLevelOne, TheBlastOfAnEffectHurtsByDistanceOnItsFirstTurnOnly) {
             Thing* t = troll_at(fx_shifted(strip, c.distance, 0), 1);
             ASSERT_NE(t, nullptr);
             EXPECT_EQ(effect_update(effect), 1);
-            EXPECT_EQ(20000 - fxv(t->health), hit_type == 2 ? c.damage : 0);
+            EXPECT_EQ(20000 - fxv(t->health), hit_type == 2 ? through_armour(c.damage) : 0);
             // The next turn the blast is over.
             ++game.GameTurn;
             const s32 health = t->health;
@@ -155,7 +161,7 @@ TEST_F(EffectLevelOne, AnExplosionHurtsAndPushesByDistance) {
         ASSERT_NE(t, nullptr);
         t->pending_velocity = Vector3{};
         explosion_affecting_area(nullptr, &strip, 4, 256, 2);
-        EXPECT_EQ(20000 - fxv(t->health), c.damage);
+        EXPECT_EQ(20000 - fxv(t->health), through_armour(c.damage));
         if (c.distance > 0) {
             EXPECT_EQ(fxv(t->pending_velocity.x), c.push);
             EXPECT_EQ(fxv(t->pending_velocity.y), 0);
@@ -200,7 +206,7 @@ TEST_F(EffectLevelOne, AnAreaEffectFarFromEveryCameraMakesNoElementsButStillHurt
         EXPECT_EQ(effect_update(effect), 1);
         // Kind 11: two elements a turn near a camera; 60 x 20 / 256 x (1280 - 512) / 1280 + 1 damage.
         EXPECT_EQ(new_elements(before).size(), near ? 2u : 0u);
-        EXPECT_EQ(20000 - fxv(enemy->health), 4 * 768 / 1280 + 1);
+        EXPECT_EQ(20000 - fxv(enemy->health), through_armour(4 * 768 / 1280 + 1));
         EXPECT_EQ(fxv(effect->health), 39);
         thing_delete(enemy, 0);
         thing_delete(effect, 0);
