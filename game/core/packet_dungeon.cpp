@@ -613,7 +613,9 @@ bool hand(s32 number, Player* player, const Packet* packet, Pointer p) {
             player_field_set_u8(player, PLAYER_OFFSET_PRESS_ACTIVE, 1);
             lock_action(number, player, p, action);
             if (action == HAND_ACTION_DOOR) {
-                if (Thing* door = place_services.find_door_at(p.x, p.y)) {
+                // Locking is the door owner's: a packet naming another keeper's door does nothing.
+                Thing* door = place_services.find_door_at(p.x, p.y);
+                if (door != nullptr && door->owner == number) {
                     if (door->door_locked)
                         dungeon_services.door_unlock(door);
                     else

@@ -861,6 +861,12 @@ inline Player* player_get(u32 number) {
 inline Dungeon* dungeon_get(u32 number) {
     return &game.dungeons[number < DUNGEONS_COUNT ? number : 0];
 }
+// Both players hold the other in their alliance masks (a number outside the players: no).
+// Where the neutral player may never be an ally, the caller says so.
+inline bool players_allied_both_ways(s32 a, s32 b) {
+    if (a < 0 || b < 0 || a >= PLAYERS_COUNT || b >= PLAYERS_COUNT) return false;
+    return (player_get(u32(a))->alliances & (1u << b)) && (player_get(u32(b))->alliances & (1u << a));
+}
 inline bool thing_is_invalid(const Thing* thing) {
     return thing == nullptr || thing == &game.things[0];
 }

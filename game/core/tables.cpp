@@ -422,7 +422,8 @@ bool process_line(const SectionWord& s, const u8* line, const u8* end, bool appl
             WorkshopItemStats& w = game.workshop_item_stats[row];
             if (has(1)) w.manufacture_work = values[1];
             if (has(2)) w.manufacture_level = values[2];
-            if (has(3)) w.shots = values[3];
+            // A trap holds its shots in a signed byte: -1 endless, 0 spent.
+            if (has(3)) w.shots = std::clamp<s32>(values[3], -1, 127);
             if (has(4)) w.shot_interval = values[4];
             if (has(5)) w.selling_price = values[5];
             break;

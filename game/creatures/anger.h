@@ -15,3 +15,5 @@ enum : u8 {
 
 void creature_change_anger(Thing* creature, s32 anger_kind, s32 amount);
 int creature_is_angry(Thing* creature);
+// Sets all four anger levels to the level (0 on death, pay, defection and conversions).
+void creature_clear_anger(Thing* creature, s32 level);

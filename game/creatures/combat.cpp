@@ -36,11 +36,6 @@ bool is_neutral(s32 owner) {
     return owner == game.neutral_player_number;
 }
 
-// Both players hold the other in their alliance masks.
-bool players_allied(s32 a, s32 b) {
-    if (a < 0 || b < 0 || a >= PLAYERS_COUNT || b >= PLAYERS_COUNT) return false;
-    return (player_get(u32(a))->alliances & (1u << b)) && (player_get(u32(b))->alliances & (1u << a));
-}
 
 bool creature_is_mad(const Thing* creature) {
     return (control_of_thing(creature)->state_flags & kStateMad) != 0;
@@ -51,7 +46,7 @@ bool creature_is_mad(const Thing* creature) {
 int can_fight(Thing* creature, Thing* target, bool friends_too) {
     if (thing_is_invalid(target) || target == creature) return 0;
     const s32 a = creature->owner, b = target->owner;
-    const bool friendly = a == b || is_neutral(b) || (!is_neutral(a) && players_allied(a, b));
+    const bool friendly = a == b || is_neutral(b) || (!is_neutral(a) && players_allied_both_ways(a, b));
     if (friendly && !friends_too && !creature_is_mad(creature) && !creature_is_mad(target) &&
         !creature_is_fighting_target(target, creature))
         return 0;

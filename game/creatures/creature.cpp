@@ -393,11 +393,9 @@ Thing* creature_find_attackable_heart(Thing* creature) {
             continue;
         const Dungeon* dungeon = dungeon_get(u32(player));
         if (dungeon->heart_thing == 0) continue;
-        if (!owner_is_neutral(player) && !owner_is_neutral(creature->owner) && creature->owner >= 0 &&
-            creature->owner < PLAYERS_COUNT) {
-            const Player* own = player_get(u32(creature->owner));
-            if ((p->alliances & (1u << creature->owner)) && (own->alliances & (1u << player))) continue;
-        }
+        if (!owner_is_neutral(player) && !owner_is_neutral(creature->owner) &&
+            players_allied_both_ways(player, creature->owner))
+            continue;
         Thing* heart = thing_get(dungeon->heart_thing);
         if (creature_can_fight_from_here(creature, heart)) return heart;
     }

@@ -14,6 +14,7 @@
 #include "game/creatures/entrance.h"
 #include "game/creatures/group.h"
 #include "game/creatures/instance.h"
+#include "game/creatures/room_jobs.h"
 #include "game/fabric/effect.h"
 #include "game/fabric/event.h"
 #include "game/fabric/room.h"
@@ -89,18 +90,6 @@ s32 dmg_death_style_of(s32 kind) {
 // keeper sees a red flash of 1..10.
 void player_add_hurt_flash(Player* /*player*/, s32 /*amount*/) {}
 
-// Least form until the anger module's creature_set_anger_level lands: every anger level
-// to 0, the creature no longer angry and no longer counted among its dungeon's annoyed.
-void creature_anger_levels_clear(Thing* creature) {
-    CreatureControl* cctrl = dmg_cctrl_of(creature);
-    if (creature_is_angry(creature) && dmg_has_dungeon(creature->owner)) {
-        Dungeon* dungeon = dungeon_get(u32(creature->owner));
-        if (dungeon->creatures_annoyed > 0) dungeon->creatures_annoyed = u16(dungeon->creatures_annoyed - 1);
-    }
-    for (s32 kind = 0; kind < 4; ++kind) cctrl->anger_levels[kind] = 0;
-    cctrl->anger_flags = 0;
-}
-
 // The player whose directly controlled thing this is, or null.
 Player* dmg_controlling_player(const Thing* thing) {
     for (s32 n = 0; n < PLAYERS_COUNT; ++n) {
@@ -111,12 +100,15 @@ Player* dmg_controlling_player(const Thing* thing) {
 }
 
 // The objects orbiting the creature for the armour spell or for the disease are deleted.
-void dmg_delete_orbiters(CreatureControl* cctrl, bool armour) {
+void dmg_delete_orbiters(CreatureControl* cctrl, u16 creature_index, bool armour) {
     for (s32 i = 0; i < 3; ++i) {
         const u16 number = armour ? cctrl->armour_objects[i] : cctrl->disease_objects[i];
         if (number != 0 && number < THINGS_COUNT) {
             Thing* orbiter = thing_get(number);
-            if (orbiter->in_use_flags & TF_IN_USE) thing_delete(orbiter, 0);
+            // Only while the slot still holds this creature's orbiter.
+            if ((orbiter->in_use_flags & TF_IN_USE) && orbiter->thing_class == TCls_Object &&
+                orbiter->orbiter_creature == creature_index)
+                thing_delete(orbiter, 0);
         }
         if (armour)
             cctrl->armour_objects[i] = 0;
@@ -246,9 +238,7 @@ void dmg_wake_up(Thing* creature) {
         if (carrier == creature || carrier->control_number == 0) continue;
         CreatureControl* ccarrier = dmg_cctrl_of(carrier);
         if (ccarrier->carried_thing != creature->index) continue;
-        ccarrier->carried_thing = 0;
-        MapPosition pos = carrier->position;
-        thing_set_position(creature, &pos);
+        job_put_down(carrier);
         break;
     }
     creature->in_use_flags = u8(creature->in_use_flags & ~TF_CARRIED);
@@ -350,11 +340,11 @@ void creature_kill(Thing* creature, Thing* killer, s32 kill_owner, u8 no_body, u
     }
 
     if (cctrl->spell_flags & CSPF_ARMOUR) {
-        dmg_delete_orbiters(cctrl, true);
+        dmg_delete_orbiters(cctrl, creature->index, true);
         cctrl->spell_flags = u8(cctrl->spell_flags & ~CSPF_ARMOUR);
     }
     if (cctrl->state_flags & CSF_DISEASED) {
-        dmg_delete_orbiters(cctrl, false);
+        dmg_delete_orbiters(cctrl, creature->index, false);
         cctrl->state_flags = u8(cctrl->state_flags & ~CSF_DISEASED);
     }
 
@@ -403,6 +393,9 @@ void creature_kill(Thing* creature, Thing* killer, s32 kill_owner, u8 no_body, u
                 cctrl->control_flags = u8(cctrl->control_flags | CCF_UNCONSCIOUS | CCF_AWAY_FROM_HOME);
                 cctrl->unconscious_timer = DMG_UNCONSCIOUS_TURNS;
                 creature->health = 1;
+                // It lives on: a later death owes nothing to this one.
+                cctrl->last_damager_owner = -1;
+                cctrl->killed_by_shot = 0;
                 return;
             }
         }
@@ -420,7 +413,7 @@ void creature_kill(Thing* creature, Thing* killer, s32 kill_owner, u8 no_body, u
 
 void creature_die(Thing* creature, u8 no_body) {
     CreatureControl* cctrl = dmg_cctrl_of(creature);
-    creature_anger_levels_clear(creature);
+    creature_clear_anger(creature, 0);
     throw_out_gold(creature);
     reparent_shots(creature);
     if (no_body) {
@@ -433,6 +426,8 @@ void creature_die(Thing* creature, u8 no_body) {
         cctrl->exp_level + 1 >= stats.rebirth_level) {
         creature_set_level(creature, cctrl->exp_level - 1);
         creature->health = s16(cctrl->max_health);
+        cctrl->last_damager_owner = -1;
+        cctrl->killed_by_shot = 0;
         create_effect(&creature->position, EFFECT_REBIRTH, creature->owner);
         const MapPosition lair = thing_get(cctrl->lair_totem)->position;
         thing_set_position(creature, &lair);

@@ -127,6 +127,9 @@ void job_carry(Thing* creature, Thing* carried) {
     carried->in_use_flags |= TF_CARRIED;
 }
 
+
+} // namespace
+
 void job_put_down(Thing* creature) {
     Thing* carried = dragged_thing(creature);
     control(creature)->carried_thing = 0;
@@ -136,8 +139,6 @@ void job_put_down(Thing* creature) {
     pos.z = static_cast<u16>(get_thing_floor_height_at(carried, &pos));
     thing_set_position(carried, &pos);
 }
-
-} // namespace
 
 // ---- Clean-ups ----------------------------------------------------------------------------
 

@@ -32,6 +32,8 @@ s16 process_reacting_to_enemy_body(Thing* creature); // 124
 s16 process_standing_angry(Thing* creature);         // 125
 s16 process_celebrating(Thing* creature);            // 127
 s16 process_refusing_job(Thing* creature);           // 140
+// A worker puts down the creature it carries where it stands, on the floor there.
+void job_put_down(Thing* creature);
 // Clean-ups.
 s16 cleanup_leave_room_worker(Thing* creature); // 19, 31, 33, 45, 47, 65, 105
 s16 cleanup_drop_dragged(Thing* creature);      // 12, 16, 101, 103

@@ -355,10 +355,7 @@ s32 rebuild_imp_job_list(Thing* worker) {
 s32 player_spares_ground_of(s32 p, s32 o) {
     if (o >= game.hero_player_number) return 0;
     if (o == game.neutral_player_number || p == game.neutral_player_number) return 0;
-    if (p < 0 || p >= PLAYERS_COUNT || o < 0 || o >= PLAYERS_COUNT) return 0;
-    const bool o_allies_p = (player_get(static_cast<u32>(o))->alliances >> p) & 1;
-    const bool p_allies_o = (player_get(static_cast<u32>(p))->alliances >> o) & 1;
-    return o_allies_p && p_allies_o ? 1 : 0;
+    return players_allied_both_ways(p, o) ? 1 : 0;
 }
 
 s32 slab_is_player_ground(s32 player, s32 slb_x, s32 slb_y) {

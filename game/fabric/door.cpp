@@ -15,6 +15,7 @@
 #include "game/core/tools.h"
 #include "game/creatures/sight.h"
 #include "game/fabric/effect.h"
+#include "game/fabric/trap.h"
 #include "game/interface/panmap.h"
 #include "game/interface/sound3d.h"
 #include "game/navigation/collision.h"
@@ -65,11 +66,6 @@ bool side_is_solid(s32 slb_x, s32 slb_y) {
     if (slab_kind_category(kind) == SlC_WALL) return true;
     return kind == SlK_ROCK || kind == SlK_GOLD || kind == SlK_EARTH || kind == SlK_TORCH_EARTH ||
            kind == SlK_GEMS;
-}
-
-bool players_allied_both_ways(s32 a, s32 b) {
-    if (a < 0 || b < 0 || a >= PLAYERS_COUNT || b >= PLAYERS_COUNT) return false;
-    return (player_get(u32(a))->alliances & (1u << b)) && (player_get(u32(b))->alliances & (1u << a));
 }
 
 template <typename Visit> void for_things_at(s32 x, s32 y, Visit visit) {
@@ -215,37 +211,12 @@ u8 door_orientation_for_slab(s32 player, s32 stl_x, s32 stl_y) {
 }
 
 int player_has_door_of_kind(s32 door_kind, s32 player) {
-    s32 guard = 0;
-    for (u32 n = u32(game.thing_class_lists[TngList_Doors].first); n != 0 && guard < THINGS_COUNT; ++guard) {
-        const Thing* t = thing_get(n);
-        if (t->model == door_kind && t->owner == player) return 1;
-        n = t->next_of_class;
-    }
-    return 0;
+    return thing_of_kind_after(TngList_Doors, door_kind, player, 0) != nullptr ? 1 : 0;
 }
 
 void zoom_to_next_door_of_kind(s32 door_kind, s32 player) {
     if (door_kind < 0 || door_kind >= DOOR_KINDS_COUNT || player < 0 || player >= PLAYERS_COUNT) return;
-    const u16 remembered = local_next_door[door_kind];
-    Thing* first = nullptr;
-    Thing* next = nullptr;
-    bool past = false;
-    s32 guard = 0;
-    for (u32 n = u32(game.thing_class_lists[TngList_Doors].first); n != 0 && guard < THINGS_COUNT; ++guard) {
-        Thing* t = thing_get(n);
-        n = t->next_of_class;
-        if (t->index == remembered && remembered != 0) {
-            past = true;
-            continue;
-        }
-        if (t->model != door_kind || t->owner != player) continue;
-        if (first == nullptr) first = t;
-        if (past) {
-            next = t;
-            break;
-        }
-    }
-    if (next == nullptr) next = first;
+    Thing* next = thing_of_kind_after(TngList_Doors, door_kind, player, local_next_door[door_kind]);
     if (next == nullptr) return;
     local_next_door[door_kind] = next->index;
     packet_set_action(player_packet(player_get(u32(player))), 86, next->index, 0);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "game/core/create.h"
 #include "game/core/map.h"
@@ -482,22 +483,35 @@ s32 fx_hitter_level(const Thing* hitter) {
     return 0;
 }
 
-// Calls visit(thing) for every thing on the subtiles x0..x1, y0..y1 (clamped to the map),
-// taking each next number before the visit so that the visit may delete the thing.
+// Calls visit(thing) for every thing on the subtiles x0..x1, y0..y1 (clamped to the map).
+// The things are gathered first: a visit may delete its thing, and what it creates (bodies,
+// effects) may free and reuse other slots of the subtile chains, so a thing is visited only
+// while its slot still holds it (same class, same creation turn).
 template <class Visit> void fx_for_things_in_rect(s32 x0, s32 y0, s32 x1, s32 y1, Visit visit) {
+    struct Seen {
+        u16 number;
+        u8 thing_class;
+        u32 creation_turn;
+    };
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
     x1 = std::min(x1, MAP_SUBTILES - 1);
     y1 = std::min(y1, MAP_SUBTILES - 1);
+    std::vector<Seen> seen;
     for (s32 y = y0; y <= y1; ++y)
         for (s32 x = x0; x <= x1; ++x) {
             u32 n = mapwho_first_thing(x, y);
             for (s32 guard = 0; n != 0 && n < THINGS_COUNT && guard < THINGS_COUNT; ++guard) {
-                Thing* t = thing_get(n);
+                const Thing* t = thing_get(n);
+                if (effect_thing_in_use(t)) seen.push_back(Seen{u16(n), t->thing_class, t->creation_turn});
                 n = t->next_on_subtile;
-                if (effect_thing_in_use(t)) visit(t);
             }
         }
+    for (const Seen& e : seen) {
+        Thing* t = thing_get(e.number);
+        if (effect_thing_in_use(t) && t->thing_class == e.thing_class && t->creation_turn == e.creation_turn)
+            visit(t);
+    }
 }
 
 // ---- The palette flash (local only) -----------------------------------------------------
@@ -590,13 +604,6 @@ bool fx_explosion_matches(const Thing* hitter, s32 hit_type, const Thing* t) {
         case 7: return fx_is_heart(t);
         default: return true;
     }
-}
-
-void fx_damage_on_behalf(Thing* t, s32 amount, s32 owner) {
-    if (t->thing_class == TCls_Creature)
-        apply_damage_to_thing(t, amount, owner);
-    else
-        thing_damage(t, amount, owner);
 }
 
 // ---- Generators -------------------------------------------------------------------------
@@ -789,6 +796,22 @@ s32 effect_generator_update(Thing* generator) {
 
 // ---- Damage around a point ------------------------------------------------------------------
 
+namespace {
+
+// What an effect's area action or blast takes by its hit type. The effect is its own hitter,
+// and the shots' hit tests take nothing for a hitter that is no creature under the "enemy"
+// types 3 and 4, which would leave a trap's poison gas harmless: for those types an effect
+// takes what another owner than its own has (creatures as type 2, and for 3 hearts).
+bool fx_area_matches(const Thing* hitter, s32 hit_type, const Thing* t) {
+    if ((hit_type == 3 || hit_type == 4) && hitter != nullptr && hitter->thing_class != TCls_Creature) {
+        if (t->owner == hitter->owner) return false;
+        return thing_matches_hit_type(nullptr, 2, t) || (hit_type == 3 && thing_matches_hit_type(nullptr, 7, t));
+    }
+    return thing_matches_hit_type(hitter, hit_type, t);
+}
+
+} // namespace
+
 void explosion_affecting_area(Thing* hitter, const MapPosition* pos, s32 radius, s32 damage, s32 hit_type) {
     if (radius < 0) return;
     if (hit_type < 1 || hit_type > 8 || hit_type == 5 || hit_type == 6)
@@ -826,7 +849,7 @@ void effect_area_affect_creatures(Thing* hitter, const MapPosition* pos, s32 rad
         (pos->x - radius) >> 8, (pos->y - radius) >> 8, (pos->x + radius) >> 8, (pos->y + radius) >> 8,
         [&](Thing* t) {
             if (t->thing_class != TCls_Creature || t->control_number == 0) return;
-            if (!thing_matches_hit_type(hitter, hit_type, t)) return;
+            if (!fx_area_matches(hitter, hit_type, t)) return;
             if (t->model >= CREATURE_MODELS_COUNT || !creature_kind_data[t->model].hit_by_area_effects)
                 return;
             if (!line_of_sight_3d(pos, &t->position)) return;
@@ -849,7 +872,7 @@ void effect_blast_area_once(Thing* effect, Thing* hitter, const MapPosition* pos
     const s32 owner = fx_owner_of(hitter);
     fx_for_things_in_rect(sx - 5, sy - 5, sx + 6, sy + 6, [&](Thing* t) {
         const bool enemy_door = t->thing_class == TCls_Door && t->owner != owner;
-        if (!enemy_door && !thing_matches_hit_type(hitter, effect->hit_type, t)) return;
+        if (!enemy_door && !fx_area_matches(hitter, effect->hit_type, t)) return;
         const s32 d = get_chessboard_distance(pos, &t->position);
         s32 amount;
         if (d < 640)
@@ -858,7 +881,7 @@ void effect_blast_area_once(Thing* effect, Thing* hitter, const MapPosition* pos
             amount = (1280 - d) * 150 / 640;
         else
             return;
-        fx_damage_on_behalf(t, amount, owner);
+        apply_damage_to_thing(t, amount, owner);
     });
 }
 
@@ -995,10 +1018,6 @@ constexpr s32 FX_PUSH_REACH = 2047;
 constexpr s32 FX_ALARM_REACH = 4096;
 constexpr u32 FX_ALARM_TURNS = 800;
 
-bool fx_shot_thing_in_use(const Thing* t) {
-    return !thing_is_invalid(t) && (t->in_use_flags & TF_IN_USE) != 0;
-}
-
 // Held in the hand or flagged off the map: left alone by calls and pushes.
 bool fx_held_or_flagged(const Thing* t) {
     return (t->in_use_flags & TF_IN_HAND) != 0 || (t->motion_flags & TMF_OFF_MAP) != 0;
@@ -1009,7 +1028,7 @@ Thing* fx_zap_target_of(const Thing* shot) {
     const u16 n = shot->shot_target;
     if (n == 0 || n >= THINGS_COUNT) return nullptr;
     Thing* t = thing_get(n);
-    return fx_shot_thing_in_use(t) ? t : nullptr;
+    return effect_thing_in_use(t) && t->thing_class == TCls_Creature && t->health >= 0 ? t : nullptr;
 }
 
 void fx_push_one(Thing* t, const Thing* shot, s32 distance) {
@@ -1029,7 +1048,7 @@ template <class Visit> void fx_for_class(u8 thing_class, Visit visit) {
     for (s32 guard = 0; n > 0 && n < THINGS_COUNT && guard < THINGS_COUNT; ++guard) {
         Thing* t = thing_get(static_cast<u32>(n));
         n = t->next_of_class;
-        if (fx_shot_thing_in_use(t)) visit(t);
+        if (effect_thing_in_use(t)) visit(t);
     }
 }
 
@@ -1117,7 +1136,7 @@ void shot_alarm_call_creatures(Thing* shot) {
     u32 n = game.dungeons[shot->owner].creature_list;
     for (s32 guard = 0; n != 0 && n < THINGS_COUNT && guard < THINGS_COUNT; ++guard) {
         Thing* c = thing_get(n);
-        if (!fx_shot_thing_in_use(c) || c->control_number == 0) break;
+        if (!effect_thing_in_use(c) || c->control_number == 0) break;
         CreatureControl* cctrl = creature_control_get(c->control_number);
         n = cctrl->next_creature;
         if (fx_held_or_flagged(c) || c->active_state == CrSt_UNCONSCIOUS || cctrl->combat_role != 0) continue;

@@ -74,10 +74,7 @@ s32 trap_shot_interval(const Thing* trap) {
 
 bool trap_owners_allied(s32 a, s32 b) {
     const s32 neutral = game.neutral_player_number;
-    if (a == neutral || b == neutral || a < 0 || b < 0 || a >= PLAYERS_COUNT || b >= PLAYERS_COUNT)
-        return false;
-    return (player_get(static_cast<u32>(a))->alliances & (1u << b)) &&
-           (player_get(static_cast<u32>(b))->alliances & (1u << a));
+    return a != neutral && b != neutral && players_allied_both_ways(a, b);
 }
 
 // The first creature on the subtile that sets the trap off, or null.
@@ -301,47 +298,35 @@ void trap_delete(Thing* trap) {
 
 namespace {
 
-// The traps of the player and kind in the order of the trap list.
-template <class Visit> void for_traps_of(s32 trap_kind, s32 player, Visit visit) {
-    s32 n = game.thing_class_lists[TngList_Traps].first;
-    for (s32 guard = 0; n > 0 && n < THINGS_COUNT && guard < THINGS_COUNT; ++guard) {
-        Thing* t = thing_get(static_cast<u32>(n));
-        if (t->owner == player && t->model == trap_kind && !visit(t)) return;
-        n = t->next_of_class;
-    }
-}
-
 // The trap zoomed to last, per kind (this machine's interface only).
 std::array<u16, TRAP_KINDS_COUNT> trap_zoomed_last{};
 
 } // namespace
 
+Thing* thing_of_kind_after(s32 class_list, s32 model, s32 owner, u16 last) {
+    Thing* first = nullptr;
+    bool passed_last = false;
+    s32 n = game.thing_class_lists[class_list].first;
+    for (s32 guard = 0; n > 0 && n < THINGS_COUNT && guard < THINGS_COUNT; ++guard) {
+        Thing* t = thing_get(static_cast<u32>(n));
+        n = t->next_of_class;
+        if (t->owner != owner || t->model != model) continue;
+        if (passed_last) return t;
+        if (first == nullptr) first = t;
+        if (last != 0 && t->index == last) passed_last = true;
+    }
+    return first;
+}
+
 int player_has_trap_of_kind(s32 trap_kind, s32 player) {
-    int found = 0;
-    for_traps_of(trap_kind, player, [&](Thing*) {
-        found = 1;
-        return false;
-    });
-    return found;
+    return thing_of_kind_after(TngList_Traps, trap_kind, player, 0) != nullptr ? 1 : 0;
 }
 
 void zoom_to_next_trap_of_kind(s32 trap_kind, s32 player) {
     if (trap_kind < 0 || trap_kind >= TRAP_KINDS_COUNT || player < 0 || player >= PLAYERS_COUNT) return;
-    const u16 last = trap_zoomed_last[static_cast<size_t>(trap_kind)];
-    Thing* first = nullptr;
-    Thing* next = nullptr;
-    bool passed_last = false;
-    for_traps_of(trap_kind, player, [&](Thing* t) {
-        if (first == nullptr) first = t;
-        if (passed_last) {
-            next = t;
-            return false;
-        }
-        if (t->index == last) passed_last = true;
-        return true;
-    });
-    if (next == nullptr) next = first;
+    u16& last = trap_zoomed_last[static_cast<size_t>(trap_kind)];
+    Thing* next = thing_of_kind_after(TngList_Traps, trap_kind, player, last);
     if (next == nullptr) return;
-    trap_zoomed_last[static_cast<size_t>(trap_kind)] = next->index;
+    last = next->index;
     packet_set_action(player_packet(player_get(static_cast<u32>(player))), 85, next->index, 0);
 }

@@ -77,6 +77,10 @@ extern TrapKindInfo trap_kind_info[TRAP_KINDS_COUNT];
 void trap_update(Thing* trap);
 // 1 when the trap has shots (or endless ones) and its rearm turn has come.
 int trap_is_ready(const Thing* trap);
+// The owner's thing of the model that follows `last` in the class list (wrapping to the first
+// such thing; `last` 0 or gone: the first), or null when the owner has none. Serves the
+// interface's "next trap" and "next door".
+Thing* thing_of_kind_after(s32 class_list, s32 model, s32 owner, u16 last);
 // 1 when the creature sets the trap off: not the trap owner's, not taken, not
 // unconscious, and not of a player allied both ways with the owner.
 int trap_is_triggered_by(const Thing* trap, const Thing* creature);

@@ -341,8 +341,10 @@ s32 effect_element_move_by_velocity(Thing* element) {
         const MovePosition wanted = proposed;
         thing_slide_against_walls(element, &proposed, axes);
         keep_out_of_walls(element, &proposed);
-        // Landing: the element kind's reaction to rock, water or lava under it.
-        if (axes & AXIS_Z) effect_element_land(element, wanted.x >> 8, wanted.y >> 8);
+        // Landing: the element kind's reaction to rock, water or lava under it, once, as a
+        // falling element meets the floor (not as it rises into the ceiling or rests).
+        if ((axes & AXIS_Z) && wanted.z < element->position.z && element->position.z > element->floor_height)
+            effect_element_land(element, wanted.x >> 8, wanted.y >> 8);
         thing_stop_on_blocked_axes(element, axes);
     }
     place_at(element, proposed);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "game/core/map.h"
+#include "game/core/mapwho.h"
 #include "game/core/slab.h"
 #include "game/core/structs.h"
 #include "game/core/thing.h"
@@ -274,6 +275,10 @@ TEST_F(FabricRaidTurns, HeroesSentDownTheCorridorBreakTheDoorAndTheBoulderKillsL
     EXPECT_EQ(v(door->model), 1);
     EXPECT_EQ(v(door->door_locked), 1);
     EXPECT_EQ(v(door->door_orientation), 0);
+    s32 keyholes = 0;
+    for (u16 n = mapwho_first_thing(x_, door_y_); n != 0; n = thing_get(n)->next_on_subtile)
+        keyholes += thing_get(n)->thing_class == TCls_Object && thing_get(n)->model == 44;
+    EXPECT_EQ(v(keyholes), 1) << "the locked door shows its lock";
     const Thing* boulder = find_trap_at(x_, trap_y_);
     ASSERT_NE(boulder, nullptr) << "the level's trap line made a trap";
     const s8 shots = boulder->trap_shots;

@@ -534,6 +534,9 @@ inline Level parse_level(const std::string& text) {
             t.byte14 = f.locked ? 1 : 0;
         }
         lv.things.push_back(t);
+        // A locked door shows its lock: the keyhole object (model 44) over its centre.
+        if (f.thing_class == 9 && f.locked)
+            lv.things.push_back(Thing{centre(sx), centre(sy), 4 * 256, 1, 44, static_cast<uint8_t>(f.owner), 0});
     }
     return lv;
 }

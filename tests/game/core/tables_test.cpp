@@ -121,6 +121,14 @@ TEST_F(Tables, HealthsAreBoundedWhereRead) {
     EXPECT_GT(creature_value_at_level(CREATURE_BASE_HEALTH_MAX + 1, 9), 32767);
 }
 
+// A trap's shots are a signed byte: a larger count would wrap to one below -1 and never run out.
+TEST_F(Tables, TrapShotsFitTheTrapsByte) {
+    ASSERT_EQ(parse("TRAP\t1\t300\t1\t200\t400\nTRAP\t2\t300\t1\t-1\t400\nTRAP\t3\t300\t1\t-9\t400\n"), 1);
+    EXPECT_EQ(v(game.workshop_item_stats[1].shots), 127);
+    EXPECT_EQ(v(game.workshop_item_stats[2].shots), -1);
+    EXPECT_EQ(v(game.workshop_item_stats[3].shots), -1);
+}
+
 TEST_F(Tables, TurnSpeedIsStoredInGameAngles) {
     struct Case {
         int degrees;

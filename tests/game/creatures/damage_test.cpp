@@ -239,9 +239,38 @@ TEST_F(DamageLevelOne, TheRingOfTheDeadKeepsEachPairOnceAndWrapsAtSixtyFour) {
     EXPECT_EQ(v(dungeon->dead_creature_ring[0].level), 8);
     EXPECT_EQ(v(dungeon->dead_creature_next), 1);
     EXPECT_EQ(v(dungeon->dead_creature_count), 64);
-    // A neutral creature is not remembered.
-    creature_kill(make(kDamageWizard, game.neutral_player_number, 1), nullptr, -1, 1, 0, 1);
-    EXPECT_EQ(v(dungeon->dead_creature_next), 1);
+}
+
+// Who is credited with a kill: a counted kill is a battle lost for the dead creature's keeper
+// and won for the killer's; a neutral killer counts for nobody; a keeper's own kill and an
+// uncounted kill of no one's damage credit nobody.
+TEST_F(DamageLevelOne, AKillIsCreditedToTheKillersKeeper) {
+    struct Case {
+        const char* what;
+        s32 killer_owner; // -1: no killer thing
+        u8 counted;
+        s8 last_damager;
+        s32 lost, won_by_1;
+    } const cases[] = {
+        {"counted, by keeper 1's creature", 1, 1, -1, 1, 1},
+        {"counted, by a neutral creature", 5, 1, -1, 0, 0},
+        {"counted, by its own keeper's creature", 0, 1, -1, 1, 0},
+        {"not counted, keeper 1 hurt it last", -1, 0, 1, 0, 1},
+        {"not counted, nobody hurt it", -1, 0, -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dungeon* mine = &game.dungeons[0];
+        Dungeon* theirs = &game.dungeons[1];
+        const u16 lost = mine->battles_lost, won = theirs->battles_won;
+        Thing* victim = make(kDamageWizard, 0, 1);
+        creature_control_get(victim->control_number)->last_damager_owner = c.last_damager;
+        Thing* killer = c.killer_owner >= 0 ? make(kDamageWizard, c.killer_owner, 1) : nullptr;
+        creature_kill(victim, killer, c.killer_owner, 1, c.counted, 1);
+        EXPECT_EQ(mine->battles_lost - lost, c.lost);
+        EXPECT_EQ(theirs->battles_won - won, c.won_by_1);
+        if (killer != nullptr) thing_delete(killer, 0);
+    }
 }
 
 struct KnockCase {
@@ -276,6 +305,7 @@ TEST_F(DamageLevelOne, AHeroIsKnockedOutByAKeeperWithAPrisonThatImprisons) {
         const u16 won = game.dungeons[0].battles_won;
         const u16 hate = game.dungeons[kDamageHero].hate[0];
         hero->health = -5;
+        ctrl(hero)->last_damager_owner = 0;
         creature_kill(hero, c.killer_thing ? killer : nullptr, 0, c.no_body, 1, c.never_knock_out);
         const Thing* after = thing_get(hero_number);
         const bool still_creature = (after->in_use_flags & TF_IN_USE) && after->thing_class == TCls_Creature;
@@ -284,6 +314,7 @@ TEST_F(DamageLevelOne, AHeroIsKnockedOutByAKeeperWithAPrisonThatImprisons) {
             EXPECT_EQ(v(after->health), 1) << c.words;
             EXPECT_EQ(v(after->active_state), CrSt_UNCONSCIOUS) << c.words;
             EXPECT_EQ(v(ctrl(after)->unconscious_timer), 2000) << c.words;
+            EXPECT_EQ(v(ctrl(after)->last_damager_owner), -1) << c.words << ": a later death owes this one nothing";
             EXPECT_EQ(ctrl(after)->control_flags & (CCF_UNCONSCIOUS | CCF_AWAY_FROM_HOME),
                       CCF_UNCONSCIOUS | CCF_AWAY_FROM_HOME)
                 << c.words;

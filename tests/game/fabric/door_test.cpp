@@ -12,6 +12,9 @@
 #include "game/core/map.h"
 #include "game/core/mapwho.h"
 #include "game/core/packet.h"
+#include "game/core/packet_dungeon.h"
+#include "game/core/player.h"
+#include "game/core/update.h"
 #include "game/core/slab.h"
 #include "game/core/structs.h"
 #include "game/core/tables.h"
@@ -329,13 +332,20 @@ TEST_F(DoorLevelOne, KindsTakeTheirSlabsAndHealthAndTheNextDoorIsZoomedTo) {
     EXPECT_FALSE(player_has_door_of_kind(DoK_STEEL, 0));
     Thing* a = gap_door(0, DoK_STEEL);
     ASSERT_NE(a, nullptr);
+    Packet* packet = player_packet(player_get(0));
+    // With one door of the kind every press zooms to it.
+    for (int i = 0; i < 3; ++i) {
+        packet->action = 0;
+        zoom_to_next_door_of_kind(DoK_STEEL, 0);
+        EXPECT_EQ(v(packet->action), 86) << "press " << i;
+        EXPECT_EQ(v(packet->param1), a->index);
+    }
     const MapPosition p = at_subtile(stl_x(10), stl_y(4));
     Thing* b = thing_new_door(&p, DoK_STEEL, 1, 0, 0);
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(player_has_door_of_kind(DoK_STEEL, 0));
     EXPECT_FALSE(player_has_door_of_kind(DoK_STEEL, 1));
     EXPECT_FALSE(player_has_door_of_kind(DoK_WOOD, 0));
-    Packet* packet = player_packet(player_get(0));
     // The doors come in the order of the door list, then round again.
     std::vector<u16> zoomed;
     for (int i = 0; i < 3; ++i) {
@@ -353,9 +363,44 @@ TEST_F(DoorLevelOne, KindsTakeTheirSlabsAndHealthAndTheNextDoorIsZoomedTo) {
     EXPECT_EQ(v(packet->action), 0) << "no door of the kind: nothing";
 }
 
+// The door hand's press locks and unlocks a keeper's own door through its packet; a packet
+// that names another keeper's door changes nothing.
+TEST_F(DoorLevelOne, TheDoorHandLocksOnlyTheKeepersOwnDoors) {
+    for (const s32 owner : {0, 1}) {
+        SCOPED_TRACE(owner);
+        Thing* door = gap_door(0);
+        ASSERT_NE(door, nullptr);
+        door->owner = s8(owner); // a door of keeper 1 standing where keeper 0 points
+        Player* player = player_get(0);
+        player->work_state = WS_HAND;
+        Packet* packet = local_packet();
+        const auto press = [&](u16 flags) {
+            packet->pos_x = u16(door->position.x);
+            packet->pos_y = u16(door->position.y);
+            packet->key_flags = u16(HAND_ACTION_DOOR * 2);
+            packet->control_flags = u16(flags | PCF_ON_MAP);
+            game_turn_update();
+        };
+        press(PCF_LEFT_PRESSED);
+        press(0);
+        EXPECT_EQ(v(door->door_locked), owner == 0 ? 1 : 0);
+        press(PCF_LEFT_PRESSED);
+        press(0);
+        EXPECT_EQ(v(door->door_locked), 0);
+        door_destroy(door);
+    }
+}
+
 // A DOOR row's health beyond 16 bits would wrap to a door that breaks on its first turn.
 TEST_F(DoorLevelOne, TheTableFilesDoorHealthIsKeptWithinItsSixteenBits) {
-    const DoorKindInfo wood = door_kind_info[DoK_WOOD], braced = door_kind_info[DoK_BRACED];
+    // The table is put back however the test ends.
+    struct Restore {
+        DoorKindInfo wood = door_kind_info[DoK_WOOD], braced = door_kind_info[DoK_BRACED];
+        ~Restore() {
+            door_kind_info[DoK_WOOD] = wood;
+            door_kind_info[DoK_BRACED] = braced;
+        }
+    } const restore;
     const std::string rows = "DOOR\t1\t200\t1\t250\t40000\nDOOR\t2\t400\t2\t500\t-5\n";
     ASSERT_EQ(data_tables_parse(reinterpret_cast<const u8*>(rows.data()), u32(rows.size())), 1);
     EXPECT_EQ(v(door_kind_info[DoK_WOOD].orientation[0].health), 32767);
@@ -365,8 +410,6 @@ TEST_F(DoorLevelOne, TheTableFilesDoorHealthIsKeptWithinItsSixteenBits) {
     ASSERT_NE(door, nullptr);
     EXPECT_EQ(v(door->health), 32767);
     EXPECT_EQ(door_update(door), 1) << "the door stands";
-    door_kind_info[DoK_WOOD] = wood;
-    door_kind_info[DoK_BRACED] = braced;
 }
 
 } // namespace

@@ -180,7 +180,7 @@ TEST_F(EffectLevelOne, AnExplosionHurtsAndPushesByDistance) {
     const u16 number = t->index;
     explosion_affecting_area(nullptr, &strip, 4, 256, 2);
     const Thing& after = game.things[number];
-    EXPECT_TRUE(!(after.in_use_flags & TF_IN_USE) || after.thing_class != TCls_Creature || after.health < 0);
+    EXPECT_TRUE(!(after.in_use_flags & TF_IN_USE) || after.thing_class != TCls_Creature) << "killed";
     EXPECT_EQ(fxv(after.pending_velocity.x), 0);
     // A hit type explosions do not know is reported and hits everything.
     Thing* other = troll_at(fx_shifted(strip, 256, 0), 0);
@@ -211,6 +211,24 @@ TEST_F(EffectLevelOne, AnAreaEffectFarFromEveryCameraMakesNoElementsButStillHurt
         thing_delete(enemy, 0);
         thing_delete(effect, 0);
     }
+}
+
+// A trap's poison gas (kind 13, hit type 4: enemies) hurts the creatures of other keepers
+// and spares its owner's.
+TEST_F(EffectLevelOne, AnEnemyGasHurtsOtherKeepersCreaturesOnly) {
+    MapPosition strip;
+    ASSERT_TRUE(open_strip(true, &strip));
+    Thing* gas = create_effect(&strip, 13, 0);
+    ASSERT_NE(gas, nullptr);
+    gas->hit_type = 4;
+    Thing* own = troll_at(fx_shifted(strip, 768, 0), 0);
+    Thing* enemy = troll_at(fx_shifted(strip, 512, 0), 1);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(enemy, nullptr);
+    EXPECT_EQ(effect_update(gas), 1);
+    EXPECT_EQ(fxv(own->health), 20000);
+    EXPECT_EQ(20000 - fxv(enemy->health), through_armour(4 * 768 / 1280 + 1));
+    EXPECT_EQ(report_error_count(), 0u) << report_error_last();
 }
 
 TEST_F(EffectLevelOne, AJaggedBoltMeetsItsTarget) {
@@ -380,6 +398,12 @@ TEST_F(EffectLevelOne, TheZapOfALightningTrapShotStrikesEverySixteenTurns) {
     EXPECT_TRUE(game.things[trap_number].in_use_flags & TF_IN_USE);
     EXPECT_EQ(bolt_ages, (std::vector<s32>{0, 1, 16, 32}));
     EXPECT_EQ(zap_targets, (std::vector<u16>{troll->index, troll->index, 0}));
+    // Each strike lands two turns after its target is chosen: kind 24 once, kind 29 at the
+    // ages 2, 18 and 34, each with the zap's damage.
+    ASSERT_GT(shot_kind_info[24].damage, 0) << "the data set's lightning hurts";
+    const s32 strike = through_armour(shot_kind_info[24].damage);
+    EXPECT_GE(20000 - fxv(troll->health), 4 * strike);
+    EXPECT_LT(20000 - fxv(troll->health), 5 * strike);
 }
 
 TEST_F(EffectLevelOne, AFallingPieceEndsInTheLiquidItLandsIn) {
