@@ -35,8 +35,15 @@ constexpr u8 MAPFL_TAG_MARKS = MAPFL_TAG_A | MAPFL_TAG_B;
 
 constexpr int CUBE_TOP_FACE = 4; // textures[4], byte offset 8
 constexpr int TEXTURES_COUNT = 592;
+constexpr int CUBE_WATER = 39;
 constexpr int CUBE_LAVA_A = 40;
 constexpr int CUBE_LAVA_B = 41;
+// What a top cube is to things that land on it or fly into it.
+enum class CubeSurface : u8 { rock, water, lava };
+inline CubeSurface cube_surface(s32 cube) {
+    if (cube == CUBE_WATER) return CubeSurface::water;
+    return cube == CUBE_LAVA_A || cube == CUBE_LAVA_B ? CubeSurface::lava : CubeSurface::rock;
+}
 
 // Entry s = s / 3; entry 255 gives 85 (outside the slab map).
 extern const s32 subtile_to_slab[MAP_SUBTILES];

@@ -292,8 +292,7 @@ s32 walk_point_test_for_player(const MapPosition* point, s32 player) {
     const s32 sx = point->x >> 8, sy = point->y >> 8;
     if (nav_subtile_is_lava(sx, sy)) return WALK_LAVA;
     if (!map_position_is_solid(point)) return WALK_FREE;
-    const Thing* door = find_door_at(sx, sy);
-    if (!thing_is_invalid(door) && door->owner == player && door->door_locked == 0) return WALK_FREE;
+    if (door_lets_owner_through(find_door_at(sx, sy), player)) return WALK_FREE;
     return WALK_BLOCKED;
 }
 

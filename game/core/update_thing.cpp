@@ -59,7 +59,6 @@ ThingUpdateRoutine thing_update_by_class[THING_CLASSES_COUNT] = {
 namespace {
 
 constexpr u32 ARMAGEDDON_TARGET_OFFSET = 0; // in the record's armageddon state bytes
-constexpr u8 CUBE_WATER = 39;
 constexpr u8 STATE_DROPPED_ON_DOOR = CrSt_UNCONSCIOUS;
 constexpr u8 STATE_ESCAPING = CrSt_LEAVING_LAVA;
 constexpr u8 TMV_IN_LAVA = 0x02;
@@ -468,11 +467,11 @@ void creature_move_vector(Thing* t, CreatureControl* k) {
 void creature_floor_effects(Thing* t, CreatureControl* s) {
     MapPosition floor_at = t->position;
     if (t->position.z != get_floor_height_at(&floor_at)) return;
-    const s32 cube = top_cube(t);
-    if (cube == CUBE_LAVA_A || cube == CUBE_LAVA_B) {
+    const CubeSurface surface = cube_surface(top_cube(t));
+    if (surface == CubeSurface::lava) {
         apply_damage_to_thing(t, creature_stat_u8(t->model, CREATURE_STATS_LAVA_DAMAGE), -1);
         t->movement_flags = static_cast<u8>(t->movement_flags | TMV_IN_LAVA);
-    } else if (cube == CUBE_WATER) {
+    } else if (surface == CubeSurface::water) {
         t->movement_flags = static_cast<u8>(t->movement_flags | TMV_IN_WATER);
     }
     if (t->movement_flags & TMV_IN_WATER) {
@@ -799,9 +798,10 @@ s32 effect_element_update(Thing* e) {
     if (info.floor_check) {
         e->movement_flags = static_cast<u8>(e->movement_flags & ~(TMV_IN_WATER | TMV_IN_LAVA));
         if (thing_touching_floor(e)) {
-            const s32 cube = top_cube(e);
-            if (cube == CUBE_WATER) e->movement_flags = static_cast<u8>(e->movement_flags | TMV_IN_WATER);
-            if (cube == CUBE_LAVA_A || cube == CUBE_LAVA_B)
+            const CubeSurface surface = cube_surface(top_cube(e));
+            if (surface == CubeSurface::water)
+                e->movement_flags = static_cast<u8>(e->movement_flags | TMV_IN_WATER);
+            if (surface == CubeSurface::lava)
                 e->movement_flags = static_cast<u8>(e->movement_flags | TMV_IN_LAVA);
         }
     }

@@ -186,6 +186,10 @@ Thing* find_door_at(s32 stl_x, s32 stl_y) {
     return door;
 }
 
+bool door_lets_owner_through(const Thing* door, s32 owner) {
+    return !thing_is_invalid(door) && door->owner == owner && door->door_locked == 0;
+}
+
 int door_opens_for_creature(const Thing* door, const Thing* thing) {
     if (door->door_locked || thing->thing_class != TCls_Creature) return 0;
     if (thing->owner == door->owner) return 1;

@@ -70,6 +70,9 @@ u8 door_orientation_for_slab(s32 player, s32 stl_x, s32 stl_y);
 u8 door_orientation_of_sides(s32 slb_x, s32 slb_y);
 // The first door thing on the centre subtile of the slab holding the subtile, or null.
 Thing* find_door_at(s32 stl_x, s32 stl_y);
+// A door found there (not null or the empty thing) that lets the owner's creatures walk
+// through: its own, and unlocked.
+bool door_lets_owner_through(const Thing* door, s32 owner);
 int player_has_door_of_kind(s32 door_kind, s32 player);
 // Puts packet action 86 for the player's next door of the kind into its packet.
 void zoom_to_next_door_of_kind(s32 door_kind, s32 player);

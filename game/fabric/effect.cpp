@@ -437,7 +437,6 @@ constexpr s32 FX_SPELL_SLOW = 12;
 constexpr s32 FX_AREA_ACTION_RADIUS = 1280;
 constexpr s32 FX_AREA_ACTION_DAMAGE = 60;
 constexpr s32 FX_MAP_LIMIT = MAP_SUBTILES * SUBTILE_UNITS - 1;
-constexpr s32 FX_CUBE_WATER = 39;
 
 // A thing slot free without deleting an effect element to make one.
 bool fx_free_slot() {
@@ -805,7 +804,8 @@ namespace {
 bool fx_area_matches(const Thing* hitter, s32 hit_type, const Thing* t) {
     if ((hit_type == 3 || hit_type == 4) && hitter != nullptr && hitter->thing_class != TCls_Creature) {
         if (t->owner == hitter->owner) return false;
-        return thing_matches_hit_type(nullptr, 2, t) || (hit_type == 3 && thing_matches_hit_type(nullptr, 7, t));
+        return thing_matches_hit_type(nullptr, 2, t) ||
+               (hit_type == 3 && thing_matches_hit_type(nullptr, 7, t));
     }
     return thing_matches_hit_type(hitter, hit_type, t);
 }
@@ -983,14 +983,14 @@ void effect_element_land(Thing* element, s32 stl_x, s32 stl_y) {
     if (element->model >= EFFECT_ELEMENT_KINDS_COUNT) return;
     const EffectElementKindInfo& info = effect_element_kind_info[element->model];
     if (!info.floor_check) return;
-    const s32 cube =
-        get_top_cube_at(std::clamp(stl_x, 0, MAP_SUBTILES - 1), std::clamp(stl_y, 0, MAP_SUBTILES - 1));
+    const CubeSurface surface = cube_surface(
+        get_top_cube_at(std::clamp(stl_x, 0, MAP_SUBTILES - 1), std::clamp(stl_y, 0, MAP_SUBTILES - 1)));
     u16 effect_kind, sample, argument;
     u8 dies;
-    if (cube == FX_CUBE_WATER) {
+    if (surface == CubeSurface::water) {
         effect_kind = info.water_effect, sample = info.water_sample, argument = info.water_sample_arg;
         dies = info.water_dies;
-    } else if (cube == CUBE_LAVA_A || cube == CUBE_LAVA_B) {
+    } else if (surface == CubeSurface::lava) {
         effect_kind = info.lava_effect, sample = info.lava_sample, argument = info.lava_sample_arg;
         dies = info.lava_dies;
     } else {

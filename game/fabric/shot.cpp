@@ -57,8 +57,6 @@ constexpr u8 CREATURE_FLOATING_SPIRIT = 31;
 constexpr u8 CREATURE_AVATAR = 7;
 constexpr u8 CCF_IMMUNE = 0x04;
 constexpr u8 CSPF_REBOUND = 0x08;
-constexpr u8 CUBE_WATER = 39;
-constexpr u8 CUBE_LAVA_SECOND = 41;
 
 // ---- The kind table ---------------------------------------------------------------------
 
@@ -237,7 +235,6 @@ const ShotKindInfo& shot_info_of(const Thing* shot) {
 bool shot_exists(const Thing* t) {
     return t != nullptr && !thing_is_invalid(t) && (t->in_use_flags & TF_IN_USE) != 0;
 }
-
 
 bool shot_is_creature(const Thing* t) {
     return t != nullptr && t->thing_class == TCls_Creature;
@@ -503,7 +500,8 @@ namespace {
 
 void shot_drain_life(Thing* shooter, s32 damage) {
     if (!shot_is_creature(shooter)) return;
-    shooter->health = static_cast<s16>(std::min<s32>(shooter->health + damage / 2, creature_full_health(shooter)));
+    shooter->health =
+        static_cast<s16>(std::min<s32>(shooter->health + damage / 2, creature_full_health(shooter)));
 }
 
 void shot_push_creature(Thing* creature, const Thing* shot, const ShotKindInfo& info) {
@@ -781,11 +779,12 @@ s32 shot_hit_wall(Thing* shot, MovePosition* proposed) {
             ends = shot_meet_door(shot, door, info);
         } else {
             const MapPosition at = map_position(*proposed);
-            const s32 cube = move_position_on_map(*proposed) ? get_top_cube_at(at.x >> 8, at.y >> 8) : 0;
-            if (cube == CUBE_WATER)
+            const CubeSurface surface =
+                cube_surface(move_position_on_map(*proposed) ? get_top_cube_at(at.x >> 8, at.y >> 8) : 0);
+            if (surface == CubeSurface::water)
                 ends =
                     shot_meet_surface(shot, info, info.water_effect, info.water_sample, 1, info.water_ends);
-            else if (cube == CUBE_LAVA_A || cube == CUBE_LAVA_SECOND)
+            else if (surface == CubeSurface::lava)
                 ends = shot_meet_surface(shot, info, info.lava_effect, info.lava_sample, 1, info.lava_ends);
             else
                 ends = shot_meet_rock(shot, info);
@@ -873,8 +872,8 @@ s32 shot_boulder_update(Thing* shot) {
     const MapPosition ahead = shot_along(shot->position, shot->facing, 0, info.speed);
     game.game_seed = random_step(game.game_seed);
     if ((game.game_seed & 7) == 0 && shot->base_velocity.z == 0 && thing_touching_floor(shot)) {
-        const s32 cube = get_top_cube_at(shot->position.x >> 8, shot->position.y >> 8);
-        if (cube != CUBE_WATER && cube != CUBE_LAVA_A && cube != CUBE_LAVA_SECOND) {
+        if (cube_surface(get_top_cube_at(shot->position.x >> 8, shot->position.y >> 8)) ==
+            CubeSurface::rock) {
             shot->pending_velocity.z = static_cast<s16>(shot->pending_velocity.z + 48);
             shot->motion_flags = static_cast<u8>(shot->motion_flags | TMF_BASE_VELOCITY_PENDING);
         }

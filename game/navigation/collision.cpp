@@ -197,9 +197,7 @@ s32 thing_first_blocking_subtile(const Thing* thing, const MapPosition* pos, u8 
             if ((flags & mask & MAPFL_WALL) && (owner_bits & (1u << (slab->owner & 0x07)))) continue;
             if (flags & MAPFL_DOOR) {
                 // A door opens for its owner's creatures while unlocked.
-                const Thing* door = find_door_at(x, y);
-                if (!thing_is_invalid(door) && door->owner == thing->owner && door->door_locked == 0)
-                    continue;
+                if (door_lets_owner_through(find_door_at(x, y), thing->owner)) continue;
             }
             return y * MAP_SUBTILES + x;
         }

@@ -146,7 +146,7 @@ bool slab_passable_for(const Thing* creature, s32 sx, s32 sy) {
     const u8 attributes = slab_kind_attributes(slab->kind);
     if ((attributes & SLAB_ATTR_PASSABLE) || !(attributes & SLAB_ATTR_BLOCKS)) return true;
     const Thing* door = find_door_at(sx * SLAB_SUBTILES + 1, sy * SLAB_SUBTILES + 1);
-    return !thing_is_invalid(door) && door->owner == creature->owner && door->door_locked == 0;
+    return door_lets_owner_through(door, creature->owner);
 }
 
 // Tries the nine subtiles of the slab from cell `first` on; 1 when a walk was started.

@@ -240,8 +240,8 @@ bool slab_walkable_for(const Thing* creature, s32 stl_x, s32 stl_y) {
     if (!slab_is_on_map(sx, sy)) return false;
     const s32 kind = slab_map_entry(sx, sy)->kind;
     if (slab_kind_is_door(kind)) {
-        const Thing* door = find_door_at(sx * SLAB_SUBTILES + 1, sy * SLAB_SUBTILES + 1);
-        return !thing_is_invalid(door) && door->owner == creature->owner && door->door_locked == 0;
+        return door_lets_owner_through(find_door_at(sx * SLAB_SUBTILES + 1, sy * SLAB_SUBTILES + 1),
+                                       creature->owner);
     }
     if (slab_kind_is_ground(kind)) return true;
     return kind == SlK_LAVA && creature_stat_u8(creature->model, CREATURE_STATS_LAVA_DAMAGE) == 0;
