@@ -383,6 +383,13 @@ void thing_add_turn_velocity(Thing* thing, const s16 v[3]) {
     thing->motion_flags |= TMF_TURN_VELOCITY_PENDING;
 }
 
+void thing_add_pending_velocity(Thing* thing, s32 x, s32 y, s32 z) {
+    thing->pending_velocity.x = static_cast<s16>(thing->pending_velocity.x + x);
+    thing->pending_velocity.y = static_cast<s16>(thing->pending_velocity.y + y);
+    thing->pending_velocity.z = static_cast<s16>(thing->pending_velocity.z + z);
+    thing->motion_flags |= TMF_BASE_VELOCITY_PENDING;
+}
+
 void thing_clear_pending_velocity(Thing* thing) {
     thing->pending_velocity = Vector3{0, 0, 0};
 }

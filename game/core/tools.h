@@ -35,6 +35,8 @@ void vector_from_angles(s32 angle, s32 pitch, s32 length, s16 out[3]);
 
 // Adds to the thing's one-turn velocity and marks it pending (second flags byte 0x08).
 void thing_add_turn_velocity(Thing* thing, const s16 v[3]);
+// Adds to the pending change of the thing's base velocity and marks it pending.
+void thing_add_pending_velocity(Thing* thing, s32 x, s32 y, s32 z);
 // Clears the pending change of the thing's base velocity.
 void thing_clear_pending_velocity(Thing* thing);
 
@@ -81,7 +83,8 @@ using LinePointTest = s32 (*)(const MapPosition* point, const void* context);
 using LineBlockedTest = bool (*)(const MapPosition* point, const void* context);
 s32 line_walk_3d(const MapPosition* from, const MapPosition* to, bool door_slab_test, LinePointTest test,
                  const void* context);
-s32 line_walk_2d(const MapPosition* from, const MapPosition* to, LineBlockedTest blocked, const void* context);
+s32 line_walk_2d(const MapPosition* from, const MapPosition* to, LineBlockedTest blocked,
+                 const void* context);
 
 // Point tests of the walkable lines: WALK_FREE, WALK_BLOCKED or WALK_LAVA.
 s32 walk_point_test_for_player(const MapPosition* point, s32 player);

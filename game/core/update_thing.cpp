@@ -642,10 +642,7 @@ void shot_homing_step(Thing* s, const ShotKindInfo& info) {
     const u32 length = ZtSqrL(square > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(square));
     if (length > 128)
         for (s32& c : d) c = c * 128 / static_cast<s32>(length);
-    s->pending_velocity.x = static_cast<s16>(s->pending_velocity.x + d[0]);
-    s->pending_velocity.y = static_cast<s16>(s->pending_velocity.y + d[1]);
-    s->pending_velocity.z = static_cast<s16>(s->pending_velocity.z + d[2]);
-    s->motion_flags = static_cast<u8>(s->motion_flags | TMF_BASE_VELOCITY_PENDING);
+    thing_add_pending_velocity(s, d[0], d[1], d[2]);
 }
 
 // Kind 29: every 16 turns of its age a zap at the target the zap search chose.

@@ -148,10 +148,8 @@ void throw_out_gold(Thing* creature) {
         const u32 angle = game_random(2048);
         const s32 speed = s32(game_random(128));
         const s32 rise = s32(game_random(64)) + 96;
-        pot->pending_velocity.x = s16(pot->pending_velocity.x + speed * angle_sine(angle) / 65536);
-        pot->pending_velocity.y = s16(pot->pending_velocity.y - speed * angle_cosine(angle) / 65536);
-        pot->pending_velocity.z = s16(pot->pending_velocity.z + rise);
-        pot->motion_flags |= TMF_BASE_VELOCITY_PENDING;
+        thing_add_pending_velocity(pot, speed * angle_sine(angle) / 65536,
+                                   -(speed * angle_cosine(angle) / 65536), rise);
         const s32 amount = std::min(remaining, DMG_GOLD_PILE_MOST);
         pot->gold_amount = u32(amount);
         remaining -= amount;

@@ -462,13 +462,6 @@ void effect_point_at(const MapPosition& from, s32 angle, s32 radius, s32* x, s32
     *y = static_cast<s32>(from.y - ((s64{radius} * angle_cosine(static_cast<u32>(angle))) >> 16));
 }
 
-void fx_add_pending_velocity(Thing* t, s32 vx, s32 vy, s32 vz) {
-    t->pending_velocity.x = static_cast<s16>(std::clamp<s32>(t->pending_velocity.x + vx, -32768, 32767));
-    t->pending_velocity.y = static_cast<s16>(std::clamp<s32>(t->pending_velocity.y + vy, -32768, 32767));
-    t->pending_velocity.z = static_cast<s16>(std::clamp<s32>(t->pending_velocity.z + vz, -32768, 32767));
-    t->motion_flags = static_cast<u8>(t->motion_flags | TMF_BASE_VELOCITY_PENDING);
-}
-
 s32 fx_owner_of(const Thing* hitter) {
     return hitter != nullptr ? hitter->owner : -1;
 }
@@ -555,9 +548,9 @@ void effect_burst(Thing* effect, const EffectKindInfo& info) {
                                                1, std::abs(info.speed_xy_max - info.speed_xy_min)))));
         const s32 vs = info.speed_z_min + static_cast<s32>(game_random(static_cast<u32>(
                                               std::max(1, std::abs(info.speed_z_max - info.speed_z_min)))));
-        fx_add_pending_velocity(e, (hs * angle_sine(static_cast<u32>(angle))) >> 16,
-                                -((hs * angle_cosine(static_cast<u32>(angle))) >> 16),
-                                (vs * angle_sine(static_cast<u32>(pitch))) >> 16);
+        thing_add_pending_velocity(e, (hs * angle_sine(static_cast<u32>(angle))) >> 16,
+                                   -((hs * angle_cosine(static_cast<u32>(angle))) >> 16),
+                                   (vs * angle_sine(static_cast<u32>(pitch))) >> 16);
     }
 }
 
@@ -640,7 +633,7 @@ void fx_generator_burst(Thing* g, const EffectGeneratorKindInfo& info) {
         const s32 vz =
             info.vz_min +
             static_cast<s32>(game_random(static_cast<u32>(std::max(info.vz_max - info.vz_min + 1, 1))));
-        fx_add_pending_velocity(e, vx, vy, vz);
+        thing_add_pending_velocity(e, vx, vy, vz);
         // The element's own sample first: making the carrier may free elements.
         if ((info.element_sample & 0xFFFF) != 0)
             sound_on_thing(e, info.element_sample & 0xFFFF, 100, 0, 3, 0, 2, 256);
@@ -836,8 +829,8 @@ void explosion_affecting_area(Thing* hitter, const MapPosition* pos, s32 radius,
         }
         const s32 push = 256 * (r - d) / r;
         const u32 angle = static_cast<u32>(angle_xy_to(pos, &t->position));
-        fx_add_pending_velocity(t, (push * angle_sine(angle)) >> 16, -((push * angle_cosine(angle)) >> 16),
-                                0);
+        thing_add_pending_velocity(t, (push * angle_sine(angle)) >> 16, -((push * angle_cosine(angle)) >> 16),
+                                   0);
     });
 }
 

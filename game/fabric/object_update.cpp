@@ -91,7 +91,6 @@ s32 banner_going_frame(const Thing* banner) {
 
 // ---- The sight eye -----------------------------------------------------------------------------
 
-
 u8 sight_element_kind(s32 owner) {
     constexpr u8 kinds[5] = {43, 86, 87, 88, 60}; // players 0..4
     return owner >= 0 && owner < 5 ? kinds[owner] : 0;
@@ -375,10 +374,7 @@ s32 object_update_orbiter(Thing* orbiter) {
     }
     s16 push[3];
     vector_from_angles(orbiter->facing, orbiter->pitch, 32, push);
-    orbiter->pending_velocity.x = static_cast<s16>(orbiter->pending_velocity.x + push[0]);
-    orbiter->pending_velocity.y = static_cast<s16>(orbiter->pending_velocity.y + push[1]);
-    orbiter->pending_velocity.z = static_cast<s16>(orbiter->pending_velocity.z + push[2]);
-    orbiter->motion_flags |= TMF_BASE_VELOCITY_PENDING;
+    thing_add_pending_velocity(orbiter, push[0], push[1], push[2]);
     orbiter->draw_flags &= static_cast<u8>(~DRAW_HIDDEN);
     return 1;
 }

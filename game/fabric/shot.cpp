@@ -178,7 +178,6 @@ std::array<ShotKindInfo, SHOT_KINDS_COUNT> shot_build_kind_table() {
     shot_light(t[4], 2560, 52, 0);
     shot_light(t[7], 1792, 52, 0);
     shot_light(t[29], 2560, 52, 0);
-    t[24].zap_damage = t[24].damage;
 
     // Sizes: a strike reaches a body's width; a boulder fills most of a corridor and falls.
     for (s32 k : {21, 22, 23}) t[k].footprint = t[k].height = 64;
@@ -267,10 +266,7 @@ MapPosition shot_along(const MapPosition& from, s32 facing, s32 pitch, s32 lengt
 void shot_push_off(Thing* shot, s32 speed) {
     s16 v[3];
     vector_from_angles(shot->facing, shot->pitch, speed, v);
-    shot->pending_velocity.x = static_cast<s16>(shot->pending_velocity.x + v[0]);
-    shot->pending_velocity.y = static_cast<s16>(shot->pending_velocity.y + v[1]);
-    shot->pending_velocity.z = static_cast<s16>(shot->pending_velocity.z + v[2]);
-    shot->motion_flags = static_cast<u8>(shot->motion_flags | TMF_BASE_VELOCITY_PENDING);
+    thing_add_pending_velocity(shot, v[0], v[1], v[2]);
 }
 
 void shot_play_on(Thing* thing, s32 first, s32 count) {

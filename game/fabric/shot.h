@@ -37,7 +37,6 @@ struct ShotKindInfo {
     u8 light_flicker;
     u16 flight_sample; // kept playing while it flies
     u8 life_counts_down;
-    u16 zap_damage;  // kind 24: the damage of a lightning zap (the table's damage)
     u8 move_flag_8;  // movement flag 0x08
     u8 ends_on_hit;  // deleted after hitting a thing
     u16 fire_sample; // played on the shooter: first + a local draw modulo the count

@@ -150,10 +150,7 @@ Thing* trap_roll_shot(Thing* trap, s32 angle) {
     vector_from_angles(angle, 0, shot_kind_info[info.activation_model].speed, v);
     shot->facing = static_cast<u16>(angle & ANGLE_MASK);
     shot->pitch = 0;
-    shot->pending_velocity.x = static_cast<s16>(shot->pending_velocity.x + v[0]);
-    shot->pending_velocity.y = static_cast<s16>(shot->pending_velocity.y + v[1]);
-    shot->pending_velocity.z = static_cast<s16>(shot->pending_velocity.z + v[2]);
-    shot->motion_flags = static_cast<u8>(shot->motion_flags | TMF_BASE_VELOCITY_PENDING);
+    thing_add_pending_velocity(shot, v[0], v[1], v[2]);
     shot->hit_type = info.activation_parameter;
     return shot;
 }
@@ -189,10 +186,7 @@ void trap_fire_shot_in_place(Thing* trap) {
     if (shot == nullptr) return;
     shot->parent = 0;
     shot->hit_type = info.activation_parameter;
-    shot->pending_velocity.x = static_cast<s16>(shot->pending_velocity.x + info.shot_velocity[0]);
-    shot->pending_velocity.y = static_cast<s16>(shot->pending_velocity.y + info.shot_velocity[1]);
-    shot->pending_velocity.z = static_cast<s16>(shot->pending_velocity.z + info.shot_velocity[2]);
-    shot->motion_flags = static_cast<u8>(shot->motion_flags | TMF_BASE_VELOCITY_PENDING);
+    thing_add_pending_velocity(shot, info.shot_velocity[0], info.shot_velocity[1], info.shot_velocity[2]);
 }
 
 void trap_create_effect(Thing* trap) {
