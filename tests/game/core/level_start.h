@@ -96,4 +96,31 @@ class LevelOneTest : public ::testing::Test {
     bool installed_ = false;
 };
 
+// Level 1 started, seen as a grid of slabs around the keeper's heart: column and row 0 lie
+// six slabs west and north of the heart's slab, so the heart's slab is (6, 6) and the gap in
+// the wall ring east of the heart room is (9, 4).
+class HeartGridTest : public LevelOneTest {
+  protected:
+    using LevelOneTest::LevelOneTest;
+    void SetUp() override {
+        LevelOneTest::SetUp();
+        if (HasFatalFailure()) return;
+        const u16 heart_number = game.dungeons[0].heart_thing; // a copy: the record is packed
+        ASSERT_NE(heart_number, 0);
+        const Thing* heart = thing_get(heart_number);
+        ox_ = (heart->position.x >> 8) / 3 - 6;
+        oy_ = (heart->position.y >> 8) / 3 - 6;
+    }
+    // The centre subtile of a slab of the grid.
+    s32 stl_x(s32 col) const { return 3 * (ox_ + col) + 1; }
+    s32 stl_y(s32 row) const { return 3 * (oy_ + row) + 1; }
+    // The middle of a subtile, on its floor.
+    static MapPosition at_subtile(s32 x, s32 y) {
+        MapPosition p{u16(x * 256 + 128), u16(y * 256 + 128), 0};
+        p.z = u16(get_floor_height_at(&p));
+        return p;
+    }
+    s32 ox_ = 0, oy_ = 0;
+};
+
 } // namespace level_start

@@ -29,11 +29,11 @@ constexpr u8 kFightBarbarian = 2;
 constexpr u8 kFightBug = 24;
 constexpr s32 kFightShot = 2; // a bolt that ends where it hits
 
-class ObjectFightLevelOne : public level_start::LevelOneTest {
+class ObjectFightLevelOne : public level_start::HeartGridTest {
   protected:
-    ObjectFightLevelOne() : LevelOneTest("objfight") {}
+    ObjectFightLevelOne() : HeartGridTest("objfight") {}
     void SetUp() override {
-        LevelOneTest::SetUp();
+        HeartGridTest::SetUp();
         if (HasFatalFailure()) return;
         // The level's creatures take no part: held away from home they neither fight nor are fought.
         for (u32 n = u32(game.thing_class_lists[TngList_Creatures].first); n != 0;) {
@@ -42,23 +42,12 @@ class ObjectFightLevelOne : public level_start::LevelOneTest {
             n = t->next_of_class;
         }
         heart_ = thing_get(game.dungeons[0].heart_thing);
-        ASSERT_NE(v(game.dungeons[0].heart_thing), 0);
-        ox_ = (heart_->position.x >> 8) / 3 - 6;
-        oy_ = (heart_->position.y >> 8) / 3 - 6;
         place_slab_type(SlK_CLAIMED, stl_x(10), stl_y(4), 0, 0);
         place_slab_type(SlK_CLAIMED, stl_x(11), stl_y(4), 0, 0);
         report_error_reset();
     }
     Thing* heart_ = nullptr;
-    s32 ox_ = 0, oy_ = 0;
 
-    s32 stl_x(s32 col) const { return 3 * (ox_ + col) + 1; }
-    s32 stl_y(s32 row) const { return 3 * (oy_ + row) + 1; }
-    static MapPosition at_subtile(s32 x, s32 y) {
-        MapPosition p{u16(x * 256 + 128), u16(y * 256 + 128), 0};
-        p.z = u16(get_floor_height_at(&p));
-        return p;
-    }
     Thing* gap_door() {
         const MapPosition p = at_subtile(stl_x(9), stl_y(4));
         Thing* door = thing_new_door(&p, DoK_WOOD, door_orientation_for_slab(0, stl_x(9), stl_y(4)), 0, 1);

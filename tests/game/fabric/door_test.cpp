@@ -30,29 +30,15 @@ namespace {
 constexpr u8 kDoorBug = 24;
 constexpr s32 kDoorHero = 4;
 
-class DoorLevelOne : public level_start::LevelOneTest {
+class DoorLevelOne : public level_start::HeartGridTest {
   protected:
-    DoorLevelOne() : LevelOneTest("door") {}
+    DoorLevelOne() : HeartGridTest("door") {}
     void SetUp() override {
-        LevelOneTest::SetUp();
+        HeartGridTest::SetUp();
         if (HasFatalFailure()) return;
-        const Thing* heart = thing_get(game.dungeons[0].heart_thing);
-        ASSERT_NE(v(game.dungeons[0].heart_thing), 0);
-        ox_ = (heart->position.x >> 8) / 3 - 6;
-        oy_ = (heart->position.y >> 8) / 3 - 6;
         // The claimed slab east of the gap opens a passage through it.
-        place_slab_type(SlK_CLAIMED, 3 * (ox_ + 10) + 1, 3 * (oy_ + 4) + 1, 0, 0);
+        place_slab_type(SlK_CLAIMED, stl_x(10), stl_y(4), 0, 0);
         report_error_reset();
-    }
-    s32 ox_ = 0, oy_ = 0;
-
-    // The centre subtile of a drawn slab.
-    s32 stl_x(s32 col) const { return 3 * (ox_ + col) + 1; }
-    s32 stl_y(s32 row) const { return 3 * (oy_ + row) + 1; }
-    static MapPosition at_subtile(s32 x, s32 y) {
-        MapPosition p{u16(x * 256 + 128), u16(y * 256 + 128), 0};
-        p.z = u16(get_floor_height_at(&p));
-        return p;
     }
     Thing* gap_door(s32 owner, s32 kind = DoK_WOOD) {
         const u8 orientation = door_orientation_for_slab(owner, stl_x(9), stl_y(4));
