@@ -278,7 +278,6 @@ void player_reveal_map(s32 player_number) {
         reveal_area_reachable_from(player_number, dungeon->heart_position.x >> 8,
                                    dungeon->heart_position.y >> 8);
     const s32 neutral = game.neutral_player_number;
-    static const s8 kSides[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
     for (s32 sy = 0; sy < MAP_SLABS; ++sy) {
         for (s32 sx = 0; sx < MAP_SLABS; ++sx) {
             const SlabMapEntry* slab = slab_map_entry(sx, sy);
@@ -290,7 +289,7 @@ void player_reveal_map(s32 player_number) {
             }
             if (!reveal && (centre->flags & MAPFL_GOLD)) reveal = true;
             for (int k = 0; k < 4 && !reveal; ++k)
-                reveal = slab_is(sx + kSides[k][0], sy + kSides[k][1], 14, neutral);
+                reveal = slab_is(sx + map_sides[k][0], sy + map_sides[k][1], 14, neutral);
             if (reveal) reveal_slab_to_player(player_number, sx, sy);
         }
     }

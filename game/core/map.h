@@ -45,6 +45,9 @@ inline CubeSurface cube_surface(s32 cube) {
     return cube == CUBE_LAVA_A || cube == CUBE_LAVA_B ? CubeSurface::lava : CubeSurface::rock;
 }
 
+// The four side neighbours of a slab or subtile, clockwise from the north: (dx, dy).
+inline constexpr s8 map_sides[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+
 // Entry s = s / 3; entry 255 gives 85 (outside the slab map).
 extern const s32 subtile_to_slab[MAP_SUBTILES];
 

@@ -244,8 +244,7 @@ void creature_explore_from_slab(Thing* creature, s32 stl_x, s32 stl_y) {
     const u8 attributes = slab_attributes_at(sx, sy);
     if (attributes & SLAB_SIGHT_BLOCKS) {
         if (!(attributes & SLAB_SIGHT_SEE_THROUGH)) return;
-        static constexpr s8 sides[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
-        for (const auto& d : sides) {
+        for (const auto& d : map_sides) {
             const s32 nx = sx + d[0], ny = sy + d[1];
             if (slab_on_map(nx, ny) && (slab_attributes_at(nx, ny) & SLAB_SIGHT_SEE_THROUGH))
                 uncover_slab(player, nx, ny);

@@ -375,8 +375,7 @@ s32 slab_touches_player_ground(s32 player, s32 slb_x, s32 slb_y) {
 }
 
 s32 slab_reachable_for_digging(s32 player, s32 slb_x, s32 slb_y) {
-    static constexpr s8 kSides[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
-    for (const auto& side : kSides) {
+    for (const auto& side : map_sides) {
         const s32 x = slb_x + side[0], y = slb_y + side[1];
         if (!slab_is_on_map(x, y)) continue;
         const SlabMapEntry* slab = slab_map_entry(x, y);

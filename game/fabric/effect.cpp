@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "game/core/create.h"
@@ -489,7 +490,11 @@ template <class Visit> void fx_for_things_in_rect(s32 x0, s32 y0, s32 x1, s32 y1
     y0 = std::max(y0, 0);
     x1 = std::min(x1, MAP_SUBTILES - 1);
     y1 = std::min(y1, MAP_SUBTILES - 1);
-    std::vector<Seen> seen;
+    // One buffer kept from call to call (area effects walk every turn); a walk started by a
+    // visit takes a fresh one.
+    static std::vector<Seen> spare;
+    std::vector<Seen> seen = std::move(spare);
+    seen.clear();
     for (s32 y = y0; y <= y1; ++y)
         for (s32 x = x0; x <= x1; ++x) {
             u32 n = mapwho_first_thing(x, y);
@@ -504,6 +509,7 @@ template <class Visit> void fx_for_things_in_rect(s32 x0, s32 y0, s32 x1, s32 y1
         if (effect_thing_in_use(t) && t->thing_class == e.thing_class && t->creation_turn == e.creation_turn)
             visit(t);
     }
+    spare = std::move(seen);
 }
 
 // ---- The palette flash (local only) -----------------------------------------------------

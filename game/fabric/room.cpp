@@ -27,7 +27,6 @@
 
 namespace {
 
-
 void rule_one_per_slab(Room* room);
 void rule_efficient_slabs(Room* room);
 void rule_half_efficient_slabs(Room* room);
@@ -256,9 +255,8 @@ Room* room_add_slab(u8 room_kind, s8 owner, u16 stl_x, u16 stl_y) {
     const s32 sx = subtile_to_slab[stl_x & 0xFF], sy = subtile_to_slab[stl_y & 0xFF];
     if (!slab_is_on_map(sx, sy) || room_kind == RoK_NONE || room_kind >= ROOM_KINDS_TOTAL) return nullptr;
     const s32 number = sx + MAP_SLABS * sy;
-    static constexpr s8 sides[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
     Room* taker = nullptr;
-    for (const auto& side : sides) {
+    for (const auto& side : map_sides) {
         const s32 nx = sx + side[0], ny = sy + side[1];
         if (!slab_is_on_map(nx, ny)) continue;
         Room* near = room_get_in_use(slab_map_entry(nx, ny)->room);
@@ -846,7 +844,8 @@ int room_add_creature(Thing* creature, Room* room) {
         room_remove_creature(creature);
     }
     if (cctrl->control_flags & CCF_IN_ROOM_LIST) {
-        report_error(ROOM_MODULE, __LINE__, "Attempt to add creature to a room when he is in the list of another");
+        report_error(ROOM_MODULE, __LINE__,
+                     "Attempt to add creature to a room when he is in the list of another");
         return 0;
     }
     if (room->used_capacity + 1 > room->total_capacity) return 0;

@@ -19,7 +19,6 @@ using namespace room_detail;
 
 namespace {
 
-
 // The radius class of the thing's footprint: the route search's class for a creature, the
 // smallest for everything else.
 s32 size_class(const Thing* thing) {
@@ -81,7 +80,8 @@ int random_point(const Thing* thing, const Room* room, s32 skip_slab, SubtileTes
                  const char* failure) {
     const int found = random_room_order(
         room, skip_slab, [&](s32 x, s32 y) { return test(thing, x, y) && point_at(thing, x, y, out); });
-    if (!found && failure != nullptr && room->slab_count != 0) report_error(ROOM_MODULE, __LINE__, "%s", failure);
+    if (!found && failure != nullptr && room->slab_count != 0)
+        report_error(ROOM_MODULE, __LINE__, "%s", failure);
     return found;
 }
 
@@ -95,7 +95,8 @@ s32 distance_to(const Thing* thing, const Room* room) {
 bool reachable(Thing* thing, const Room* room, u8 nav_flags) {
     MapPosition pos{};
     if (!find_first_point_in_room(thing, room, &pos)) return false;
-    if (thing->thing_class == TCls_Creature && !creature_can_navigate_to(thing, &pos, nav_flags)) return false;
+    if (thing->thing_class == TCls_Creature && !creature_can_navigate_to(thing, &pos, nav_flags))
+        return false;
     return true;
 }
 
@@ -312,13 +313,12 @@ int find_point_near_creature_in_room(const Thing* creature, const Room* room, Ma
     const s32 first_direction = static_cast<s32>(game_random(4));
     const s32 cx = subtile_to_slab[creature->position.x >> 8],
               cy = subtile_to_slab[creature->position.y >> 8];
-    static constexpr s8 directions[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
     const bool lava_hurts = game.creature_stats[creature->model % CREATURE_KINDS_COUNT].lava_damage != 0;
     for (s32 k = 0; k < 5; ++k) {
         s32 sx = cx, sy = cy;
         if (k < 4) {
-            sx += directions[(first_direction + k) % 4][0];
-            sy += directions[(first_direction + k) % 4][1];
+            sx += map_sides[(first_direction + k) % 4][0];
+            sy += map_sides[(first_direction + k) % 4][1];
         }
         if (!slab_is_on_map(sx, sy) || slab_map_entry(sx, sy)->room != room->index) continue;
         for (s32 i = 0; i < 9; ++i) {

@@ -66,7 +66,6 @@ void room_outline_step(Room* room) {
         {{256, -256}, {256, 0}, {256, 256}},
         {{256, 256}, {0, 256}, {-256, 256}},
     };
-    static constexpr s8 ahead[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
     static constexpr s8 outward[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
     static constexpr s32 models[5] = {55, 56, 57, 58, 0};
     const s32 d = room->outline_side & 3, t = room->outline_step % 3;
@@ -85,7 +84,7 @@ void room_outline_step(Room* room) {
                 static_cast<u16>((element->sprite_size - 80) * room->efficiency / 256 + 80);
     }
     if (t == 2) {
-        const s32 fx = sx + ahead[d][0], fy = sy + ahead[d][1];
+        const s32 fx = sx + map_sides[d][0], fy = sy + map_sides[d][1];
         if (!slab_in_room(room, fx, fy)) {
             room->outline_side = static_cast<u8>((d + 1) % 4);
         } else if (slab_in_room(room, fx + outward[d][0], fy + outward[d][1])) {

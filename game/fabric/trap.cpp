@@ -234,10 +234,9 @@ void trap_update(Thing* trap) {
         default: report_error(TRAP_MODULE, __LINE__, "Illegal trap trigger type"); return;
     }
     if (target == nullptr) return;
-    const u16 number = trap->index;
     trap_activate(trap, target);
     // A slab change may have taken the trap with the ground it stood on.
-    if (!(trap->in_use_flags & TF_IN_USE) || trap->index != number || trap->thing_class != TCls_Trap) return;
+    if (!(trap->in_use_flags & TF_IN_USE) || trap->thing_class != TCls_Trap) return;
     trap_count_shot(trap);
     if (trap->trap_shots == 0) set_two_bit_draw_mode(trap, TRAP_SPENT_DRAW_MODE);
 }

@@ -33,7 +33,6 @@ constexpr u8 SLAB_KIND_LAVA = 12;
 constexpr u8 SLAB_ATTR_PASSABLE = 0x02;
 constexpr u8 SLAB_ATTR_BLOCKS = 0x10;
 // Ring of slab neighbours by direction: north, east, south, west.
-constexpr s8 SLAB_NEIGHBOURS[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
 
 // The route step's answers other than under way and arrived, as the move states take them.
 constexpr s32 ROUTE_NONE = ROUTE_NO_ROUTE;
@@ -427,7 +426,7 @@ s32 creature_move_to_random_adjacent_slab(Thing* creature) {
     for (u32 i = 0; i < 4; ++i) {
         const u32 d = (first_direction + i) & 3;
         // Neighbours by slab coordinates: a slab at the map's edge has none beyond it.
-        const s32 nx = sx + SLAB_NEIGHBOURS[d][0], ny = sy + SLAB_NEIGHBOURS[d][1];
+        const s32 nx = sx + map_sides[d][0], ny = sy + map_sides[d][1];
         if (!slab_is_on_map(nx, ny) || !slab_passable_for(creature, nx, ny)) continue;
         if (try_slab_cells(creature, nx, ny, first_cell, avoid_lava)) return 1;
         if (slab_map_entry(nx, ny)->kind != SLAB_KIND_LAVA) return 0;

@@ -55,14 +55,12 @@ bool operator==(SlabPoint a, SlabPoint b) {
     return a.x == b.x && a.y == b.y;
 }
 
-constexpr s32 SLAB_STEP[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
-
 SlabPoint slab_centre_of(s32 stl_x, s32 stl_y) {
     return SlabPoint{stl_x / SLAB_SUBTILES * SLAB_SUBTILES + 1, stl_y / SLAB_SUBTILES * SLAB_SUBTILES + 1};
 }
 SlabPoint slab_step(SlabPoint p, s32 direction) {
-    return SlabPoint{p.x + SLAB_SUBTILES * SLAB_STEP[direction][0],
-                     p.y + SLAB_SUBTILES * SLAB_STEP[direction][1]};
+    return SlabPoint{p.x + SLAB_SUBTILES * map_sides[direction][0],
+                     p.y + SLAB_SUBTILES * map_sides[direction][1]};
 }
 // The axis direction (0 north, 1 east, 2 south, 3 west) nearest the bearing to the point.
 s32 direction_toward(SlabPoint from, SlabPoint to) {
