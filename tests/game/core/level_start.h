@@ -85,6 +85,16 @@ class LevelOneTest : public ::testing::Test {
         netsync_level_start();
     }
 
+    // The level's own creatures take no part in what a test stages: held away from home,
+    // they neither fight nor are fought.
+    static void hold_level_creatures_away() {
+        for (u32 n = u32(game.thing_class_lists[TngList_Creatures].first); n != 0;) {
+            Thing* t = thing_get(n);
+            creature_control_get(t->control_number)->control_flags |= CCF_AWAY_FROM_HOME;
+            n = t->next_of_class;
+        }
+    }
+
     // What the next level start takes; a test may change them before it.
     platform::LocalDateTime moment_;
     int seed_;

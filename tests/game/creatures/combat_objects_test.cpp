@@ -35,12 +35,7 @@ class ObjectFightLevelOne : public level_start::HeartGridTest {
     void SetUp() override {
         HeartGridTest::SetUp();
         if (HasFatalFailure()) return;
-        // The level's creatures take no part: held away from home they neither fight nor are fought.
-        for (u32 n = u32(game.thing_class_lists[TngList_Creatures].first); n != 0;) {
-            Thing* t = thing_get(n);
-            creature_control_get(t->control_number)->control_flags |= CCF_AWAY_FROM_HOME;
-            n = t->next_of_class;
-        }
+        hold_level_creatures_away();
         heart_ = thing_get(game.dungeons[0].heart_thing);
         place_slab_type(SlK_CLAIMED, stl_x(10), stl_y(4), 0, 0);
         place_slab_type(SlK_CLAIMED, stl_x(11), stl_y(4), 0, 0);

@@ -36,12 +36,7 @@ class CombatLevelOne : public level_start::LevelOneTest {
     void SetUp() override {
         LevelOneTest::SetUp();
         if (HasFatalFailure()) return;
-        // The level's creatures take no part: held away from home, they neither fight nor are fought.
-        for (u32 n = u32(game.thing_class_lists[TngList_Creatures].first); n != 0;) {
-            Thing* t = thing_get(n);
-            creature_control_get(t->control_number)->control_flags |= CCF_AWAY_FROM_HOME;
-            n = t->next_of_class;
-        }
+        hold_level_creatures_away();
         const Thing* heart = thing_get(game.dungeons[0].heart_thing);
         ASSERT_NE(v(game.dungeons[0].heart_thing), 0);
         dx_ = (heart->position.x >> 8) - 19;
