@@ -168,10 +168,10 @@ struct Dungeon {
     s32 imp_job_count;  // 4463
     u8 open_event;      // 4467: event whose message is open
     u8 battle_button_slots[3]; // 4468: battles on the battle buttons
-    s32 training_points_total; // 4471
+    u32 training_points_total; // 4471: 256ths; unsigned, so a long level wraps the same on every machine
     u8 field_4475[2];
-    s32 research_points_total;                             // 4477: 256ths (TOTAL_RESEARCH)
-    s32 manufacture_points_total;                          // 4481
+    u32 research_points_total;                             // 4477: 256ths (TOTAL_RESEARCH), unsigned as above
+    u32 manufacture_points_total;                          // 4481: 256ths, unsigned as above
     s32 manufacture_points;                                // 4485: 256ths toward the chosen item
     u8 manufacture_kind;                                   // 4489: 0 none, 8 trap, 9 door
     u8 manufacture_model;                                  // 4490

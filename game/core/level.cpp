@@ -254,6 +254,7 @@ void level_start_init() {
     std::memset(game.chat_messages, 0, sizeof game.chat_messages);
     game.armageddon_start_turn = 0;
     game.armageddon_end_turn = 0;
+    game.pay_day_counter = 0;
     announce_reset();
     game.local_settings[5] = 0;
     game.local_settings[6] = 0;
@@ -385,8 +386,8 @@ void player_wander_points_init_all() {
         switch (game.game_mode) {
             case 2:
             case 5:
-                init_wander_points(player->wander_points_1, static_cast<s32>(p), 1);
-                init_wander_points(player->wander_points_2, static_cast<s32>(p), 0);
+                init_wander_points(&player->wander_explored, static_cast<s32>(p), 1);
+                init_wander_points(&player->wander_unexplored, static_cast<s32>(p), 0);
                 break;
             case 3: break;
             default:
@@ -431,6 +432,8 @@ void level_start_after_load() {
     }
     game.transfer_creature_kind = 0;
     game.transfer_creature_level = 0;
+    // A level whose script set no generation speed takes the data file's.
+    if (game.generate_speed == 0) game.generate_speed = u16(game.generation_interval_default);
     compute_dungeon_attraction_scores();
     compute_generation_intervals();
     trap_arm_all();

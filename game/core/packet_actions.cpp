@@ -43,7 +43,6 @@ namespace {
 s32 press_length[PLAYERS_COUNT];
 s32 click_flag[PLAYERS_COUNT];
 
-constexpr u32 EVENT_KIND_BYTE = 11; // the event record's kind
 constexpr u8 WORK_STATE_BUILD_ROOM = 2;
 constexpr u8 WORK_STATE_QUERY = 15;
 constexpr u8 WORK_STATE_PLACE_TRAP = 16;
@@ -375,7 +374,7 @@ bool packet_global_actions(s32 number) {
         case 92: {
             const s16 e = as_signed(p1);
             if (e < 0 || e >= EVENTS_COUNT) return false;
-            if (game.events[e].bytes[EVENT_KIND_BYTE] == 3)
+            if (game.events[e].kind == EvK_OBJECTIVE)
                 close_event_message_if_shown(number, e);
             else
                 event_delete(number, e);

@@ -49,6 +49,29 @@ enum : u8 {
 
 VORLAK_PACKED_BEGIN
 
+// A wander point: the centre subtile of a slab.
+struct WanderPoint {
+    u8 x; // subtile, 3 sx + 1
+    u8 y; // subtile, 3 sy + 1
+};
+
+constexpr int WANDER_POINTS_MAX = 200;
+
+// A wander-point list (424 bytes), a ring of random places of a player's dungeon:
+// refreshed a slice of the slab map at a time (game/creatures/creature.h).
+struct WanderList {
+    s32 points_count;             // 0: NoPs, 0..200
+    s32 next_point;               // 4: CurrP, 0..199: ring index of the next point written
+    s32 next_slab;                // 8: SlbP, slab number (x + 85 y) where the next turn's test starts
+    s32 slabs_per_turn;           // 12: NoPsToTest, slabs tested a turn (20)
+    s32 points_per_turn;          // 16: NoPsToUpdate, points added a turn at most (4)
+    u8 reserved;                  // 20: 0, not read
+    u8 explored;                  // 21: 1 the explored list, 0 the unexplored one
+    u8 player;                    // 22: its player's number
+    u8 player_bit;                // 23: ExpPlayer, 1 << player
+    WanderPoint points[WANDER_POINTS_MAX]; // 24
+};
+
 // A camera (42 bytes). The speeds and their driven flags (1 when an input arrived this
 // turn; an undriven speed halves each turn) are the renderer's.
 struct Camera {
@@ -97,8 +120,8 @@ struct Player {
     Camera cameras[CAMERA_SLOTS]; // 60
     u16 call_to_arms_banner;      // 228: the player's call-to-arms banner object
     u32 instance_target_turn;     // 230: creation turn of instance_target
-    u8 wander_points_1[424]; // 234
-    u8 wander_points_2[424]; // 658
+    WanderList wander_explored;   // 234: slabs the player has seen
+    WanderList wander_unexplored; // 658: slabs unseen but reachable from its heart
     u16 hand_object;         // 1082: the player's hand object
     u16 hand_state[2];       // 1084
     u32 hand_state_word;     // 1088
@@ -138,6 +161,17 @@ struct Player {
 
 VORLAK_PACKED_END
 
+static_assert(sizeof(WanderPoint) == 2);
+static_assert(sizeof(WanderList) == 424);
+static_assert(offsetof(WanderList, next_point) == 4);
+static_assert(offsetof(WanderList, next_slab) == 8);
+static_assert(offsetof(WanderList, slabs_per_turn) == 12);
+static_assert(offsetof(WanderList, points_per_turn) == 16);
+static_assert(offsetof(WanderList, reserved) == 20);
+static_assert(offsetof(WanderList, explored) == 21);
+static_assert(offsetof(WanderList, player) == 22);
+static_assert(offsetof(WanderList, player_bit) == 23);
+static_assert(offsetof(WanderList, points) == 24);
 static_assert(sizeof(Camera) == 42);
 static_assert(offsetof(Camera, kind) == 6);
 static_assert(offsetof(Camera, yaw) == 7);
@@ -179,8 +213,8 @@ static_assert(offsetof(Player, cameras) == 60);
 static_assert(offsetof(Player, cameras) + 1 * sizeof(Camera) == 102);
 static_assert(offsetof(Player, cameras) + 2 * sizeof(Camera) == 144);
 static_assert(offsetof(Player, cameras) + 3 * sizeof(Camera) == 186);
-static_assert(offsetof(Player, wander_points_1) == 234);
-static_assert(offsetof(Player, wander_points_2) == 658);
+static_assert(offsetof(Player, wander_explored) == 234);
+static_assert(offsetof(Player, wander_unexplored) == 658);
 static_assert(offsetof(Player, hand_state) == 1084);
 static_assert(offsetof(Player, view_width) == 1092);
 static_assert(offsetof(Player, view_height) == 1094);

@@ -1274,7 +1274,7 @@ s32 script_get_variable(s32 player, s32 kind, s32 index) {
             });
             return count;
         }
-        case 10: return read<s32>(d, script_access::DNG_TOTAL_RESEARCH) / 256;
+        case 10: return static_cast<s32>(read<u32>(d, script_access::DNG_TOTAL_RESEARCH) / 256);
         case 11: return d->door_count;
         case 12: return d->claimed_area;
         case 13: return read<u16>(d, script_access::DNG_CREATURES_LEFT);

@@ -346,6 +346,11 @@ const RecordLocalRange game_local_ranges[] = {
     {offsetof(Game, local_seed), sizeof(Game::local_seed), 1, 0, "the local generator"},
     {offsetof(Game, packets), sizeof(Game::packets), 1, 0, "the packets in flight"},
     {offsetof(Game, local_settings), sizeof(Game::local_settings), 1, 0, "the local settings"},
+    // The machine's own clock readings: the statistics' start times and the measured speed.
+    {offsetof(Game, dungeons) + offsetof(Dungeon, level_start_clock),
+     sizeof(Dungeon::level_start_clock) + sizeof(Dungeon::statistics_clock), DUNGEONS_COUNT, sizeof(Dungeon),
+     "the dungeons' statistics clocks"},
+    {offsetof(Game, measured_turn_rate), sizeof(Game::measured_turn_rate), 1, 0, "the measured turn rate"},
 };
 const u32 game_local_ranges_count = sizeof game_local_ranges / sizeof game_local_ranges[0];
 

@@ -223,7 +223,7 @@ struct CreatureStats {
     u16 column117_stored;        // 220, col 117: stored only, no rule reads it
     u16 column118_stored;        // 222, col 118: stored only, no rule reads it
     s16 chicken_anger;           // 224, col 119: anger kind 2 change per chicken
-    s16 AngerMapCheck;           // 226, col 121
+    s16 hand_anger;              // 226, col 121: anger kind 4 per turn in the hand
     u16 WearingShotHealthLoss;   // 228, col 116
 };
 
@@ -298,7 +298,7 @@ struct Game {
     u8 state_flags;                                                  // 0x000011
     u8 field_12;                                                     // hidden key sequence
     u8 level_music_track;                                            // 0x000013
-    u8 field_14;                                                     // read by the anger code
+    u8 anger_off;                                                    // nonzero: no anger level changes
     s8 load_game_slot;                                               // 0x000015: -1 none
     u32 selected_level;                                              // 0x000016
     u8 field_1a;                                                     // lens state
@@ -491,7 +491,9 @@ struct Game {
     u8 field_1503a2;
     u8 field_1503a3;
     Battle battles[BATTLES_COUNT]; // 0x1503a4
-    u8 free_after_battles[251];      // 0x1505d5: no rule reads these bytes
+    u32 generation_scores_turn;      // 0x1505d5: turn the attraction scores were last computed
+    u32 pay_day_counter;             // 0x1505d9: turns since the last pay day
+    u8 free_after_battles[243];      // 0x1505dd: no rule reads these bytes
     u8 human_player_count;             // 0x1506d0: human players of the game, set at level start
     u32 script_random_seed;            // 0x1506d1: the host's value the level script's RANDOM draws from
     u32 field_1506d5;                  // level-script parser
@@ -623,7 +625,7 @@ static_assert(offsetof(CreatureStats, anger_jobs) == 206);
 static_assert(offsetof(CreatureStats, lair_enemy_kind) == 211);
 static_assert(offsetof(CreatureStats, sees_invisible) == 216);
 static_assert(offsetof(CreatureStats, keeps_body_style) == 217);
-static_assert(offsetof(CreatureStats, AngerMapCheck) == 226);
+static_assert(offsetof(CreatureStats, hand_anger) == 226);
 static_assert(sizeof(RoomStats) == 4);
 static_assert(sizeof(CreateConstants) == 6);
 static_assert(sizeof(SlabSet) == 23474);
@@ -651,7 +653,7 @@ static_assert(offsetof(Game, field_10) == 0x000010);
 static_assert(offsetof(Game, state_flags) == 0x000011);
 static_assert(offsetof(Game, field_12) == 0x000012);
 static_assert(offsetof(Game, level_music_track) == 0x000013);
-static_assert(offsetof(Game, field_14) == 0x000014);
+static_assert(offsetof(Game, anger_off) == 0x000014);
 static_assert(offsetof(Game, load_game_slot) == 0x000015);
 static_assert(offsetof(Game, selected_level) == 0x000016);
 static_assert(offsetof(Game, field_1a) == 0x00001a);
@@ -788,7 +790,9 @@ static_assert(offsetof(Game, field_150396) == 0x150396);
 static_assert(offsetof(Game, field_1503a2) == 0x1503a2);
 static_assert(offsetof(Game, field_1503a3) == 0x1503a3);
 static_assert(offsetof(Game, battles) == 0x1503a4);
-static_assert(offsetof(Game, free_after_battles) == 0x1505d5);
+static_assert(offsetof(Game, generation_scores_turn) == 0x1505d5);
+static_assert(offsetof(Game, pay_day_counter) == 0x1505d9);
+static_assert(offsetof(Game, free_after_battles) == 0x1505dd);
 static_assert(offsetof(Game, human_player_count) == 0x1506d0);
 static_assert(offsetof(Game, script_random_seed) == 0x1506d1);
 static_assert(offsetof(Game, field_1506d5) == 0x1506d5);

@@ -202,7 +202,7 @@ constexpr CreatureColumns make_creature_columns() {
     set(118, AT(column118_stored), 2);
     set(119, AT(chicken_anger), 2);
     set(120, AT(Bleeds), 1);
-    set(121, AT(AngerMapCheck), 2);
+    set(121, AT(hand_anger), 2);
     set(122, AT(Pushable), 1);
     return t;
 }
@@ -223,6 +223,11 @@ void store_creature(int kind, int column, s32 value) {
     if (column == CREATURE_WALK_ANIM_SPEED_COLUMN && (value < 0 || value > 32767)) {
         report_error("file", __LINE__, "XLS file: creature %d walk animation speed %d bounded to 0..32767",
                      kind, static_cast<int>(value));
+        value = std::clamp<s32>(value, 0, 32767);
+    }
+    if (column == CREATURE_ANGER_THRESHOLD_COLUMN && (value < 0 || value > 32767)) {
+        report_error("file", __LINE__, "XLS file: creature %d anger threshold %d bounded to 0..32767", kind,
+                     static_cast<int>(value));
         value = std::clamp<s32>(value, 0, 32767);
     }
     // Full health at a level divides by the full health at the level before, and health is
@@ -271,11 +276,25 @@ void store_game_value(int index, s32 v) {
         case 1: game.gold_constants.gold_pot_amount = std::max<s16>(w, 0); break;
         case 2: game.gold_constants.gold_chest_amount = std::max<s16>(w, 0); break;
         case 3: game.gold_pile_maximum = w; break;
-        case 4: game.sleep_heal_interval = b; break;
+        // Sleepers heal on the turns that are multiples of it: 1..255 (a byte; 0 would divide
+        // by zero).
+        case 4:
+            if (v < 1 || v > 255)
+                report_error("file", __LINE__, "XLS file: GAME 4 sleep heal interval %d bounded to 1..255",
+                             static_cast<int>(v));
+            game.sleep_heal_interval = static_cast<u8>(std::clamp<s32>(v, 1, 255));
+            break;
         case 5: game.hate_of_others = w; break;
         case 6: game.game_value_6 = w; break;
         case 7: game.hate_of_own = w; break;
-        case 8: game.chicken_outside_life = w; break;
+        // A chicken's life outside its garden: a negative one would mark it as counted in a
+        // garden it is not in (it would never die and free a place it never held).
+        case 8:
+            if (v < 0 || v > 32767)
+                report_error("file", __LINE__, "XLS file: GAME 8 chicken life %d bounded to 0..32767",
+                             static_cast<int>(v));
+            game.chicken_outside_life = static_cast<s16>(std::clamp<s32>(v, 0, 32767));
+            break;
         case 9: game.hate_per_kill = w; break;
         case 10: game.slap_duration = static_cast<u16>(v); break;
         case 11: game.passenger_camera_raise = static_cast<u16>(v); break;

@@ -44,6 +44,9 @@ constexpr s32 CREATURE_BASE_HEALTH_MAX = 7895;
 // The walking animation column, bounded to 0..32767 where it is read: the walking animation
 // speed divides by it + 1.
 constexpr int CREATURE_WALK_ANIM_SPEED_COLUMN = 48;
+// The anger threshold column, bounded to 0..32767 where it is read: a negative threshold
+// would make every level count as angry, and twice the threshold divides the panel's mood.
+constexpr int CREATURE_ANGER_THRESHOLD_COLUMN = 17;
 
 // The creature statistics thing creation reads.
 struct CreatureStatsView {

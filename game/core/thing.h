@@ -235,6 +235,7 @@ enum : u8 {
     CSF_DISEASED = 0x01,
     CSF_CHICKEN = 0x02,
     CSF_AREA_EFFECT = 0x04,     // caught by an effect's area action
+    CSF_NO_ANGER_RISE = 0x08,   // its anger does not rise, nor does it act on anger
     CSF_ANGRY_JOB = 0x10,       // set by the angry job of state 111
     CSF_ARRIVAL_SPARKLE = 0x20, // made by the level script; cleared by the spell visuals
     CSF_LEVEL_UP = 0x40,        // a level-up is asked for

@@ -99,8 +99,8 @@ void players_end_of_turn_step() {
     for (u32 n = 0; n < PLAYERS_COUNT; ++n) {
         Player* p = player_get(n);
         if (!player_is_active(p)) continue;
-        update_wander_points(p->wander_points_1);
-        update_wander_points(p->wander_points_2);
+        update_wander_points(&p->wander_explored);
+        update_wander_points(&p->wander_unexplored);
         power_sight_update_mask(static_cast<s32>(n));
         if (network && p->end_message_turn == 0 && p->victory_state != VICTORY_PLAYING)
             p->end_message_turn = game.GameTurn + 1;

@@ -367,8 +367,7 @@ void creature_pick_up_nearby(Thing* t) {
                 t->gold_carried = h + g;
                 thing_delete(found, 0);
             }
-            creature_change_anger(t, ANGER_PAY,
-                                  creature_stat_s16(t->model, CREATURE_STATS_GOLD_PICKUP_ANGER));
+            creature_change_anger(t, creature_stat_s16(t->model, CREATURE_STATS_GOLD_PICKUP_ANGER), ANGER_PAY);
         }
         return;
     }
@@ -503,7 +502,7 @@ void creature_floor_effects(Thing* t, CreatureControl* s) {
     if (t->owner != game.hero_player_number) {
         const u32 offset =
             body->owner == t->owner ? CREATURE_STATS_ANNOY_OWN_BODY : CREATURE_STATS_ANNOY_OTHER_BODY;
-        creature_change_anger(t, ANGER_ANNOYANCE, creature_stat_s16(t->model, offset));
+        creature_change_anger(t, creature_stat_s16(t->model, offset), ANGER_ANNOYANCE);
     }
 }
 

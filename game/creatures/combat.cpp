@@ -6,6 +6,7 @@
 #include "game/core/structs.h"
 #include "game/core/thing.h"
 #include "game/core/tools.h"
+#include "game/creatures/anger.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/instance.h"
 #include "game/creatures/turning.h"
@@ -150,7 +151,7 @@ s32 creature_sees_target_in_range(Thing* creature, Thing* target, s32 distance) 
 
 s32 combat_check_target(Thing* creature, Thing* target, s32 distance, int use_route, int store) {
     s32 sight = 0;
-    if (distance / 256 <= s32(stats_of(creature).vision_range)) {
+    if (creature_can_see_distance(creature, distance)) {
         const bool reached = use_route ? target_reachable_by_route(creature, target) >= 0
                                        : slab_walk_steps_to(creature, &target->position, 8) > 0;
         if (reached) return 1;

@@ -429,7 +429,6 @@ void creature_gain_mined_gold(Thing* creature, s32 gold) {
     creature->gold_carried += gold;
     if (creature->owner >= 0 && creature->owner < DUNGEONS_COUNT) game.dungeons[creature->owner].gold_mined += gold;
 }
-void creature_cast_self_spell(Thing* /*creature*/) {}
 int dead_body_is_free(Thing* thing) {
     return thing->thing_class == TCls_DeadCreature && (thing->in_use_flags & TF_CONTROLLED) == 0;
 }
@@ -456,10 +455,6 @@ u16 get_creature_speed(const Thing* creature) {
     }
     return static_cast<u16>(speed);
 }
-int init_wander_points(u8* /*wander_list*/, s32 /*player*/, u8 /*explored*/) {
-    return 1;
-}
-void update_wander_points(u8* /*wander_list*/) {}
 void toggle_creature_tendency(Dungeon* dungeon, s32 tendency) {
     if (tendency == 1) dungeon->tendencies ^= 0x01;
     if (tendency == 2) dungeon->tendencies ^= 0x02;

@@ -14,6 +14,7 @@
 struct Thing;
 struct Room;
 struct Dungeon;
+struct WanderList;
 
 constexpr int CREATURE_MODELS_COUNT = 32;
 constexpr int CREATURE_STATES_COUNT = 145;
@@ -361,6 +362,7 @@ void creature_leave_door_fight(Thing* creature);
 // limit) and to its dungeon's count.
 void creature_gain_mined_gold(Thing* creature, s32 gold);
 // creature_can_navigate_to: navigation/routes.h.
+// Once a turn before its state runs: a spell the creature casts on itself (evil.h).
 void creature_cast_self_spell(Thing* creature);
 // Kills a creature, or knocks it out when the killer's owner has a prison and imprisons:
 // killer thing or nil, killer owner or -1, then the flags no body, count the kill and never
@@ -383,6 +385,21 @@ int dead_body_is_free(Thing* thing);
 int drop_thing_from_hand(s32 player, s32 stl_x, s32 stl_y, s32 flag);
 Thing* find_nearest_thing_for_hand(s32 player, const MapPosition* pos);
 u16 get_creature_speed(const Thing* creature);
-int init_wander_points(u8* wander_list, s32 player, u8 explored);
-void update_wander_points(u8* wander_list);
 void toggle_creature_tendency(Dungeon* dungeon, s32 tendency);
+
+// ---- Wander points (creature_wander.cpp) --------------------------------------------------
+// Each player's explored and unexplored lists (Player::wander_explored, wander_unexplored).
+
+// 1 when the slab of the centre subtile (x + 256 y) belongs in the list: for the explored
+// list a subtile revealed to its player (any, for the hero player), for the unexplored one
+// an unrevealed subtile in the navigation region of the player's heart; never solid or lava.
+int wander_point_valid(const WanderList* list, s32 subtile);
+// Level start: sets the list up for the player and fills it from the whole map, at most 200
+// points spread evenly over the slabs that qualify, in slab order. Returns 1.
+int init_wander_points(WanderList* list, s32 player, u8 explored);
+// Each turn: tests the next 20 slabs (wrapping at the map's end) and adds at most 4 of those
+// that qualify to the ring, replacing the oldest points once it is full.
+void update_wander_points(WanderList* list);
+// 1 and the corner of a random listed subtile (x and y; z is left alone), drawn from
+// game_seed; 0 without a draw when the list is empty.
+int get_random_wander_point(const WanderList* list, MapPosition* out);

@@ -374,7 +374,7 @@ void creature_kill(Thing* creature, Thing* killer, s32 kill_owner, u8 no_body, u
             (dungeon_get(game.hero_player_number)->tendencies & DMG_TENDENCY_IMPRISON))
             report_error(DMG_MODULE, __LINE__, "HOW CAN HERO HAVE TEND TO IMPRISON");
         if (dmg_is_creature(killer)) {
-            creature_change_anger(killer, ANGER_ANNOYANCE, dmg_stats_of_kind(killer->model).kill_anger);
+            creature_change_anger(killer, dmg_stats_of_kind(killer->model).kill_anger, ANGER_ANNOYANCE);
             if (counted) {
                 CreatureControl* ckiller = dmg_cctrl_of(killer);
                 ckiller->job_counter = u8(ckiller->job_counter + 1);

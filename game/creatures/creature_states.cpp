@@ -6,8 +6,13 @@
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/navigation/routes.h"
+#include "game/creatures/anger.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/combat.h"
+#include "game/creatures/entrance.h"
+#include "game/creatures/evil.h"
+#include "game/creatures/food.h"
+#include "game/creatures/lair.h"
 #include "game/creatures/room_jobs.h"
 #include "game/creatures/worker_states.h"
 #include "game/fabric/room.h"
@@ -109,26 +114,26 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
     // 16 storing_crate_in_workshop
     {process_storing_crate_in_workshop, cleanup_drop_dragged, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
-    // 17 choosing_activity; to come: job choice
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
-    // 18 going_to_eat; to come: hunger and chickens
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 4, 0, 0, 1, 0, 59, 1, 1},
-    // 19 arrived_at_garden; to come: hunger and chickens
-    {nullptr, cleanup_leave_room_worker, nullptr, creature_in_target_room_check, {0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 4, 0, 0, 2, 0, 59, 1, 1},
-    // 20 heading_for_lair; to come: lairs and sleep
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 58, 1, 1},
-    // 21 choosing_lair; to come: lairs and sleep
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 58, 1, 1},
-    // 22 making_lair; to come: lairs and sleep
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 58, 1, 1},
-    // 23 going_to_sulk_in_lair; to come: lairs and sleep
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 55, 1, 1},
-    // 24 arrived_to_sulk; to come: lairs and sleep
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 55, 1, 1},
-    // 25 going_to_sleep; to come: lairs and sleep
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 3, 0, 0, 1, 0, 54, 1, 1},
-    // 26 sleeping; to come: lairs and sleep
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 3, 0, 0, 2, 0, 54, 1, 1},
+    // 17 choosing_activity
+    {process_choosing_activity, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
+    // 18 going_to_eat
+    {process_going_to_eat, nullptr, nullptr, nullptr, {0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 4, 0, 0, 1, 0, 59, 1, 1},
+    // 19 arrived_at_garden
+    {process_arrived_at_garden, cleanup_leave_room_worker, nullptr, creature_in_target_room_check, {0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 4, 0, 0, 2, 0, 59, 1, 1},
+    // 20 heading_for_lair
+    {process_heading_for_lair, nullptr, nullptr, nullptr, {0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 58, 1, 1},
+    // 21 choosing_lair
+    {process_choosing_lair, nullptr, nullptr, nullptr, {0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 58, 1, 1},
+    // 22 making_lair
+    {process_making_lair, nullptr, nullptr, nullptr, {0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 58, 1, 1},
+    // 23 going_to_sulk_in_lair
+    {process_going_to_sulk_in_lair, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 55, 1, 1},
+    // 24 arrived_to_sulk
+    {process_arrived_to_sulk, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 55, 1, 1},
+    // 25 going_to_sleep
+    {process_going_to_sleep, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 3, 0, 0, 1, 0, 54, 1, 1},
+    // 26 sleeping
+    {process_sleeping, cleanup_sleeping, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 3, 0, 0, 2, 0, 54, 1, 1},
     // 27 reserved_27: reserved
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
     // 28 tunnelling_to_position; to come: tunnelling (a straight walk until then)
@@ -153,8 +158,8 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
     // 38 in_hand
     {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 1, 0, 1, 1, 0, 0, 0, 0},
-    // 39 answering_call_to_arms; to come: job choice
-    {nullptr, nullptr, nullptr, nullptr, {1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 13, 0, 0, 1, 0, 62, 1, 0},
+    // 39 answering_call_to_arms
+    {process_answering_call_to_arms, nullptr, nullptr, nullptr, {1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 13, 0, 0, 1, 0, 62, 1, 0},
     // 40 starting_imprisonment; to come: prison
     {nullptr, cleanup_not_away, nullptr, creature_in_target_room_check, {1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 2, 1, 0, 0, 0, 66, 1, 0},
     // 41 imprisoned; to come: prison
@@ -171,16 +176,16 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, creature_in_target_room_check, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 69, 1, 1},
     // 47 scavenging; to come: scavenging
     {nullptr, cleanup_leave_room_worker, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 69, 1, 1},
-    // 48 neutral_wandering; to come: arrival and leaving
-    {process_neutral_wandering, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 0, 0, 0, 1, 0, 0, 0, 1},
+    // 48 neutral_wandering
+    {process_neutral_wandering, nullptr, nullptr, check_neutral_near_heart, {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 0, 0, 0, 1, 0, 0, 0, 1},
     // 49 fighting
     {fighting_process, fighting_cleanup, nullptr, nullptr, {1, 1, 1, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1}, 5, 0, 0, 1, 1, 51, 1, 0},
-    // 50 leaving_dungeon; to come: arrival and leaving
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 1, 1, 1, 0, 61, 1, 1},
-    // 51 leaving_through_portal; to come: arrival and leaving
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 1, 1, 1, 0, 61, 1, 1},
-    // 52 attending_audience; to come: job choice
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 50 leaving_dungeon
+    {process_leaving_dungeon, nullptr, nullptr, nullptr, {0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 1, 1, 1, 0, 61, 1, 1},
+    // 51 leaving_through_portal
+    {process_leaving_through_portal, nullptr, nullptr, nullptr, {0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 1, 1, 1, 0, 61, 1, 1},
+    // 52 attending_audience
+    {process_attending_audience, cleanup_attending_audience, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
     // 53 starting_local_wander
     {process_starting_local_wander, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
     // 54 local_wandering
@@ -193,12 +198,12 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 0},
     // 58 reserved_58: reserved
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 1},
-    // 59 picking_fight_with_fellows; to come: anger jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 1, 0, 61, 1, 1},
+    // 59 picking_fight_with_fellows
+    {process_picking_fight_with_fellows, nullptr, nullptr, check_picking_fight_with_fellows, {0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 1, 0, 61, 1, 1},
     // 60 reserved_60: reserved
     {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 0, 1, 1, 1, 1, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
-    // 61 sulking_in_lair; to come: lairs and sleep
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 55, 1, 1},
+    // 61 sulking_in_lair
+    {process_sulking_in_lair, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 55, 1, 1},
     // 62 reserved_62: reserved
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
     // 63 reserved_63: reserved
@@ -225,18 +230,18 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {process_arrived_to_convert, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 74 converting_ground
     {process_converting_ground, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
-    // 75 seeking_pay; to come: job choice
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 7, 0, 0, 1, 0, 52, 1, 1},
-    // 76 taking_pay; to come: job choice
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 7, 0, 0, 1, 0, 52, 1, 1},
+    // 75 seeking_pay
+    {process_seeking_pay, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 7, 0, 0, 1, 0, 52, 1, 1},
+    // 76 taking_pay
+    {process_taking_pay, nullptr, nullptr, check_taking_pay, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 7, 0, 0, 1, 0, 52, 1, 1},
     // 77 hero_arriving; to come: hero behaviour
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 1},
     // 78 fighting_object
     {fighting_object_process, fighting_object_cleanup, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 1, 0, 1, 0, 0, 1, 1}, 12, 0, 0, 1, 0, 51, 1, 0},
     // 79 reserved_79: reserved
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
-    // 80 sent_to_lair_room; to come: lairs and sleep
-    {nullptr, nullptr, nullptr, creature_in_target_room_check, {0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, 2, 0, 0, 1, 0, 58, 1, 1},
+    // 80 sent_to_lair_room
+    {process_sent_to_lair_room, nullptr, nullptr, creature_in_target_room_check, {0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, 2, 0, 0, 1, 0, 58, 1, 1},
     // 81 new_worker_landing
     {process_new_worker_landing, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
     // 82 starting_prayer; to come: the temple
@@ -253,10 +258,10 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {fleeing_process, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1}, 0, 0, 0, 0, 0, 53, 1, 0},
     // 88 sinking_into_altar; to come: the temple
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 1, 1, 0, 0, 0, 0, 0},
-    // 89 arrived_to_sleep; to come: lairs and sleep
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 3, 0, 0, 2, 0, 54, 1, 1},
-    // 90 dismissed_through_portal; to come: arrival and leaving
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8, 0, 0, 0, 0, 61, 1, 1},
+    // 89 arrived_to_sleep
+    {process_arrived_to_sleep, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 3, 0, 0, 2, 0, 54, 1, 1},
+    // 90 dismissed_through_portal
+    {process_dismissed_through_portal, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8, 0, 0, 0, 0, 61, 1, 1},
     // 91 dropped_from_hand; to come: the hand (slap and drop)
     {nullptr, cleanup_not_away, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
     // 92 being_sacrificed; to come: the temple
@@ -273,8 +278,8 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {process_arrived_to_reinforce, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 98 reinforcing_wall
     {process_reinforcing_wall, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
-    // 99 answering_alarm; to come: job choice
-    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 62, 1, 0},
+    // 99 answering_alarm
+    {process_answering_alarm, nullptr, nullptr, nullptr, {1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 62, 1, 0},
     // 100 picking_up_spellbook
     {process_picking_up_spellbook, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
     // 101 storing_spellbook
@@ -287,48 +292,48 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, creature_in_target_room_check, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 50, 1, 0},
     // 105 guarding; to come: hero behaviour
     {nullptr, cleanup_leave_room_worker, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 50, 1, 0},
-    // 106 eating; to come: hunger and chickens
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 1, 1, 1, 0, 59, 1, 1},
+    // 106 eating
+    {process_eating, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 1, 1, 1, 0, 59, 1, 1},
     // 107 leaving_room
     {process_leaving_room, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
-    // 108 waiting_at_locked_door; to come: job choice
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 7, 0, 0, 1, 0, 0, 0, 1},
+    // 108 waiting_at_locked_door
+    {process_waiting_at_locked_door, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 7, 0, 0, 1, 0, 0, 0, 1},
     // 109 starting_voluntary_torture; to come: torture
     {nullptr, nullptr, nullptr, creature_in_target_room_check, {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 110 enjoying_torture; to come: torture
     {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
-    // 111 roaming_angrily; to come: job choice
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 55, 1, 1},
-    // 112 seeking_gold_hoard; to come: anger jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 55, 1, 1},
-    // 113 vandalising_room; to come: anger jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 55, 1, 1},
-    // 114 stealing_gold; to come: anger jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 55, 1, 1},
-    // 115 hunting_enemies; to come: job choice
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
-    // 116 call_to_arms_arrived; to come: job choice
-    {nullptr, nullptr, nullptr, nullptr, {1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 13, 0, 0, 1, 0, 62, 1, 0},
-    // 117 damaging_wall; to come: anger jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 0, 0, 1},
-    // 118 seeking_wall_to_damage; to come: anger jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 55, 1, 1},
-    // 119 gathering_deserters; to come: anger jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 1, 0, 55, 1, 1},
+    // 111 roaming_angrily
+    {process_roaming_angrily, nullptr, nullptr, nullptr, {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 55, 1, 1},
+    // 112 seeking_gold_hoard
+    {process_seeking_gold_hoard, nullptr, nullptr, check_anger_job_door, {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 55, 1, 1},
+    // 113 vandalising_room
+    {process_vandalising_room, nullptr, nullptr, check_anger_job_door, {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 55, 1, 1},
+    // 114 stealing_gold
+    {process_stealing_gold, nullptr, nullptr, check_anger_job_door, {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 55, 1, 1},
+    // 115 hunting_enemies
+    {process_hunting_enemies, cleanup_hunting_enemies, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 116 call_to_arms_arrived
+    {process_call_to_arms_arrived, nullptr, nullptr, nullptr, {1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 13, 0, 0, 1, 0, 62, 1, 0},
+    // 117 damaging_wall
+    {process_damaging_wall, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 0, 0, 1},
+    // 118 seeking_wall_to_damage
+    {process_seeking_wall_to_damage, nullptr, nullptr, check_seeking_wall_to_damage, {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 55, 1, 1},
+    // 119 gathering_deserters
+    {process_gathering_deserters, nullptr, nullptr, check_gathering_deserters, {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 1, 0, 55, 1, 1},
     // 120 becoming_chicken
     {process_becoming_chicken, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 1, 1, 1, 0, 0, 0, 0, 0},
     // 121 turning_back_from_chicken
     {process_turning_back_from_chicken, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 1, 1, 1, 0, 0, 0, 0, 0},
     // 122 possessed
     {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 1, 1, 1, 0, 0, 0, 0, 1},
-    // 123 wandering_aimlessly; to come: job choice
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 123 wandering_aimlessly
+    {process_wandering_aimlessly, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
     // 124 reacting_to_enemy_body
     {process_reacting_to_enemy_body, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
     // 125 standing_angry
     {process_standing_angry, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 1, 0, 55, 1, 1},
-    // 126 moving_lair; to come: lairs and sleep
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 0, 0, 1},
+    // 126 moving_lair
+    {process_moving_lair, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 0, 0, 1},
     // 127 celebrating
     {process_celebrating, nullptr, nullptr, nullptr, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 128 hero_entering_gate; to come: hero behaviour
@@ -337,24 +342,24 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
     // 130 attacking_room; to come: hero behaviour
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
-    // 131 hero_seeking_gold_hoard; to come: anger jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
+    // 131 hero_seeking_gold_hoard
+    {process_seeking_gold_hoard, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
     // 132 attacking_room_b; to come: hero behaviour
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
-    // 133 chicken_wandering; to come: hunger and chickens
-    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 0, 1, 1, 0, 0, 0, 0, 0},
-    // 134 chicken_walking; to come: hunger and chickens
-    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 0, 1, 1, 0, 0, 0, 0, 0},
-    // 135 destroying_enemy_room; to come: job choice, anger jobs
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 51, 1, 0},
+    // 133 chicken_wandering
+    {process_chicken_wandering, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 0, 1, 1, 0, 0, 0, 0, 0},
+    // 134 chicken_walking
+    {process_chicken_walking, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 0, 1, 1, 0, 0, 0, 0, 0},
+    // 135 destroying_enemy_room
+    {process_destroying_enemy_room, nullptr, nullptr, check_anger_job_door, {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 51, 1, 0},
     // 136 attacking_prisoners; to come: prison
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
-    // 137 exploring_dungeon; to come: job choice
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
-    // 138 arrived_at_food; to come: hunger and chickens
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 4, 0, 0, 2, 0, 59, 1, 1},
-    // 139 fleeing_lost_dungeon; to come: arrival and leaving
-    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 0, 1, 1}, 2, 1, 1, 1, 0, 61, 1, 0},
+    // 137 exploring_dungeon
+    {process_exploring_dungeon, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
+    // 138 arrived_at_food
+    {process_arrived_at_food, nullptr, nullptr, nullptr, {0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 4, 0, 0, 2, 0, 59, 1, 1},
+    // 139 fleeing_lost_dungeon
+    {process_fleeing_lost_dungeon, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 0, 1, 1}, 2, 1, 1, 1, 0, 61, 1, 0},
     // 140 refusing_job
     {process_refusing_job, nullptr, nullptr, nullptr, {1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 0, 0, 1},
     // 141 doing_nothing
@@ -363,7 +368,7 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 0, 0, 0, 0, 69, 1, 0},
     // 143 leaving_lava
     {process_leaving_lava, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 0, 1, 1}, 8, 1, 0, 0, 0, 0, 1, 0},
-    // 144 arrived_at_heart; to come: arrival and leaving
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
+    // 144 arrived_at_heart
+    {process_arrived_at_heart, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
 };
 // clang-format on

@@ -269,7 +269,7 @@ void slap_creature(Player* player, Thing* creature) {
     if (!hand_is_creature(creature) || creature->model >= CREATURE_KINDS_COUNT) return;
     const CreatureStats& stats = game.creature_stats[creature->model];
     CreatureControl* cctrl = hand_control_of(creature);
-    creature_change_anger(creature, ANGER_ANNOYANCE, stats.slap_anger);
+    creature_change_anger(creature, stats.slap_anger, ANGER_ANNOYANCE);
     if (stats.slap_damage_divisor != 0) {
         const s32 damage = s32(cctrl->max_health) / stats.slap_damage_divisor;
         // The hit flash comes with the damage module; the health is what rules read.
@@ -283,7 +283,7 @@ void slap_creature(Player* player, Thing* creature) {
         cctrl->saved_state = creature->active_state;
         cctrl->saved_continue_state = creature->continue_state;
         if (creature->active_state == CrSt_SLEEPING)
-            creature_change_anger(creature, ANGER_ANNOYANCE, stats.sleep_slap_anger);
+            creature_change_anger(creature, stats.sleep_slap_anger, ANGER_ANNOYANCE);
         external_set_creature_state(creature, CrSt_SLAPPED);
     }
     cctrl->hit_reaction_turns = 6;

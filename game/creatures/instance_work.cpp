@@ -50,16 +50,6 @@ Dungeon* work_dungeon(s32 player) {
     return player >= 0 && player < DUNGEONS_COUNT ? dungeon_get(static_cast<u32>(player)) : nullptr;
 }
 
-void delete_traps_on_slab(s32 sx, s32 sy) {
-    for (s32 y = 3 * sy; y < 3 * sy + 3; ++y)
-        for (s32 x = 3 * sx; x < 3 * sx + 3; ++x)
-            for (s32 guard = 0; guard < 8; ++guard) {
-                Thing* trap = find_trap_at(x, y);
-                if (!trap) break;
-                trap_delete(trap);
-            }
-}
-
 } // namespace
 
 s32 mined_gold_for_health(s32 health) {

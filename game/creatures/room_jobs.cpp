@@ -11,6 +11,7 @@
 #include "game/core/structs.h"
 #include "game/core/tools.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/gravyard.h"
 #include "game/creatures/instance.h"
 #include "game/fabric/object.h"
 #include "game/creatures/workshop.h"
@@ -290,9 +291,7 @@ s16 process_storing_body_in_graveyard(Thing* creature) {
         return give_up(creature);
     creature_drop_dragged_object(creature, body);
     body->owner = creature->owner;
-    body->body_in_graveyard = 1;
-    body->health = game.body_decay_turns;
-    room->used_capacity++;
+    graveyard_add_body(body, room);
     creature_set_start_state(creature);
     return 1;
 }

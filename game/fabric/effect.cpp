@@ -1143,7 +1143,7 @@ void shot_alarm_call_creatures(Thing* shot) {
         if (state < 0 || state >= CREATURE_STATES_COUNT || !creature_states[state].answers_calls) continue;
         if (get_chessboard_distance(&shot->position, &c->position) >= FX_ALARM_REACH) continue;
         if (c->active_state == CrSt_SLEEPING && c->model < CREATURE_MODELS_COUNT)
-            creature_change_anger(c, ANGER_ANNOYANCE, game.creature_stats[c->model].sleep_slap_anger);
+            creature_change_anger(c, game.creature_stats[c->model].sleep_slap_anger, ANGER_ANNOYANCE);
         if (creature_move_to_subtile(c, sx, sy, 0)) {
             c->continue_state = CrSt_ANSWERING_ALARM;
             cctrl->alarm_end_turn = game.GameTurn + FX_ALARM_TURNS;

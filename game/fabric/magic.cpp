@@ -25,6 +25,8 @@ void power_add_to_player(s32 power, s32 player) {
 void power_armageddon_cast(s32 /*player*/) {}
 void power_call_to_arms_cancel(s32 /*player*/) {}
 void power_call_to_arms_cast(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/, s32 /*level*/, s32 /*zero*/) {}
+void power_call_to_arms_update(s32 /*player*/) {}
+void power_hold_audience_update(s32 /*player*/) {}
 void power_cast_on_thing(s32 /*player*/, s32 /*power*/, Thing* /*thing*/, s32 /*level*/) {}
 void power_cave_in_cast(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/, s32 /*level*/) {}
 void power_chicken_cast(s32 /*player*/, Thing* /*creature*/, s32 /*stl_x*/, s32 /*stl_y*/, s32 /*level*/) {}

@@ -12,7 +12,9 @@
 #include "game/core/structs.h"
 #include "game/core/thing.h"
 #include "game/core/tools.h"
+#include "game/creatures/food.h"
 #include "game/creatures/temple.h"
+#include "game/fabric/dungeon.h"
 #include "game/fabric/magic.h"
 #include "game/fabric/room.h"
 #include "game/fabric/visibility.h"
@@ -144,7 +146,7 @@ ObjectHandler object_model_handlers[OBJECT_MODELS_COUNT] = {
     nullptr,                      // 2 fire (lit)
     nullptr,                      // 3 gold chest
     nullptr,                      // 4 fire (lit)
-    nullptr,                      // 5 dungeon heart (its beat is the dungeon code's)
+    object_update_dungeon_heart,  // 5 dungeon heart (game/fabric/dungeon.cpp)
     nullptr,                      // 6 gold pot
     nullptr,                      // 7 fire (unlit)
     nullptr,                      // 8 fire (unlit)
@@ -278,8 +280,8 @@ ObjectHandler object_model_handlers[OBJECT_MODELS_COUNT] = {
 
 ObjectHandler object_state_handlers[OBJECT_STATES_COUNT] = {
     nullptr,               // 0 none
-    nullptr,               // 1 chicken (the food code's)
-    nullptr,               // 2 egg hatching (the food code's)
+    object_update_chicken, // 1 chicken (game/creatures/food.h)
+    object_update_egg,     // 2 egg hatching (game/creatures/food.h)
     nullptr,               // 3 still: left alone
     object_update_dropped, // 4 dropped
 };

@@ -17,7 +17,9 @@
 #include "game/core/structs.h"
 #include "game/core/tools.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/lair.h"
 #include "game/creatures/workshop.h"
+#include "game/fabric/dungeon.h"
 #include "game/fabric/effect.h"
 #include "game/fabric/magic.h"
 #include "game/fabric/room_internal.h"
@@ -161,21 +163,6 @@ void workshop_item_take(s32 player, s32 item_class, s32 kind) {
     workshop_remove_item(player, item_class, kind);
 }
 
-void lair_totem_remove(Thing* totem) {
-    const u16 owner = lair_totem_creature(totem);
-    if (owner != 0) {
-        Thing* creature = thing_get(owner);
-        if ((creature->in_use_flags & TF_IN_USE) && creature->thing_class == TCls_Creature) {
-            CreatureControl* cctrl = creature_control_get(creature->control_number);
-            if (cctrl->lair_totem == totem->index) {
-                cctrl->lair_totem = 0;
-                cctrl->lair_room = 0;
-            }
-        }
-    }
-    thing_delete(totem, 0);
-}
-
 } // namespace room_detail
 
 using namespace room_detail;
@@ -317,10 +304,8 @@ Room* room_place_slab(s8 player, u8 room_kind, u16 stl_x, u16 stl_y) {
     game.nav_map_changed = 1;
     Dungeon* d = owner_has_dungeon(player) ? dungeon_get(static_cast<u32>(player)) : nullptr;
     if (room_get_in_use(slab_map_entry(sx, sy)->room) != nullptr) room_remove_slab(sx, sy, 0);
-    if (d != nullptr) {
-        if (d->claimed_area > 0) d->claimed_area--;
-        d->room_area++;
-    }
+    dungeon_remove_claimed_area(player, 1);
+    dungeon_add_room_area(player, 1);
     Room* room = room_add_slab(room_kind, static_cast<s8>(player), stl_x, stl_y);
     if (room == nullptr) return nullptr;
     delete_foreign_slab_objects(sx + MAP_SLABS * sy);
@@ -810,7 +795,7 @@ void rule_lairs(Room* room) {
             static constexpr s32 effect_by_owner[5] = {28, 57, 58, 59, 0};
             if (totem->owner >= 0 && totem->owner < 5 && effect_by_owner[totem->owner] != 0)
                 create_effect(&totem->position, effect_by_owner[totem->owner], totem->owner);
-            lair_totem_remove(totem);
+            lair_totem_delete(totem);
             continue;
         }
         creature_control_get(creature->control_number)->lair_room = room->index;

@@ -43,7 +43,5 @@ void power_take_from_player(s32 power, s32 player);
 void power_give_to_player(s32 power, s32 player);
 void workshop_item_add(s32 player, s32 item_class, s32 kind);
 void workshop_item_take(s32 player, s32 item_class, s32 kind);
-// A lair totem taken away: its creature's lair fields are cleared when they name it.
-void lair_totem_remove(Thing* totem);
 
 } // namespace room_detail

@@ -13,6 +13,7 @@
 #include "game/creatures/creature.h"
 #include "game/creatures/food.h"
 #include "game/creatures/lair.h"
+#include "game/fabric/dungeon.h"
 #include "game/fabric/effect.h"
 #include "game/fabric/event.h"
 #include "game/fabric/object.h"
@@ -31,12 +32,6 @@ constexpr u16 WORKER_MARK = 65535;
 constexpr s32 EFFECT_ELEMENT_PRICE = 41;
 constexpr s32 EFFECT_ITEM_MOVED = 56;
 constexpr s32 EVENT_ROOM_TAKEN = 15;
-
-void area_room_to_claimed(s32 owner) {
-    if (!owner_has_dungeon(owner)) return;
-    Dungeon* d = dungeon_get(static_cast<u32>(owner));
-    if (d->room_area > 0) d->room_area--;
-}
 
 // A book or crate that must leave the slab: other floor of the same room, else another
 // room of the kind with space. 1 when moved.
@@ -181,7 +176,7 @@ void room_slab_revert_to_floor(Room* room, s32 slb_x, s32 slb_y, s32 owner, u8 t
         return;
     }
     place_slab_type(SlK_CLAIMED, x, y, owner, 0);
-    if (owner_has_dungeon(owner)) dungeon_get(static_cast<u32>(owner))->claimed_area++;
+    dungeon_add_claimed_area(owner, 1);
 }
 
 void room_delete_slab(Room* /*room*/, u16 stl_x, u16 stl_y) {
@@ -195,7 +190,7 @@ void room_remove_slab(s32 slb_x, s32 slb_y, u8 to_path) {
     if (room == nullptr) return;
     const s32 owner = room->owner;
     const u8 kind = static_cast<u8>(room->kind);
-    area_room_to_claimed(owner);
+    dungeon_remove_room_area(owner, 1);
     room_slab_clear_contents(owner, slb_x, slb_y);
     if (room->slab_count <= 1) {
         room_delete_room_flag(room);
@@ -233,7 +228,7 @@ void room_remove_slab(s32 slb_x, s32 slb_y, u8 to_path) {
         Room* piece = room_add_slab(kind, static_cast<s8>(owner), static_cast<u16>(3 * sx + 1),
                                     static_cast<u16>(3 * sy + 1));
         if (piece == nullptr) {
-            area_room_to_claimed(owner);
+            dungeon_remove_room_area(owner, 1);
             clear_slab_of_room(room, owner, sx, sy);
             room_slab_revert_to_floor(room, sx, sy, owner, 0);
             refund_half_cost(owner, kind, sx, sy);
@@ -274,12 +269,8 @@ void room_remove_slab(s32 slb_x, s32 slb_y, u8 to_path) {
 namespace {
 
 void room_change_owner_contents(Room* room, s32 old_owner, s32 new_owner) {
-    if (owner_has_dungeon(old_owner)) {
-        Dungeon* d = dungeon_get(static_cast<u32>(old_owner));
-        d->room_area =
-            static_cast<u16>(d->room_area > room->slab_count ? d->room_area - room->slab_count : 0);
-    }
-    if (owner_has_dungeon(new_owner)) dungeon_get(static_cast<u32>(new_owner))->room_area += room->slab_count;
+    dungeon_remove_room_area(old_owner, room->slab_count);
+    dungeon_add_room_area(new_owner, room->slab_count);
     s32 count = 0;
     for (s32 s = room->first_slab; s != 0 && count < room->slab_count;
          s = slab_entry(s)->next_in_room, ++count) {

@@ -8,6 +8,9 @@
 #include "game/core/tools.h"
 #include "game/creatures/anger.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/evil.h"
+#include "game/creatures/lair.h"
+#include "game/creatures/train.h"
 #include "game/fabric/room.h"
 #include "game/fabric/object.h"
 #include "game/fabric/room_internal.h"
@@ -24,27 +27,11 @@ const CreatureStats& stats_of(const Thing* creature) {
     return game.creature_stats[creature->model % CREATURE_KINDS_COUNT];
 }
 
-// The creature checks of the research, training, job-choice and lair modules that decide
-// who may go; each is the least the rooms need until those modules give them.
+// The creature check of the research module that decides who may go; the least the rooms
+// need until that module gives it.
 bool creature_can_research(const Thing* creature) {
     if (stats_of(creature).research_value == 0 || !owner_has_dungeon(creature->owner)) return false;
     return dungeon_get(static_cast<u32>(creature->owner))->research_current >= 0;
-}
-bool creature_can_be_trained(const Thing* creature) {
-    return stats_of(creature).training_value > 0;
-}
-bool creature_likes_job(const Thing* creature, u32 job) {
-    const CreatureStats& s = stats_of(creature);
-    return ((s.job_primary | s.job_others) & job) != 0;
-}
-bool creature_can_go_to_sleep(const Thing* creature) {
-    return stats_of(creature).lair_size > 0;
-}
-bool creature_has_valid_lair(const Thing* creature) {
-    const CreatureControl* cctrl = creature_control_get(creature->control_number);
-    if (cctrl->lair_room == 0 || cctrl->lair_totem == 0) return false;
-    const Thing* totem = thing_get(cctrl->lair_totem);
-    return (totem->in_use_flags & TF_IN_USE) && object_is_lair_totem(totem);
 }
 
 bool local_assisted() {
@@ -178,7 +165,7 @@ u16 creature_send_to_room(Thing* creature, Room* room) {
     const CreatureStats& stats = stats_of(creature);
     CreatureControl* cctrl = creature_control_get(creature->control_number);
     if (stats.job_refused & job_of_room_kind(room->kind)) {
-        creature_change_anger(creature, ANGER_ANNOYANCE, stats.refused_job_anger);
+        creature_change_anger(creature, stats.refused_job_anger, ANGER_ANNOYANCE);
         external_set_creature_state(creature, CrSt_REFUSING_JOB);
         cctrl->state_timer = REFUSED_JOB_TURNS;
         return 0;

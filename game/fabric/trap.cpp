@@ -289,6 +289,16 @@ void trap_delete(Thing* trap) {
     thing_delete(trap, 0);
 }
 
+void delete_traps_on_slab(s32 slb_x, s32 slb_y) {
+    for (s32 y = 3 * slb_y; y < 3 * slb_y + 3; ++y)
+        for (s32 x = 3 * slb_x; x < 3 * slb_x + 3; ++x)
+            for (s32 guard = 0; guard < 8; ++guard) {
+                Thing* trap = find_trap_at(x, y);
+                if (!trap) break;
+                trap_delete(trap);
+            }
+}
+
 namespace {
 
 // The trap zoomed to last, per kind (this machine's interface only).

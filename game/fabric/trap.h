@@ -98,6 +98,8 @@ Thing* find_trap_at(s32 stl_x, s32 stl_y);
 Thing* find_trap_on_slab(s32 slb_x, s32 slb_y);
 // Deletes the trap.
 void trap_delete(Thing* trap);
+// Deletes every trap on the slab's nine subtiles (ground claimed or lost under them).
+void delete_traps_on_slab(s32 slb_x, s32 slb_y);
 
 // For the interface: whether the player has a trap of the kind, and the camera sent to the
 // player's next one (packet action 85 with the trap's number).

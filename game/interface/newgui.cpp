@@ -1,5 +1,5 @@
 // Least form until the GUI module lands: the record-held results (objective text,
-// side-panel flag) are kept.
+// side-panel flag, the open event) are kept.
 #include "game/interface/newgui.h"
 
 #include <cstring>
@@ -10,7 +10,11 @@ void add_information_event(s32 /*text_number*/, s32 /*x*/, s32 /*y*/) {}
 void add_objective_event(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/) {}
 void close_all_ingame_menus() {}
 void set_ingame_menus_visible(u8 /*visible*/) {}
-void close_event_message_if_shown(s32 /*player*/, s32 /*event_number*/) {}
+void close_event_message_if_shown(s32 player, s32 event_number) {
+    if (player < 0 || player >= DUNGEONS_COUNT || event_number <= 0) return;
+    Dungeon& dungeon = game.dungeons[player];
+    if (dungeon.open_event == event_number) dungeon.open_event = 0;
+}
 void close_panel_tab_menus() {}
 void select_panel_tab(s32 /*tab*/) {}
 void close_possession_panels() {}

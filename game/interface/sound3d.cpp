@@ -1,6 +1,9 @@
 // Least form until the sound3d module lands: no emitter is ever made, the settings
-// of the start-up are kept.
+// of the start-up are kept, and a creature's sound at an effect still makes its effect.
 #include "game/interface/sound3d.h"
+
+#include "game/core/thing.h"
+#include "game/fabric/effect.h"
 
 namespace {
 s32 sample_slots = 16;
@@ -38,5 +41,10 @@ void sound_stop_on_thing(Thing* /*thing*/, s32 /*sample*/) {}
 void play_non3d_sample(s32 /*sample*/) {}
 void creature_footstep_sounds(Thing* /*creature*/) {}
 void creature_play_sound(Thing* /*thing*/, s32 /*sound_kind*/, s32 /*a*/, s32 /*b*/) {}
+void creature_play_sound_at_effect(Thing* creature, s32 sound_kind, s32 mode) {
+    // No sample ever plays yet, so the effect is always made (every machine makes it).
+    create_effect(&creature->position, 49, creature->owner);
+    creature_play_sound(creature, sound_kind, mode, 0);
+}
 void game_sound_reset() {}
 void update_room_ambient_sound() {}

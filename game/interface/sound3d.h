@@ -29,5 +29,8 @@ void sound_stop_on_thing(Thing* thing, s32 sample);
 void play_non3d_sample(s32 sample);
 void creature_footstep_sounds(Thing* creature);
 void creature_play_sound(Thing* thing, s32 sound_kind, s32 a, s32 b);
+// Unless a sample of the sound kind already plays on the creature, makes effect 49 at
+// its position and plays a random sample of the kind on it (volume 100) in the mode.
+void creature_play_sound_at_effect(Thing* creature, s32 sound_kind, s32 mode);
 void game_sound_reset();
 void update_room_ambient_sound();

@@ -230,6 +230,10 @@ class FabricRaidTurns : public level_start::LevelOneTest {
     }
     struct Raid {
         s32 most_heroes = 0, most_bodies = 0;
+        // The boulder while it lasts: a heart broken in the raid brings the dungeon down,
+        // and the falling ground takes the trap with it.
+        bool boulder_fired = false;
+        s32 fewest_shots = 127;
     };
     // 3,000 turns; at turns 200 and 1,000 every hero on the map by then is sent to the heart
     // down the corridor with 100 gold on it (those still inside their gate stay there). The
@@ -246,6 +250,10 @@ class FabricRaidTurns : public level_start::LevelOneTest {
                     t->gold_carried = 100;
                     creature_move_to_subtile(t, x_, heart_y_, 0);
                 }
+            if (const Thing* boulder = find_trap_at(x_, trap_y_)) {
+                seen.boulder_fired = seen.boulder_fired || boulder->trap_fired != 0;
+                seen.fewest_shots = std::min<s32>(seen.fewest_shots, boulder->trap_shots);
+            }
             seen.most_heroes = std::max(seen.most_heroes, heroes());
             seen.most_bodies = std::max(seen.most_bodies, count(TCls_DeadCreature, false));
         }
@@ -286,8 +294,8 @@ TEST_F(FabricRaidTurns, HeroesSentDownTheCorridorBreakTheDoorAndTheBoulderKillsL
     const Raid seen = raid();
     EXPECT_EQ(v(seen.most_heroes), FABRIC_HEROES);
     EXPECT_EQ(find_door_at(x_, door_y_), nullptr) << "the heroes broke the door";
-    EXPECT_EQ(v(boulder->trap_fired), 1) << "the boulder rolled";
-    EXPECT_LT(v(boulder->trap_shots), shots);
+    EXPECT_TRUE(seen.boulder_fired) << "the boulder rolled";
+    EXPECT_LT(seen.fewest_shots, shots);
     EXPECT_LT(v(heroes()), seen.most_heroes) << "and killed";
     // The dead lay as bodies, and the gold they carried lies on the floor.
     EXPECT_GT(v(seen.most_bodies), 0);

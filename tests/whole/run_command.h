@@ -9,6 +9,21 @@
 
 namespace whole_test {
 
+// Under the address sanitizer the program plays a turn some fifty times slower; the long
+// runs play fewer turns there (what they show of the rules needs the whole run only in the
+// optimised build).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
 struct Outcome {
     int exit_code; // -1 when it did not start or did not exit
     std::string output;

@@ -27,6 +27,9 @@
 //   0 1 2 3   dungeon heart floor of player 0 1 2 3 (the heart object stands at the
 //             middle slab of each player's heart area)
 //   t T       treasure room floor of player 0 / 1
+//   l L       lair floor of player 0 / 1
+//   h H       hatchery (GARDEN) floor of player 0 / 1
+//   e E       portal (entrance floor) of player 0 / 1
 //   G         hero gate: a path slab with a hero gate object, numbered in reading order,
 //             with an action point of the same number where heroes arrive
 //   !         an action point on a path slab (numbered after the gates)
@@ -85,7 +88,7 @@ enum CubeKind : uint16_t {
     CB_BEDROCK = 10,
     CB_LAVA = 40,
     CB_LAVA_B = 41,
-    CB_WATER = 42,
+    CB_WATER = 39, // the cube the rules take for water (game/core/map.h CUBE_WATER)
     CB_PATH = 43,
     CB_ROOM = 44, // 44 + room kind 1..16
     CB_EARTH_TOP = 141,
@@ -206,6 +209,13 @@ inline Look slab_look(int kind) {
         return l;
     }
     if (kind == 26) return stack({CB_HEART});
+    // The hatchery (GARDEN, kind 36) is a bare floor a cube lower than the other rooms: its
+    // chickens are laid and counted on subtiles whose column has height 0.
+    if (kind == 36) {
+        Look l;
+        l.floor = TX_ROOM + 13;
+        return l;
+    }
     const int room = room_kind_of_floor(kind);
     if (room != 0) return stack({static_cast<uint16_t>(CB_ROOM + room)});
     return stack({CB_PATH}); // doors and the other animating kinds stand on path
@@ -453,6 +463,12 @@ inline Level parse_level(const std::string& text) {
                     break;
                 case 't': k = 16, o = 0; break;
                 case 'T': k = 16, o = 1; break;
+                case 'l': k = 38, o = 0; break;
+                case 'L': k = 38, o = 1; break;
+                case 'h': k = 36, o = 0; break;
+                case 'e': k = 14, o = 0; break;
+                case 'H': k = 36, o = 1; break;
+                case 'E': k = 14, o = 1; break;
                 default:
                     if (ch >= 'a' && ch <= 'd')
                         k = 11, o = ch - 'a';

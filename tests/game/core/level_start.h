@@ -17,6 +17,7 @@
 
 #include "game/core/ceiling.h"
 #include "game/core/inits.h"
+#include "game/core/map.h"
 #include "game/core/packet.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"

@@ -204,6 +204,15 @@ inline void build(u32 seed) {
         const MapPosition pos = at(19 + 6 * i, 22);
         thing_new_cave_in(&pos, static_cast<u8>(2 + i), 1);
     }
+    // Each keeper's heart, far from the creatures: a keeper without one has lost.
+    game.heart_max_health = 5000;
+    for (u32 p = 0; p < 2; ++p) {
+        const MapPosition pos = at(60 + 20 * static_cast<s32>(p), 60);
+        if (Thing* heart = thing_new_object(&pos, 5, static_cast<s32>(p), -1)) {
+            heart->health = 5000;
+            game.dungeons[p].heart_thing = heart->index;
+        }
+    }
     // Everything stands on the floor where it is, effect elements above it.
     for (Thing& t : game.things) {
         if (!(t.in_use_flags & TF_IN_USE)) continue;

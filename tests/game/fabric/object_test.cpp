@@ -201,6 +201,10 @@ TEST_F(ObjectLevelOne, EachFamilyRunsItsRoutinesAndFallsThroughTheGameTurn) {
         const u16 number = t->index;
         const u16 start_z = t->position.z;
         if (c.model == ObM_SPILLED_GOLD) t->gold_amount = 77;
+        // The egg as freshly laid, the chicken as hatched (counted in its garden): neither
+        // hatches nor dies of being outside a garden within the turns.
+        if (c.model == ObM_EGG_FIRST) t->hatch_countdown = 1000;
+        if (c.model == ObM_CHICKEN) t->chicken_life = -1;
         obj_turns(c.turns);
         switch (c.does) {
             case ObjDoes::falls:
@@ -321,6 +325,7 @@ TEST_F(ObjectLevelOne, ThingsThatBurnBurnOnLavaAndTheRestAreMarked) {
         ASSERT_NE(t, nullptr);
         const u16 number = t->index;
         if (c.let_go) t->movement_flags &= static_cast<u8>(~TMV_NOT_MOVED);
+        if (c.model == ObM_CHICKEN) t->chicken_life = -1; // as hatched: it lives outside a garden
         if (c.dragged) {
             t->in_use_flags |= TF_CARRIED;
             t->motion_flags |= TMF_TAKEN;
@@ -498,6 +503,7 @@ TEST_F(ObjectLevelOne, DroppedGoldGoesIntoATreasureRoomOrJoinsGoldOnTheFloor) {
     EXPECT_EQ(v(other->stored_amount), 0);
     // Anything that is not gold just goes back to its state.
     Thing* laid = obj_make(ObM_EGG_FIRST, 0, claimed_);
+    laid->hatch_countdown = 1000; // freshly laid: it does not hatch within the turns
     laid->active_state = ObS_DROPPED;
     const u16 egg = laid->index;
     thing_get(egg)->continue_state = ObS_EGG_HATCHING;

@@ -150,7 +150,9 @@ TEST_F(RoomMaps, ASlabJoinsItsNeighbourAndMergesTheRoomItTouches) {
 
 TEST_F(RoomMaps, SellingTheMiddleSlabSplitsTheRoomAndTheLastSlabEndsIt) {
     fill(5, 5, 30, 30, SlK_CLAIMED, kOwner);
+    // The room's three slabs, counted in the room area and in the total (claimed) area.
     game.dungeons[0].room_area = 3;
+    game.dungeons[0].claimed_area = 3;
     Room* r = room(RoK_LAIR, 10, 10, 12, 10);
     const u16 old_number = r->index;
     room_remove_slab(11, 10, 0);
@@ -167,7 +169,7 @@ TEST_F(RoomMaps, SellingTheMiddleSlabSplitsTheRoomAndTheLastSlabEndsIt) {
     EXPECT_EQ(rv(slab_map_entry(11, 10)->room), 0);
     EXPECT_EQ(rv(game.dungeons[0].rooms_of_kind[RoK_LAIR]), 2);
     EXPECT_EQ(rv(game.dungeons[0].room_area), 2);
-    EXPECT_EQ(rv(game.dungeons[0].claimed_area), 1);
+    EXPECT_EQ(rv(game.dungeons[0].claimed_area), 3); // a room slab became claimed floor
     EXPECT_NE(mapwho_find_thing(TCls_Object, 25, 31, 31), nullptr);
     EXPECT_NE(mapwho_find_thing(TCls_Object, 25, 37, 31), nullptr);
     // The last slab of a room takes the room and its flag with it.
@@ -175,7 +177,8 @@ TEST_F(RoomMaps, SellingTheMiddleSlabSplitsTheRoomAndTheLastSlabEndsIt) {
     EXPECT_EQ(rooms_in_use(), 1);
     EXPECT_EQ(mapwho_find_thing(TCls_Object, 25, 31, 31), nullptr);
     EXPECT_EQ(rv(game.dungeons[0].rooms_of_kind[RoK_LAIR]), 1);
-    EXPECT_EQ(rv(game.dungeons[0].claimed_area), 2);
+    EXPECT_EQ(rv(game.dungeons[0].room_area), 1);
+    EXPECT_EQ(rv(game.dungeons[0].claimed_area), 3);
     // Rooms of a neutral entrance are in the game's entrance list and in no dungeon's.
     Room* portal = room(RoK_ENTRANCE, 20, 20, 20, 20, 5);
     EXPECT_EQ(rv(game.first_entrance), rv(portal->index));
@@ -384,6 +387,7 @@ TEST_F(RoomMaps, APieceWithNoFreeRecordIsGivenBackWithHalfItsCost) {
     fill(5, 5, 30, 30, SlK_CLAIMED, kOwner);
     game.room_stats[RoK_LAIR].cost = 100;
     game.dungeons[0].room_area = 3;
+    game.dungeons[0].claimed_area = 3;
     Room* r = room(RoK_LAIR, 10, 10, 12, 10);
     const u16 number = r->index;
     while (room_alloc() != nullptr) {
