@@ -116,6 +116,10 @@ void choose_output() {
     const bool want_device = choice == "sdl2" || (choice != "headless" && backend() == Backend::sdl2);
     device_open = want_device && backend_open(rate_);
     headless = !device_open;
+    // A capture of the headless mix runs the clock virtually: the game waits no real time,
+    // and the file holds what the game would sound like in real time.
+    const std::string capture = setting_text("AUDIO_CAPTURE");
+    if (headless && !capture.empty() && capture_open(capture, rate_)) clock_use_virtual(true);
     clock_base_us = clock_micros();
     frames_mixed = 0;
 }
@@ -265,7 +269,8 @@ void mix_locked(s16* out, u32 frames) {
     for (size_t i = 0; i < acc.size(); ++i) out[i] = static_cast<s16>(std::clamp(acc[i], -32768, 32767));
 }
 
-// Headless: catch up with the clock. Long gaps pass over all but the last quarter second.
+// Headless: catch up with the clock. Long gaps pass over all but the last quarter second,
+// except into a capture, which gets every frame.
 void follow_the_clock() {
     if (!started || !headless || !follow_clock) return;
     const u64 now = clock_micros();
@@ -279,6 +284,18 @@ void follow_the_clock() {
     u64 n = due - frames_mixed;
     frames_mixed = due;
     std::lock_guard<std::mutex> guard(lock_);
+    static std::vector<s16> scratch;
+    if (capture_is_open()) {
+        // Every frame goes to the capture: nothing is passed over.
+        while (n > 0) {
+            const u32 part = static_cast<u32>(std::min<u64>(n, 4096));
+            scratch.resize(static_cast<size_t>(part) * 2);
+            mix_locked(scratch.data(), part);
+            capture_write(scratch.data(), part);
+            n -= part;
+        }
+        return;
+    }
     const u64 keep = static_cast<u64>(rate_) / 4;
     if (n > keep) {
         u64 skip = n - keep;
@@ -289,7 +306,6 @@ void follow_the_clock() {
         }
         n = keep;
     }
-    static std::vector<s16> scratch;
     scratch.resize(static_cast<size_t>(n) * 2);
     mix_locked(scratch.data(), static_cast<u32>(n));
 }
@@ -447,6 +463,7 @@ void audio_shutdown() {
     for (auto& d : digital_drivers)
         if (d.installed) digital_uninstall(&d);
     if (device_open) backend_close();
+    capture_close();
     device_open = false;
     started = false;
     output_chosen = false;
@@ -883,6 +900,7 @@ u32 audio_render(s16* out, u32 frames) {
     {
         std::lock_guard<std::mutex> guard(lock_);
         mix_locked(out, frames);
+        capture_write(out, frames);
     }
     frames_mixed += frames;
     return frames;

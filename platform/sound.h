@@ -8,7 +8,8 @@
 //
 // Output: 16-bit stereo at the output rate (preference 1). Backend: VORLAK_AUDIO=headless
 // or sdl2; unset follows the video backend; sdl2 falls back to headless when no audio
-// device opens. Music uses FluidSynth with the SoundFont of VORLAK_SOUNDFONT (default
+// device opens. Headless with VORLAK_AUDIO_CAPTURE=<host file>, every mixed frame is
+// also written to that WAV file and the clock runs virtually (platform/clock.h). Music uses FluidSynth with the SoundFont of VORLAK_SOUNDFONT (default
 // /usr/share/sounds/sf2/FluidR3_GM.sf2; "none" switches the synthesiser off); without it
 // music runs silently, on time. CD audio plays
 // TRACKnn.WAV files of the host folder VORLAK_CDAUDIO (default: D:\MUSIC, the folder MUSIC

@@ -56,4 +56,11 @@ void backend_lock_device();
 void backend_unlock_device();
 void mix_for_device(s16* out, u32 frames); // takes the lock itself
 
+// The capture of the headless mixer's output (sound_capture.cpp): a WAV file of 16-bit
+// stereo frames at the output rate.
+bool capture_open(const std::string& host_path, int rate);
+bool capture_is_open();
+void capture_write(const s16* frames, u32 count);
+void capture_close();
+
 } // namespace platform::audio_internal

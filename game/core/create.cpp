@@ -13,7 +13,7 @@
 #include "game/fabric/object.h"
 #include "game/fabric/shot.h"
 #include "game/fabric/trap.h"
-#include "game/interface/sound3d.h"
+#include "game/interface/sound.h"
 #include "game/render/engine.h"
 
 #include <cstring>

@@ -456,6 +456,7 @@ void sound_system_start() {
     if (sound_is_installed()) {
         sound3d_init();
         sound3d_set_sample_slots(settings.max_samples);
+        sound3d_set_max_distance(5120);
     } else {
         sound_disabled = 1;
     }

@@ -38,5 +38,12 @@ void dig_marks_rebuild(s32 player_number);
 // The CD track of a level's music: (level - 1) mod 4 + 3, the remainder taking the sign
 // of the dividend (level 0 gives 2).
 s32 level_music_track_for(s32 level);
+// The music table: the disc's audio tracks 2 to 7 hold the music (track 1 is the data
+// track). A level's music number (SET_MUSIC) is one of them, or 0 for none.
+constexpr s32 LEVEL_MUSIC_FIRST_TRACK = 2;
+constexpr s32 LEVEL_MUSIC_LAST_TRACK = 7;
+constexpr bool level_music_number_valid(s32 number) {
+    return number == 0 || (number >= LEVEL_MUSIC_FIRST_TRACK && number <= LEVEL_MUSIC_LAST_TRACK);
+}
 // The hand light of a player (Player offset 1120).
 u16 player_hand_light(const Player* player);

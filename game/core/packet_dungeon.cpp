@@ -25,7 +25,6 @@
 #include "game/fabric/trap.h"
 #include "game/interface/newgui.h"
 #include "game/interface/sound.h"
-#include "game/interface/sound3d.h"
 #include "game/navigation/collision.h"
 #include "game/navigation/move.h"
 #include "game/navigation/routes.h"

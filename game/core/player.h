@@ -25,6 +25,11 @@ enum : u8 {
     PLAF_WON_KNIGHT_IMPRISONED = 0x10,
 };
 
+// Player::palette_flags.
+enum : u8 {
+    PLPAL_BLUE_APPLIED = 0x04, // the blue palette is the one last applied
+};
+
 // Player::victory_state.
 enum : u8 {
     VICTORY_PLAYING = 0,
@@ -153,7 +158,10 @@ struct Player {
     s32 saved_zoom;    // 1229: camera zoom kept across a possession or a query
     u8 dungeon_number_copy; // 1233
     u32 chat_state;         // 1234
-    u8 field_1238[13];
+    u32 palette_hold;        // 1238: the only palette number accepted while set (lenses), 0 none
+    u32 hurt_flash;          // 1242: turns of the red hurt flash, 0 off or 1..10
+    u32 second_tint;         // 1246: strength of the player instances' red tint, 0 off or 1..13
+    u8 palette_flags;        // 1250: PLPAL_*
     u32 last_lightning_turn; // 1251: lightning state
     u32 lobby_state;         // 1255
     u32 end_message_turn;    // 1259
@@ -235,6 +243,10 @@ static_assert(offsetof(Player, main_palette) == 1225);
 static_assert(offsetof(Player, saved_zoom) == 1229);
 static_assert(offsetof(Player, dungeon_number_copy) == 1233);
 static_assert(offsetof(Player, chat_state) == 1234);
+static_assert(offsetof(Player, palette_hold) == 1238);
+static_assert(offsetof(Player, hurt_flash) == 1242);
+static_assert(offsetof(Player, second_tint) == 1246);
+static_assert(offsetof(Player, palette_flags) == 1250);
 static_assert(offsetof(Player, last_lightning_turn) == 1251);
 static_assert(offsetof(Player, lobby_state) == 1255);
 static_assert(offsetof(Player, end_message_turn) == 1259);

@@ -13,7 +13,6 @@
 #include "game/interface/newgui.h"
 #include "game/interface/panmap.h"
 #include "game/interface/sound.h"
-#include "game/interface/sound3d.h"
 #include "game/navigation/routes.h"
 #include "game/render/camera.h"
 #include "game/render/eyelens.h"
@@ -279,6 +278,8 @@ s32 savegame_load(s32 slot) {
     Player* local = player_get(my_player_number);
     game.field_1a = 0;
     local->view_flags = static_cast<u8>(local->view_flags & ~0x0C);
+    local->hurt_flash = 0;
+    local->second_tint = 0;
     player_set_palette(local, PLAYER_PALETTE_MAIN);
     eyelens_reinit(game.current_lens);
     if (local->victory_state != VICTORY_PLAYING) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/core/file.h"
+#include "game/core/level.h"
 #include "game/core/script_access.h"
 #include "game/core/scrsupp.h"
 #include "game/core/setup.h"
@@ -966,7 +967,11 @@ void dispatch(const ScriptCommandDesc* command, char (*a)[SCRIPT_TOKEN_SIZE], co
             return;
         }
         case SCMD_SET_MUSIC:
-            game.level_music_track = static_cast<u8>(n[0] < 0 ? 0 : (n[0] > 255 ? 255 : n[0]));
+            if (!level_music_number_valid(n[0])) {
+                report_error(PARSE_MODULE, __LINE__, "(script:%d) Invalid music number, '%d'", line, n[0]);
+                return;
+            }
+            game.level_music_track = static_cast<u8>(n[0]);
             return;
         case SCMD_TUTORIAL_FLASH_BUTTON:
             script_store_value(SCMD_TUTORIAL_FLASH_BUTTON, 0, n[0], n[1], 0);

@@ -508,6 +508,15 @@ void screen_windows_setup() {
 
 } // namespace
 
+const u8* game_palette_numbered(u32 number) {
+    switch (number) {
+        case 1: return palette_files[0]; // data\palette.dat
+        case 2: return palette_files[1]; // data\bluepal.dat
+        case 3: return palette_files[3]; // data\lightng.pal
+        default: return nullptr;
+    }
+}
+
 int pointer_sprites_load(int hi_res) {
     if (ZtDataLoadAll(pointer_list(hi_res)) != 0) {
         report_error("setup", __LINE__, "Unable to load pointer files");

@@ -63,6 +63,9 @@ extern s32 random_offset_table[512];
 
 // The game palette (768 bytes of 6-bit colours; the game list's data\palette.dat).
 extern u8* game_palette;
+// The palette of a player palette number (PLAYER_PALETTE_*: 1 the game palette, 2 the blue,
+// 3 the lightning palette), or null for another number or one not loaded.
+const u8* game_palette_numbered(u32 number);
 // The full-screen map's 320 x 200 picture, while the renderer holds one.
 extern u8* map_picture_buffer;
 

@@ -338,6 +338,15 @@ const RecordLocalRange game_local_ranges[] = {
      MAP_SUBTILES * MAP_SUBTILES, sizeof(MapElement), "the local keeper's dig tag marks", 0x84},
     {offsetof(Game, things) + offsetof(Thing, sound_emitter), sizeof(Thing::sound_emitter), THINGS_COUNT,
      sizeof(Thing), "the things' sound emitters"},
+    // Bit 0x20 of a thing's motion flags: a creature whose footsteps the local camera hears.
+    {offsetof(Game, things) + offsetof(Thing, motion_flags), sizeof(Thing::motion_flags), THINGS_COUNT,
+     sizeof(Thing), "the things' footstep marks", 0x20},
+    {offsetof(Game, creature_controls) + offsetof(CreatureControl, footstep_order),
+     sizeof(CreatureControl::footstep_order), CREATURE_CONTROLS_COUNT, sizeof(CreatureControl),
+     "the creatures' footstep order"},
+    {offsetof(Game, players) + offsetof(Player, palette_hold),
+     offsetof(Player, palette_flags) + sizeof(Player::palette_flags) - offsetof(Player, palette_hold),
+     PLAYERS_COUNT, sizeof(Player), "the players' palette hold and flashes"},
     {offsetof(Game, packet_save_requested),
      offsetof(Game, replay_over_network) + sizeof(Game::replay_over_network) -
          offsetof(Game, packet_save_requested),

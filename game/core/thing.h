@@ -466,7 +466,7 @@ struct CreatureControl {
     u32 last_lair_try_turn;   // 745
     u32 assigned_job_turn;    // 749
     u8 spell_flags2;          // 753: 0x04 cleared every turn
-    u8 spare_754;
+    u8 footstep_order;        // 754: bits 0-2 the footstep row (0..3), 3-7 the step in it (0..3)
     u16 battle_next;   // 755
     u16 battle_prev;   // 757
     u16 battle_number; // 759
@@ -712,6 +712,7 @@ static_assert(offsetof(CreatureControl, last_temple_try_turn) == 741);
 static_assert(offsetof(CreatureControl, last_lair_try_turn) == 745);
 static_assert(offsetof(CreatureControl, assigned_job_turn) == 749);
 static_assert(offsetof(CreatureControl, spell_flags2) == 753);
+static_assert(offsetof(CreatureControl, footstep_order) == 754);
 static_assert(offsetof(CreatureControl, battle_next) == 755);
 static_assert(offsetof(CreatureControl, battle_prev) == 757);
 static_assert(offsetof(CreatureControl, battle_number) == 759);

@@ -28,6 +28,7 @@
 #include "game/fabric/spell.h"
 #include "game/fabric/trap.h"
 #include "game/interface/frontend.h"
+#include "game/interface/sound.h"
 #include "game/interface/sound3d.h"
 #include "game/navigation/move.h"
 #include "game/render/draw.h"

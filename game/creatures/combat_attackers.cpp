@@ -12,7 +12,6 @@
 #include "game/creatures/creature.h"
 #include "game/creatures/instance.h"
 #include "game/interface/sound.h"
-#include "game/interface/sound3d.h"
 #include "game/navigation/routes.h"
 
 namespace {

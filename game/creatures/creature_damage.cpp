@@ -18,8 +18,8 @@
 #include "game/fabric/effect.h"
 #include "game/fabric/event.h"
 #include "game/fabric/room.h"
+#include "game/interface/frontend.h"
 #include "game/interface/sound.h"
-#include "game/interface/sound3d.h"
 #include "game/navigation/move.h"
 
 namespace {
@@ -85,10 +85,6 @@ bool dmg_is_player(s32 owner) {
 s32 dmg_death_style_of(s32 kind) {
     return creature_kind_data[kind >= 0 && kind < CREATURE_MODELS_COUNT ? kind : 0].death_style;
 }
-
-// Least form until the player interface keeps the hurt flash: the possessed creature's
-// keeper sees a red flash of 1..10.
-void player_add_hurt_flash(Player* /*player*/, s32 /*amount*/) {}
 
 // The player whose directly controlled thing this is, or null.
 Player* dmg_controlling_player(const Thing* thing) {

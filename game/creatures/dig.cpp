@@ -19,7 +19,7 @@
 #include "game/fabric/effect.h"
 #include "game/fabric/light_map.h"
 #include "game/interface/panmap.h"
-#include "game/interface/sound3d.h"
+#include "game/interface/sound.h"
 #include "game/navigation/routes.h"
 
 namespace {

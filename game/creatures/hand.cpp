@@ -21,7 +21,7 @@
 #include "game/fabric/room.h"
 #include "game/interface/input.h"
 #include "game/interface/newgui.h"
-#include "game/interface/sound3d.h"
+#include "game/interface/sound.h"
 #include "game/render/camera.h"
 #include "game/render/engine.h"
 #include "game/render/eyelens.h"

@@ -18,7 +18,7 @@
 #include "game/fabric/room.h"
 #include "game/fabric/shot.h"
 #include "game/fabric/spell.h"
-#include "game/interface/sound3d.h"
+#include "game/interface/sound.h"
 #include "game/render/camera.h"
 #include "library/general/dataload.h"
 #include "library/general/sprite.h"

@@ -30,7 +30,7 @@
 #include "game/interface/frontend.h"
 #include "game/interface/input.h"
 #include "game/interface/newgui.h"
-#include "game/interface/sound3d.h"
+#include "game/interface/sound.h"
 #include "game/render/camera.h"
 #include "game/render/engine.h"
 

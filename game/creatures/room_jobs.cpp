@@ -20,7 +20,6 @@
 #include "game/fabric/room_internal.h"
 #include "game/fabric/trap.h"
 #include "game/interface/sound.h"
-#include "game/interface/sound3d.h"
 #include "game/navigation/move.h"
 #include "game/navigation/routes.h"
 

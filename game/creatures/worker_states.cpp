@@ -17,7 +17,6 @@
 #include "game/fabric/object.h"
 #include "game/fabric/room.h"
 #include "game/interface/sound.h"
-#include "game/interface/sound3d.h"
 #include "game/navigation/collision.h"
 #include "game/navigation/move.h"
 

@@ -17,7 +17,7 @@
 #include "game/fabric/effect.h"
 #include "game/fabric/trap.h"
 #include "game/interface/panmap.h"
-#include "game/interface/sound3d.h"
+#include "game/interface/sound.h"
 #include "game/navigation/collision.h"
 #include "game/navigation/routes.h"
 

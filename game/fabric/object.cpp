@@ -13,7 +13,7 @@
 #include "game/fabric/magic.h"
 #include "game/fabric/room.h"
 #include "game/fabric/specials.h"
-#include "game/interface/sound3d.h"
+#include "game/interface/sound.h"
 #include "game/navigation/move.h"
 #include "game/render/engine.h"
 

@@ -18,6 +18,7 @@
 #include "game/fabric/magic.h"
 #include "game/fabric/room.h"
 #include "game/fabric/visibility.h"
+#include "game/interface/sound.h"
 #include "game/interface/sound3d.h"
 #include "game/navigation/collision.h"
 #include "game/navigation/move.h"

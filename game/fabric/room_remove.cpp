@@ -21,7 +21,6 @@
 #include "game/fabric/room_internal.h"
 #include "game/interface/panmap.h"
 #include "game/interface/sound.h"
-#include "game/interface/sound3d.h"
 #include "game/navigation/move.h"
 
 using namespace room_detail;

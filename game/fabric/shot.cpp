@@ -24,7 +24,7 @@
 #include "game/fabric/object.h"
 #include "game/fabric/room.h"
 #include "game/fabric/spell.h"
-#include "game/interface/sound3d.h"
+#include "game/interface/sound.h"
 #include "game/navigation/collision.h"
 
 Thing* shot_shooter_of(const Thing* shot) {

@@ -19,7 +19,7 @@
 #include "game/fabric/effect.h"
 #include "game/fabric/event.h"
 #include "game/fabric/shot.h"
-#include "game/interface/sound3d.h"
+#include "game/interface/sound.h"
 
 namespace {
 

@@ -82,8 +82,3 @@ void use_plain_data_names() {
 int data_names_use_install_path() {
     return install_path_names;
 }
-void player_palette_flash_update(Player* /*player*/) {}
-void player_set_palette(Player* player, u32 palette) {
-    player->palette = palette;
-    if (player == player_get(my_player_number) && game_palette) ZtPaletteSet(game_palette);
-}

@@ -17,6 +17,22 @@ void use_install_path_for_data();
 void use_plain_data_names();
 // 1 while the data-list loader puts the install path in front of file names.
 int data_names_use_install_path();
+
+// ---- The player's palette and its red flashes (frontend_palette.cpp)
+// A player's palette is a number (PLAYER_PALETTE_*); the hurt flash (1..10) and the second
+// tint (1..13) redden it while they run, and fade out by themselves.
+
+// Once a turn for the local player: shows its palette through the running flashes and
+// counts them down (the second tint holds during player instances 17 and 18, and grows
+// during 5 and 6). Nothing while neither runs.
 void player_palette_flash_update(Player* player);
-// Makes the palette the player's current one (and shows it for the local player).
+// Makes the palette the player's current one and, for the local player, shows it
+// (tinted while a flash runs). The blue palette twice in a row is applied once; while a
+// palette is held, only that one is taken.
 void player_set_palette(Player* player, u32 palette);
+// Adds to the hurt flash, which stays within 1..10.
+void player_add_hurt_flash(Player* player, s32 amount);
+// The tint's strength f for the two counters: 120 none, 0 every colour pure red.
+s32 player_palette_flash_strength(u32 hurt_flash, u32 second_tint);
+// Writes the 768 colours of the palette tinted toward red with strength f.
+void player_palette_tint(const u8* palette, s32 strength, u8* out);

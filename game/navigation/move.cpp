@@ -14,7 +14,7 @@
 #include "game/fabric/door.h"
 #include "game/fabric/effect.h"
 #include "game/fabric/shot.h"
-#include "game/interface/sound3d.h"
+#include "game/interface/sound.h"
 #include "game/navigation/follow.h"
 #include "game/navigation/routes.h"
 #include "library/general/maths.h"

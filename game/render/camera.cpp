@@ -5,6 +5,7 @@
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/core/tools.h"
+#include "game/interface/sound3d.h"
 #include "game/render/engine.h"
 #include "library/dos/mouse.h"
 
@@ -236,6 +237,9 @@ void view_kind_switch(Player* player, s32 view_kind) {
             if (local) {
                 engine_view_mode = 2;
                 things_redress_for_possession_view();
+                // Heard from inside the creature: no distance of full volume.
+                sound3d_set_sight_test(sound3d_sight_always);
+                sound3d_set_min_distance(0);
                 ZtMouseSetPosition(320 / screen_pixel_scale(), 200 / screen_pixel_scale());
             }
             break;
@@ -246,9 +250,17 @@ void view_kind_switch(Player* player, s32 view_kind) {
             if (local) {
                 engine_view_mode = 0;
                 things_redress_for_dungeon_view();
+                sound3d_set_sight_test(sound3d_sight_always);
+                sound3d_set_min_distance(1280);
             }
             break;
-        case 3: player_set_current_camera(player, CAMERA_SLOT_PARCHMENT); break;
+        case 3:
+            player_set_current_camera(player, CAMERA_SLOT_PARCHMENT);
+            if (local) {
+                sound3d_set_sight_test(sound3d_sight_always);
+                sound3d_set_min_distance(1280);
+            }
+            break;
         default: break;
     }
     player->view_kind = u8(view_kind);

@@ -78,8 +78,11 @@ TEST_F(Game, Level1Runs2000TurnsWithEveryCreatureInALegalState) {
         // Modules whose own checks find nothing on a sound level: the navigation map and mesh
         // follow every change, the frame table is taken whole, every instance started is a
         // legal one, every object's routines run.
-        for (const char* module : {"navigate:", "routes:", "engine:", "instance:", "object:"})
+        for (const char* module :
+             {"navigate:", "routes:", "engine:", "instance:", "object:", "sndheap:", "sound3d:"})
             EXPECT_NE(line.rfind(module, 0), 0u) << line;
+        // The built sample banks load: the start-up keeps the sound on.
+        EXPECT_EQ(line.find("Unable to initialise sound heap"), std::string::npos) << line;
     }
 }
 

@@ -1,6 +1,7 @@
 // The effects bank SOUND\SOUND.DAT and the driver settings SOUND\DIG.INI and
 // SOUND\MDI.INI of the installed tree. Every effects sample number the game plays
-// (1..823) gets a short synthesised sound of its own: footsteps, room ambience loops,
+// (1..823) gets a short synthesised sound of its own: footsteps (1..20 by creature, 181..184
+// on the path slabs), splashes (21..24), the wing-beat loop (25), room ambience loops,
 // creature voices by kind and role, and assorted clicks, chimes, whooshes and thuds.
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/sound_synth.h"
@@ -21,18 +22,51 @@ bool is_ambience(int n) {
     return n == 45 || n == 85 || n == 86 || n == 155 || n == 156 || n == 189 || n == 190;
 }
 
-std::vector<double> footstep(int n) {
-    const int set = (n - 1) / 4, step = (n - 1) % 4;
+// A footfall: set 0..4 are the creature sets (samples 1..20, four each), set 5 the path
+// slabs' crunch (181..184); the step picks one of the set's four.
+std::vector<double> footstep(int n, int set, int step) {
     Noise noise(static_cast<uint32_t>(n) * 7919u);
     const size_t len = static_cast<size_t>(kSoundRate * (0.05 + 0.005 * step));
-    const double cutoff = 0.04 + 0.05 * set;
+    const double cutoff = set == 5 ? 0.45 : 0.04 + 0.05 * set;
+    const double thump = set == 5 ? 0.1 : 0.3;
     std::vector<double> s(len);
     double low = 0;
     for (size_t i = 0; i < len; ++i) {
         const double t = static_cast<double>(i) / kSoundRate;
         low += cutoff * (noise.value() - low);
-        s[i] =
-            low * std::exp(-t * 70.0) + 0.3 * std::sin(2 * M_PI * (70 + 20 * set) * t) * std::exp(-t * 50.0);
+        s[i] = low * std::exp(-t * 70.0) +
+               thump * std::sin(2 * M_PI * (70 + 20 * set) * t) * std::exp(-t * 50.0);
+    }
+    return s;
+}
+
+// A splash (21..24): a burst of water noise with a falling bubble.
+std::vector<double> splash(int n) {
+    Noise noise(static_cast<uint32_t>(n) * 31337u);
+    const size_t len = static_cast<size_t>(kSoundRate * (0.18 + 0.02 * (n - 21)));
+    std::vector<double> s(len);
+    double low = 0, phase = 0;
+    for (size_t i = 0; i < len; ++i) {
+        const double t = static_cast<double>(i) / kSoundRate;
+        low += 0.35 * (noise.value() - low);
+        phase += (900.0 - 2500.0 * t + 60.0 * (n - 21)) / kSoundRate;
+        s[i] = low * std::exp(-t * 18.0) + 0.4 * std::sin(2 * M_PI * phase) * std::exp(-t * 30.0);
+    }
+    return s;
+}
+
+// Wing beats (25), looped while a fly is in the air: half a second of four beats, each
+// a swell of soft noise that falls to nothing, so the loop has no seam.
+std::vector<double> wing_beats() {
+    Noise noise(25u * 7u);
+    const size_t len = kSoundRate / 2;
+    std::vector<double> s(len);
+    double low = 0;
+    for (size_t i = 0; i < len; ++i) {
+        const double t = static_cast<double>(i) / kSoundRate;
+        low += 0.12 * (noise.value() - low);
+        const double beat = std::sin(M_PI * 8.0 * t);
+        s[i] = low * beat * beat;
     }
     return s;
 }
@@ -61,8 +95,8 @@ std::vector<double> creature(int n) {
     double glide = 0;
     double rough = 0.1 + 0.05 * (kind % 4);
     if (role == 8 || role == 9) duration = 0.2, glide = -0.6; // death
-    if (role == 3 || role == 4) rough = 0.5;                  // hurt
-    if (role == 10 || role == 11) glide = 0.4;                // call
+    if (role >= 3 && role <= 7) rough = 0.5;                   // cheering, anger, hurt
+    if (role == 10 || role == 11) glide = 0.4;                // picked up
     const size_t len = static_cast<size_t>(kSoundRate * duration);
     std::vector<double> s(len);
     double phase = 0, low = 0;
@@ -116,8 +150,15 @@ BankImage effect_image(int n) {
     std::vector<double> s;
     uint8_t priority = 2;
     if (n >= 1 && n <= 20) {
-        s = footstep(n);
+        s = footstep(n, (n - 1) / 4, (n - 1) % 4);
         priority = 1;
+    } else if (n >= 181 && n <= 184) {
+        s = footstep(n, 5, n - 181);
+        priority = 1;
+    } else if (n >= 21 && n <= 24) {
+        s = splash(n);
+    } else if (n == 25) {
+        s = wing_beats();
     } else if (is_ambience(n)) {
         s = ambience(n);
         priority = 5;
@@ -127,7 +168,7 @@ BankImage effect_image(int n) {
     } else {
         s = effect(n);
     }
-    normalise(s, !is_ambience(n));
+    normalise(s, !is_ambience(n) && n != 25); // loops keep their ends
     char name[18];
     std::snprintf(name, sizeof name, "EFFECT%03d", n);
     return {wav_pcm16(to_pcm(s), kSoundRate), kSoundRate, priority, name};

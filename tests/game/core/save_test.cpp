@@ -29,10 +29,17 @@ Bytes record_bytes() {
     return Bytes(p, p + sizeof game);
 }
 
+// The first byte where two images differ, -1 none; two game records are compared without
+// the ranges each machine holds for itself (its generator of local choices, its sound).
 long save_first_difference(const Bytes& a, const Bytes& b) {
     if (a.size() != b.size()) return -2;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return static_cast<long>(i);
+    Bytes x = a, y = b;
+    if (x.size() == sizeof(Game)) {
+        game_record_clear_local(x.data());
+        game_record_clear_local(y.data());
+    }
+    for (size_t i = 0; i < x.size(); ++i)
+        if (x[i] != y[i]) return static_cast<long>(i);
     return -1;
 }
 

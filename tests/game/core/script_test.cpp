@@ -345,6 +345,38 @@ TEST_F(Script, EveryCheckReportsItsText) {
     }
 }
 
+// The music table holds the disc's tracks 2 to 7; 0 is no music. Any other number is
+// refused and the level's music stays as it was.
+TEST_F(Script, MusicNumbersOutsideTheMusicTableAreRefused) {
+    struct MusicCase {
+        const char* line;
+        const char* error;
+        s32 track;
+    };
+    const MusicCase cases[] = {
+        {"SET_MUSIC(2)", nullptr, 2},
+        {"SET_MUSIC(7)", nullptr, 7},
+        {"SET_MUSIC(0)", nullptr, 0},
+        {"SET_MUSIC(1)", "(script:1) Invalid music number, '1'", 4},
+        {"SET_MUSIC(8)", "(script:1) Invalid music number, '8'", 4},
+        {"SET_MUSIC(-1)", "(script:1) Invalid music number, '-1'", 4},
+        {"SET_MUSIC(259)", "(script:1) Invalid music number, '259'", 4},
+    };
+    for (const MusicCase& c : cases) {
+        script_stores_reset();
+        report_error_reset();
+        game.level_music_track = 4;
+        script_line_number = 1;
+        EXPECT_EQ(script_parse_line(c.line), 0) << c.line;
+        EXPECT_EQ(v(game.level_music_track), c.track) << c.line;
+        if (c.error == nullptr)
+            EXPECT_EQ(report_error_count(), 0u) << c.line << ": " << report_error_last();
+        else
+            EXPECT_NE(std::string(report_error_last()).find(c.error), std::string::npos)
+                << c.line << " gave: " << report_error_last();
+    }
+}
+
 TEST_F(Script, RefusedCommandsStoreNothing) {
     parse({"IF(PLAYER0, MONEY, >, 1)", "ADD_CREATURE_TO_LEVEL(PLAYER0, IMP, 9, 1, 1, 0)",
            "ROOM_AVAILABLE(PLAYER0, KITCHEN, 1, 1)",

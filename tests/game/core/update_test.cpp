@@ -10,7 +10,6 @@
 #include "game/fabric/effect.h"
 #include "game/fabric/object.h"
 #include "game/fabric/shot.h"
-#include "game/interface/creature_sounds.h"
 #include "tests/game/core/update_world.h"
 #include "tests/packed_value.h"
 
@@ -375,7 +374,6 @@ TEST_F(Update, DiseaseSpreadsToNeighboursNotToTheInfectingPlayer) {
 }
 
 TEST_F(Update, FootstepsGoToTheNearestMovingCreatures) {
-    creature_first_samples[2] = 5;
     const Camera* camera = player_current_camera(&game.players[0]);
     Thing* made[3] = {};
     const s32 distances[3] = {200, 50, 100}; // created in this order, met newest first
@@ -393,7 +391,6 @@ TEST_F(Update, FootstepsGoToTheNearestMovingCreatures) {
     EXPECT_EQ(footstep_creatures[2], 0);
     EXPECT_TRUE(made[1]->motion_flags & 0x20);
     EXPECT_FALSE(made[0]->motion_flags & 0x20);
-    creature_first_samples[2] = 0;
 }
 
 TEST_F(Update, ShotsSpinHomeAndEndTheirLife) {

@@ -7,6 +7,7 @@
 #include "game/core/player.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
+#include "game/interface/sound3d.h"
 #include "game/render/camera.h"
 #include "tests/packed_value.h"
 
@@ -259,6 +260,20 @@ TEST_F(Cameras, ViewKindsSelectTheirCameras) {
         EXPECT_EQ(v(p->view_kind), c.kind);
         EXPECT_EQ(v(p->current_camera), c.camera) << "view kind " << c.kind;
     }
+}
+
+// The local player's view sets how near a sound plays at full volume: inside a creature
+// nowhere, in the other views within 1280 units. Another player's view changes nothing.
+TEST_F(Cameras, TheLocalViewKindSetsTheSoundsNearDistance) {
+    sound3d_set_max_distance(5120);
+    const s32 kinds[][2] = {{1, 0}, {2, 1280}, {1, 0}, {5, 1280}, {1, 0}, {3, 1280}};
+    for (const auto& k : kinds) {
+        view_kind_switch(&game.players[0], k[0]);
+        EXPECT_EQ(sound3d_get_min_distance(), k[1]) << "view kind " << k[0];
+    }
+    view_kind_switch(&game.players[2], 1);
+    EXPECT_EQ(sound3d_get_min_distance(), 1280);
+    sound3d_init();
 }
 
 } // namespace
