@@ -284,10 +284,9 @@ s32 savegame_load(s32 slot) {
     eyelens_reinit(game.current_lens);
     if (local->victory_state != VICTORY_PLAYING) {
         store_level_statistics();
-        u8* dungeon = reinterpret_cast<u8*>(dungeon_get(local->player_number));
-        const u32 flag = 1, score = 0;
-        std::memcpy(dungeon + DUNGEON_OFFSET_PENDING_SCORE_FLAG, &flag, sizeof flag);
-        std::memcpy(dungeon + DUNGEON_OFFSET_PENDING_SCORE, &score, sizeof score);
+        // The pending score is this machine's, held by the front end: the dungeon's bytes
+        // 5023 and 5027 are its dead-creature ring's count and next index.
+        frontend_set_pending_score(0);
     }
     return 1;
 }

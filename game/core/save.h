@@ -24,10 +24,6 @@ constexpr u32 GAME_RECORD_VERSION_2 = 8;
 // The announcements after a load and after a save.
 constexpr s32 ANNOUNCE_GAME_LOADED = 102;
 constexpr s32 ANNOUNCE_GAME_SAVED = 103;
-// Where the front end finds the pending high score that a load of an ended level sets
-// (two u32 of the Dungeon record: the pending flag, then the score).
-constexpr u32 DUNGEON_OFFSET_PENDING_SCORE_FLAG = 5023;
-constexpr u32 DUNGEON_OFFSET_PENDING_SCORE = 5027;
 
 VORLAK_PACKED_BEGIN
 // A catalogue entry (17 bytes).

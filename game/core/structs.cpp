@@ -344,6 +344,8 @@ const RecordLocalRange game_local_ranges[] = {
     {offsetof(Game, creature_controls) + offsetof(CreatureControl, footstep_order),
      sizeof(CreatureControl::footstep_order), CREATURE_CONTROLS_COUNT, sizeof(CreatureControl),
      "the creatures' footstep order"},
+    {offsetof(Game, players) + offsetof(Player, palette), sizeof(Player::palette), PLAYERS_COUNT, sizeof(Player),
+     "the players' current palette"},
     {offsetof(Game, players) + offsetof(Player, palette_hold),
      offsetof(Player, palette_flags) + sizeof(Player::palette_flags) - offsetof(Player, palette_hold),
      PLAYERS_COUNT, sizeof(Player), "the players' palette hold and flashes"},

@@ -61,7 +61,8 @@ const CreatureStats& anger_stats(const Thing* creature) {
 }
 
 s32 anger_level(const Thing* creature, s32 kind) {
-    return static_cast<s32>(anger_control(creature)->anger_levels[kind - 1]);
+    // A saved or resent record may hold any value: read as at most the highest level.
+    return static_cast<s32>(std::min<u32>(anger_control(creature)->anger_levels[kind - 1], ANGER_LEVEL_MAX));
 }
 
 bool anger_owner_is_local(const Thing* creature) {
@@ -186,7 +187,7 @@ bool anger_job_vandalise_room(Thing* creature) {
                                                 ANGER_ROUTE_IGNORE_DOORS);
     if (room == nullptr || !anger_room_point_reachable(creature, room)) return false;
     if (!anger_send_into_room(creature, room, CrSt_VANDALISING_ROOM, CrSt_VANDALISING_ROOM)) return false;
-    if (anger_owner_is_local(creature)) announce_play(ANGER_ANNOUNCE_VANDAL, 0, 1);
+    if (anger_owner_is_local(creature)) announce_play(ANGER_ANNOUNCE_VANDAL, ANGER_ANNOUNCE_DELAY, 1);
     return true;
 }
 
@@ -214,7 +215,7 @@ bool anger_job_damage_walls(Thing* creature) {
         return false;
     }
     creature->continue_state = CrSt_SEEKING_WALL_TO_DAMAGE;
-    if (anger_owner_is_local(creature)) announce_play(ANGER_ANNOUNCE_VANDAL, 0, 1);
+    if (anger_owner_is_local(creature)) announce_play(ANGER_ANNOUNCE_VANDAL, ANGER_ANNOUNCE_DELAY, 1);
     return true;
 }
 

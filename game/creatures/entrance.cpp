@@ -142,7 +142,7 @@ void process_creature_generation() {
         if (!entrance_is_playing(player)) continue;
         Dungeon* dungeon = dungeon_get(player);
         if (!entrance_generation_due(dungeon)) continue;
-        if (dungeon->rooms_of_kind[RoK_ENTRANCE] > 0 && s32(dungeon->creature_count) < dungeon->max_creatures)
+        if (dungeon->rooms_of_kind[RoK_ENTRANCE] > 0 && s32(dungeon->creature_count) < std::min(dungeon->max_creatures, 255))
             entrance_generate_for_dungeon(s32(player));
         dungeon->generation_turn = game.GameTurn;
     }
@@ -319,7 +319,7 @@ s16 process_leaving_dungeon(Thing* creature) {
         return 0;
     }
     if (entrance_is_local(creature->owner))
-        announce_play(ENTRANCE_ANNOUNCE_LEAVING, ENTRANCE_ANNOUNCE_DELAY, 0);
+        announce_play(ENTRANCE_ANNOUNCE_LEAVING, ENTRANCE_ANNOUNCE_DELAY, 1);
     return 1;
 }
 

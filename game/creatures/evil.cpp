@@ -1,5 +1,6 @@
 #include "game/creatures/evil.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "game/core/create.h"
@@ -534,9 +535,9 @@ s16 process_attending_audience(Thing* creature) {
     if (cctrl->state_turn == 0xFFFFFFFFu && cctrl->instance_id == 0) {
         const Room* room = get_room_thing_is_in(creature);
         MapPosition pos{};
-        if (room != nullptr && find_random_point_in_room(creature, room, &pos) &&
-            evil_walk_to_position(creature, pos, CrSt_ATTENDING_AUDIENCE))
-            cctrl->state_turn = 0;
+        if (room != nullptr && find_random_point_in_room(creature, room, &pos))
+            evil_walk_to_position(creature, pos, CrSt_ATTENDING_AUDIENCE);
+        cctrl->state_turn = 0;
         return 1;
     }
     const s32 step = creature_step_towards(creature, &cctrl->move_target, speed, 0, 0);
@@ -594,7 +595,7 @@ s16 process_taking_pay(Thing* creature) {
         return 1;
     }
     Dungeon* dungeon = dungeon_get(u32(creature->owner));
-    s32 pay = creature_value_at_level(evil_stats(creature).pay, cctrl->exp_level);
+    s32 pay = creature_value_at_level(evil_stats(creature).pay, std::min<s32>(cctrl->exp_level, 9));
     // The wages of a kind are halved while its owner tortures one of that kind.
     if (dungeon->kind_in_torture_count[creature->model % CREATURE_KINDS_COUNT] > 0) pay /= 2;
     dungeon_take_gold(creature->owner, pay, 0);

@@ -177,7 +177,7 @@ void find_food_in_garden(Thing* creature, Room* garden) {
     CreatureControl* cctrl = food_control(creature);
     Thing* food = nullptr;
     s32 best = 0;
-    s32 slab = garden->first_slab;
+    s32 slab = garden->first_slab < MAP_SLABS * MAP_SLABS ? garden->first_slab : 0;
     for (s32 seen = 0; slab != 0 && seen < garden->slab_count; ++seen) {
         const s32 x0 = 3 * (slab % MAP_SLABS), y0 = 3 * (slab / MAP_SLABS);
         for (s32 dy = 0; dy < 3; ++dy) {
@@ -195,7 +195,7 @@ void find_food_in_garden(Thing* creature, Room* garden) {
                 }
             }
         }
-        slab = game.SlabMap[slab].next_in_room;
+        slab = room_next_slab(u32(slab));
     }
     if (food != nullptr && !food_controlled_by_owner(food)) {
         if (!creature_move_near_subtile(creature, food->position.x >> 8, food->position.y >> 8, 0)) {

@@ -47,7 +47,9 @@ void graveyard_body_rotted(Thing* body) {
     body->body_in_graveyard = 0;
     if (room->owner < 0 || room->owner >= DUNGEONS_COUNT) return;
     Dungeon* dungeon = dungeon_get(u32(room->owner));
-    dungeon->rot_count = u8(dungeon->rot_count + 1);
+    // The count stops at its largest value rather than wrap (a table's count of 255 then
+    // raises no vampire, as no count can pass it).
+    if (dungeon->rot_count < 255) dungeon->rot_count = u8(dungeon->rot_count + 1);
     dungeon->bodies_rotted++;
     if (dungeon->rot_count > game.bodies_per_vampire) {
         dungeon->rot_count = u8(dungeon->rot_count - game.bodies_per_vampire);

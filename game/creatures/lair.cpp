@@ -291,16 +291,16 @@ int walk_to_free_lair_slab(Thing* creature, const Room* room) {
     const s32 count = room->slab_count;
     if (count > 0) {
         s32 start = static_cast<s32>(game_random(static_cast<u32>(count)));
-        s32 slab = room->first_slab;
-        for (s32 i = 0; i < start && slab != 0; ++i) slab = game.SlabMap[slab].next_in_room;
+        s32 slab = room->first_slab < MAP_SLABS * MAP_SLABS ? room->first_slab : 0;
+        for (s32 i = 0; i < start && slab != 0; ++i) slab = static_cast<s32>(room_next_slab(u32(slab)));
         for (s32 tried = 0; tried < count && slab != 0; ++tried) {
             const s32 x = 3 * (slab % MAP_SLABS) + 1, y = 3 * (slab / MAP_SLABS) + 1;
             if (find_lair_totem_at(x, y) == nullptr) {
                 if (creature_move_to_subtile(creature, x, y, 0)) return 1;
                 report_error(LAIR_MODULE, __LINE__, "CANNOT GET SOMEWHERE IN ROOM");
             }
-            slab = game.SlabMap[slab].next_in_room;
-            if (slab == 0) slab = room->first_slab;
+            slab = static_cast<s32>(room_next_slab(u32(slab)));
+            if (slab == 0) slab = room->first_slab < MAP_SLABS * MAP_SLABS ? room->first_slab : 0;
         }
     }
     report_error(LAIR_MODULE, __LINE__, "No more slab-room for lair");

@@ -4,6 +4,7 @@
 #include "game/fabric/dungeon.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "game/core/create.h"
@@ -128,7 +129,7 @@ void dungeon_timed_powers() {
 s32 dungeon_creature_wage(const Dungeon* dungeon, const Thing* creature) {
     const u32 kind = creature->model < CREATURE_KINDS_COUNT ? creature->model : 0;
     const s32 pay = game.creature_stats[kind].pay;
-    const s32 level = creature_control_get(creature->control_number)->exp_level;
+    const s32 level = std::min<s32>(creature_control_get(creature->control_number)->exp_level, 9);
     s32 wage = pay + pay * level * 35 / 100;
     if (dungeon->kind_in_torture_count[kind] > 0) wage /= 2;
     return wage;
@@ -139,14 +140,14 @@ void dungeon_pay_day() {
     for (s32 n = 0; n < game.hero_player_number && n < DUNGEONS_COUNT; ++n) {
         if (!dungeon_player_keeps(player_get(static_cast<u32>(n)))) continue;
         Dungeon* dungeon = dungeon_get(static_cast<u32>(n));
-        s32 wages = 0;
+        s64 wages = 0;
         u32 guard = 0;
         for (u16 c = dungeon->creature_list; c != 0 && c < THINGS_COUNT && guard < THINGS_COUNT; ++guard) {
             const Thing* creature = thing_get(c);
             c = creature_control_get(creature->control_number)->next_creature;
             wages += dungeon_creature_wage(dungeon, creature);
         }
-        dungeon->wages_due = wages;
+        dungeon->wages_due = static_cast<s32>(std::min<s64>(wages, INT32_MAX));
     }
     if (game.pay_day_counter < game.pay_day_interval) return;
     announce_play(DUNGEON_ANNOUNCE_PAY_DAY, 0, 1);
@@ -433,7 +434,7 @@ void dungeon_heart_health_update(Thing* heart) {
     const s32 max = dungeon_heart_max_health();
     const s32 interval = game.heart_regen_interval;
     if (interval > 0 && game.GameTurn % static_cast<u32>(interval) == 0) {
-        s32 health = heart->health + game.heart_regen_amount;
+        s64 health = s64{heart->health} + game.heart_regen_amount;
         if (health < 0) health = 0;
         if (health > max) health = max;
         heart->health = static_cast<s16>(health);
@@ -487,10 +488,10 @@ void dungeon_destroy_heart_room(Dungeon* dungeon) {
     Room* room = room_get_in_use(dungeon->room_kind_first[RoK_DUNGEON_HEART]);
     if (room == nullptr) return;
     std::vector<u16> slabs;
-    u32 slab = room->first_slab;
+    u32 slab = room->first_slab < MAP_SLABS * MAP_SLABS ? room->first_slab : 0;
     for (u32 guard = 0; slab != 0 && guard < room->slab_count && guard < MAP_SLABS * MAP_SLABS; ++guard) {
         slabs.push_back(static_cast<u16>(slab));
-        slab = game.SlabMap[slab].next_in_room;
+        slab = room_next_slab(slab);
     }
     const s32 owner = room->owner;
     for (const u16 s : slabs) {

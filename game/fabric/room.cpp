@@ -72,6 +72,12 @@ u8 room_kind_of_slab_kind(s32 slab_kind) {
 
 // ---- Shared helpers (room_internal.h) ----------------------------------------------------
 
+u32 room_next_slab(u32 slab_number) {
+    if (slab_number >= MAP_SLABS * MAP_SLABS) return 0;
+    const u32 next = game.SlabMap[slab_number].next_in_room;
+    return next < MAP_SLABS * MAP_SLABS ? next : 0;
+}
+
 namespace room_detail {
 
 SlabMapEntry* slab_entry(s32 slab_number) {

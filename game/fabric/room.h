@@ -124,6 +124,10 @@ void room_delete(Room* room);
 u16 room_update_efficiency(Room* room);
 // Score of one slab of a room for its efficiency (0..10).
 s32 room_slab_surround_score(s32 slab_number, s32 owner);
+// The slab after this one in its room's chain; 0 at the chain's end, and also for a slab
+// number off the map on either side (the chain comes from the record, which a saved game or
+// a resent record supplies).
+u32 room_next_slab(u32 slab_number);
 // Recomputes the room's centre from its slab list.
 void room_update_centre(Room* room);
 // Makes or reuses the room flag on the first slab's centre; null for kinds without one.

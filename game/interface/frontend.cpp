@@ -21,6 +21,22 @@ int install_path_names = 0;
 } // namespace
 
 namespace {
+int frontend_score_pending = 0;
+s32 frontend_score = 0;
+} // namespace
+
+void frontend_set_pending_score(s32 score) {
+    frontend_score_pending = 1;
+    frontend_score = score;
+}
+
+int frontend_pending_score(s32* score) {
+    if (!frontend_score_pending) return 0;
+    if (score) *score = frontend_score;
+    return 1;
+}
+
+namespace {
 int levels_started = 0;
 constexpr u8 REFUSAL_TEXT_COLOUR = 255;
 } // namespace

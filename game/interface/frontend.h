@@ -11,6 +11,11 @@ void frontend_run();
 // wait flag 1 it returns when the fade is done.
 void frontend_palette_fade(const u8* palette, s32 steps, u8 wait);
 void store_level_statistics();
+// The high score the front end enters when it next shows the high-score table (a load of
+// an ended level sets one of 0). One machine's; never in the game record.
+void frontend_set_pending_score(s32 score);
+// 1 and the score when one is pending, else 0.
+int frontend_pending_score(s32* score);
 // Writes the continue game (the whole game record with the level to continue from).
 void save_continue_game(s32 level_number, u8 flag);
 void use_install_path_for_data();

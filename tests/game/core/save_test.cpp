@@ -7,6 +7,7 @@
 #include "game/core/packet.h"
 #include "game/core/pom.h"
 #include "game/core/setup.h"
+#include "game/interface/frontend.h"
 #include "game/navigation/routes.h"
 #include "tests/game/core/map_fixture.h"
 #include "tests/game/core/update_world.h"
@@ -217,17 +218,19 @@ TEST_F(SavedGames, LoadingFollowsTodaysMoonAndScoresAnEndedLevel) {
     game.full_moon = static_cast<u8>(!today);
     game.players[0].victory_state = VICTORY_WON;
     game.players[0].view_flags = 0xFF;
+    dungeon_get(0)->dead_creature_count = 3;
+    dungeon_get(0)->dead_creature_next = 2;
     ASSERT_EQ(savegame_save(4), 1);
     game.players[0].victory_state = VICTORY_PLAYING;
     ASSERT_EQ(savegame_load(4), 1);
     EXPECT_EQ(v(game.full_moon), today);
     EXPECT_EQ(v(game.players[0].view_flags), 0xF3);
-    const u8* d = reinterpret_cast<const u8*>(dungeon_get(0));
-    u32 flag, score;
-    std::memcpy(&flag, d + DUNGEON_OFFSET_PENDING_SCORE_FLAG, 4);
-    std::memcpy(&score, d + DUNGEON_OFFSET_PENDING_SCORE, 4);
-    EXPECT_EQ(flag, 1u);
-    EXPECT_EQ(score, 0u);
+    // The ended level's score of 0 waits for the front end; the dead-creature ring is as saved.
+    s32 score = -1;
+    EXPECT_EQ(frontend_pending_score(&score), 1);
+    EXPECT_EQ(score, 0);
+    EXPECT_EQ(v(dungeon_get(0)->dead_creature_count), 3);
+    EXPECT_EQ(v(dungeon_get(0)->dead_creature_next), 2);
 }
 
 TEST_F(SavedGames, FilesThatCannotBeUsedAreRefusedAndTheGameGoesOn) {

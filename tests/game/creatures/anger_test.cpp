@@ -159,6 +159,14 @@ TEST_F(AngerLevelOne, ChangesKnockOnToAnnoyanceAndBackAndStayInBounds) {
     for (AngerKind k : {ANGER_PAY, ANGER_HUNGER, ANGER_LAIR, ANGER_ANNOYANCE}) EXPECT_EQ(level(fly, k), 80);
     creature_change_all_anger(fly, -100);
     for (AngerKind k : {ANGER_PAY, ANGER_HUNGER, ANGER_LAIR, ANGER_ANNOYANCE}) EXPECT_EQ(level(fly, k), 0);
+    // Levels a saved record brings beyond the highest are read as the highest: a rise stays
+    // there and a fall starts from it (no signed overflow either way).
+    ctrl(fly)->anger_levels[ANGER_PAY - 1] = 0x7FFFFFF0u;
+    ctrl(fly)->anger_levels[ANGER_HUNGER - 1] = 0x80000000u;
+    creature_change_anger(fly, 100, ANGER_PAY);
+    creature_change_anger(fly, -100, ANGER_HUNGER);
+    EXPECT_EQ(level(fly, ANGER_PAY), 65534);
+    EXPECT_EQ(level(fly, ANGER_HUNGER), 65434);
 }
 
 TEST_F(AngerLevelOne, TheDungeonCountsItsAngryCreaturesAndIsTold) {

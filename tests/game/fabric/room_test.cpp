@@ -448,3 +448,22 @@ TEST_F(RoomMaps, WorkersFollowThePieceTheyStandOnWhenTheirRoomIsCut) {
     EXPECT_EQ(rv(west->first_room_worker), 0);
     EXPECT_EQ(rv(creature_control_get(workers[0]->control_number)->guard_post_room), rv(west->index));
 }
+
+namespace {
+
+// The chain of a room's slabs comes from the record; a walk along it never leaves the map.
+TEST_F(RoomMaps, TheSlabChainWalkStaysOnTheMap) {
+    fill(5, 5, 40, 40, SlK_CLAIMED, kOwner);
+    Room* r = room(RoK_LAIR, 10, 10, 11, 10);
+    ASSERT_NE(r, nullptr);
+    const u32 first = r->first_slab;
+    const u32 second = room_next_slab(first);
+    ASSERT_NE(second, 0u);
+    EXPECT_EQ(room_next_slab(second), 0u) << "a two-slab chain ends after its second slab";
+    game.SlabMap[second].next_in_room = 0xFFFF;
+    EXPECT_EQ(room_next_slab(second), 0u) << "a next slab off the map ends the chain";
+    EXPECT_EQ(room_next_slab(0xFFFF), 0u) << "a slab number off the map has no next";
+    EXPECT_EQ(room_next_slab(MAP_SLABS * MAP_SLABS), 0u);
+}
+
+} // namespace
