@@ -69,7 +69,10 @@ class DungeonRun : public ::testing::Test {
         installed_ = root_ / "C" / "VORLAK";
         fs::copy_file(VORLAK_PROGRAM, installed_ / "vorlak", fs::copy_options::overwrite_existing);
         std::ofstream(root_ / "skip.txt") << "0 key space down\n";
-        for (Run& run : runs_) run = play();
+        // The second run shows that two runs agree; the optimised build shows it, the
+        // sanitizers' build plays the level once.
+        runs_[0] = play();
+        runs_[1] = whole_test::sanitized ? runs_[0] : play();
     }
     static void TearDownTestSuite() { fs::remove_all(root_); }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -22,6 +23,7 @@
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/core/tools.h"
+#include "game/core/update.h"
 #include "platform/clock.h"
 #include "tests/game/core/installed_tree.h"
 
@@ -94,6 +96,16 @@ class LevelOneTest : public ::testing::Test {
             creature_control_get(t->control_number)->control_flags |= CCF_AWAY_FROM_HOME;
             n = t->next_of_class;
         }
+    }
+
+    // Runs game turns until the test holds (at most `limit`); the turns run.
+    static s32 run_until(s32 limit, const std::function<bool()>& done) {
+        s32 turns = 0;
+        while (turns < limit && !done()) {
+            game_turn_update();
+            ++turns;
+        }
+        return turns;
     }
 
     // What the next level start takes; a test may change them before it.

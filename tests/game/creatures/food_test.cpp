@@ -64,14 +64,6 @@ class FoodLevel : public level_start::HeartGridTest {
                t->model == ObM_CHICKEN;
     }
     static CreatureControl* ctl(const Thing* t) { return creature_control_get(t->control_number); }
-    static s32 run_until(s32 limit, const std::function<bool()>& done) {
-        s32 turns = 0;
-        while (turns < limit && !done()) {
-            game_turn_update();
-            ++turns;
-        }
-        return turns;
-    }
     // The object of the class on the subtile whose model is one of the eggs' or the chicken's.
     static Thing* food_on(s32 x, s32 y) {
         for (u16 n = mapwho_first_thing(x, y); n != 0; n = thing_get(n)->next_on_subtile) {

@@ -65,15 +65,6 @@ class LairLevel : public level_start::HeartGridTest {
     }
     static CreatureControl* ctl(const Thing* t) { return creature_control_get(t->control_number); }
     static Thing* totem_of(const Thing* t) { return thing_get(ctl(t)->lair_totem); }
-    // Runs game turns until the test holds (at most `limit`); the turns run.
-    static s32 run_until(s32 limit, const std::function<bool()>& done) {
-        s32 turns = 0;
-        while (turns < limit && !done()) {
-            game_turn_update();
-            ++turns;
-        }
-        return turns;
-    }
 };
 
 // ---- The choice of a lair room ------------------------------------------------------------
