@@ -62,7 +62,8 @@ const CreatureStats& anger_stats(const Thing* creature) {
 
 s32 anger_level(const Thing* creature, s32 kind) {
     // A saved or resent record may hold any value: read as at most the highest level.
-    return static_cast<s32>(std::min<u32>(anger_control(creature)->anger_levels[kind - 1], ANGER_LEVEL_MAX));
+    const u32 level = anger_control(creature)->anger_levels[kind - 1]; // a packed field: copied
+    return static_cast<s32>(std::min<u32>(level, ANGER_LEVEL_MAX));
 }
 
 bool anger_owner_is_local(const Thing* creature) {

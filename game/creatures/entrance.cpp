@@ -142,7 +142,8 @@ void process_creature_generation() {
         if (!entrance_is_playing(player)) continue;
         Dungeon* dungeon = dungeon_get(player);
         if (!entrance_generation_due(dungeon)) continue;
-        if (dungeon->rooms_of_kind[RoK_ENTRANCE] > 0 && s32(dungeon->creature_count) < std::min(dungeon->max_creatures, 255))
+        const s32 most = std::min<s32>(s32{dungeon->max_creatures}, 255); // the count is a byte
+        if (dungeon->rooms_of_kind[RoK_ENTRANCE] > 0 && s32(dungeon->creature_count) < most)
             entrance_generate_for_dungeon(s32(player));
         dungeon->generation_turn = game.GameTurn;
     }
