@@ -31,8 +31,6 @@ constexpr s32 ENTRANCE_SAMPLE_ARRIVED = 76;
 constexpr s32 ENTRANCE_SOUND_DISMISSED = 4;
 // A neutral creature joins a keeper within this of its heart (map units, chessboard).
 constexpr s32 ENTRANCE_JOIN_DISTANCE = 1536;
-// The effect of an arrival at the heart, by owner (players 4 and 5 have none).
-constexpr s32 entrance_arrival_effect[6] = {28, 57, 58, 59, 0, 0};
 
 // The players with a dungeon in the game, and those of them still playing.
 bool entrance_has_dungeon(u32 player) {
@@ -306,9 +304,7 @@ Thing* create_creature_at_entrance(Room* room, s32 kind) {
 }
 
 s16 process_arrived_at_heart(Thing* creature) {
-    const s32 owner = creature->owner;
-    const s32 effect = (owner >= 0 && owner < 6) ? entrance_arrival_effect[owner] : 0;
-    if (effect != 0) create_effect(&creature->position, effect, owner);
+    create_keeper_effect(&creature->position, creature->owner); // none for players 4 and 5
     sound_on_thing(creature, ENTRANCE_SAMPLE_ARRIVED, 100, 0, 3, 0, 2, 256);
     if (!external_set_creature_state(creature, CrSt_CHOOSING_ACTIVITY)) creature_set_start_state(creature);
     return 1;

@@ -38,8 +38,8 @@ void work_sample(Thing* creature, s32 sample) {
 
 // The owner's claim effect: one kind per keeper.
 s32 claim_effect_kind(s32 owner) {
-    static constexpr s32 kKinds[4] = {28, 57, 58, 59};
-    return owner >= 0 && owner < 4 ? kKinds[owner] : kKinds[0];
+    const s32 kind = keeper_effect_kind(owner);
+    return kind != 0 ? kind : keeper_effect_kind(0);
 }
 
 void claim_effect_at(const MapPosition* pos, s32 owner) {

@@ -70,8 +70,7 @@ s32 lair_totem_model(s32 kind) {
 
 // The owner's effect where a lair appears or goes (the arrival effect of players 0..3).
 void lair_owner_effect(const MapPosition* pos, s32 owner) {
-    static constexpr s32 kinds[4] = {28, 57, 58, 59};
-    if (owner >= 0 && owner < 4) create_effect(pos, kinds[owner], owner);
+    create_keeper_effect(pos, owner);
 }
 
 // The LAIR room of the creature's owner that it stands in, or null.

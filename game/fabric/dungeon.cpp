@@ -40,8 +40,6 @@ constexpr s32 DUNGEON_POWER_OBEY = 3;
 constexpr s32 DUNGEON_ANNOUNCE_PAY_DAY = 90;
 constexpr s32 DUNGEON_ANNOUNCE_GOLD_LOW = 86;
 constexpr s32 DUNGEON_ANNOUNCE_GOLD_LOW_DELAY = 500;
-// The effect that marks a creature Armageddon takes from the hand, by its owner (none for 4).
-constexpr s32 dungeon_armageddon_hand_effect[DUNGEONS_COUNT] = {28, 57, 58, 59, 0};
 
 int dungeon_chessboard(const MapPosition& a, const MapPosition& b) {
     int dx = int(a.x) - int(b.x);
@@ -186,8 +184,8 @@ void dungeon_hand_drop_for_armageddon(s32 player, s32 i, Thing* creature) {
     --dungeon->hand_count;
     power_hand_choose_holding_graphics(player, thing_get(dungeon->hand_things[0]));
     const s32 owner = creature->owner;
-    if (owner >= 0 && owner < DUNGEONS_COUNT && dungeon_armageddon_hand_effect[owner] != 0)
-        create_effect(&creature->position, dungeon_armageddon_hand_effect[owner], owner);
+    // The creature Armageddon takes from the hand is marked in its keeper's colour.
+    create_keeper_effect(&creature->position, owner);
     const u32 caster = game.armageddon_caster < DUNGEONS_COUNT ? game.armageddon_caster : 0;
     const Thing* heart = thing_get(dungeon_get(caster)->heart_thing);
     thing_set_position(creature, &heart->position);

@@ -687,6 +687,16 @@ const EffectKindInfo& effect_kind(s32 kind) {
 
 // ---- Creation -----------------------------------------------------------------------------
 
+s32 keeper_effect_kind(s32 owner) {
+    static constexpr s32 kinds[4] = {28, 57, 58, 59};
+    return owner >= 0 && owner < 4 ? kinds[owner] : 0;
+}
+
+void create_keeper_effect(const MapPosition* pos, s32 owner) {
+    const s32 kind = keeper_effect_kind(owner);
+    if (kind != 0) create_effect(pos, kind, owner);
+}
+
 Thing* create_effect(const MapPosition* pos, s32 kind, s32 owner) {
     if (kind < 0 || kind >= EFFECT_KINDS_COUNT) {
         report_error(EFFECT_MODULE, __LINE__, "Cannot create effect of kind %d", kind);

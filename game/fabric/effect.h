@@ -127,6 +127,11 @@ const EffectKindInfo& effect_kind(s32 kind);
 // in the table or its light cannot be made ("Cannot allocate light for effect"; no effect is
 // left behind). Its parent is itself, so the effect is the hitter of its area actions.
 Thing* create_effect(const MapPosition* pos, s32 effect_kind, s32 owner);
+// The effect kind in a keeper's own colour (claims, arrivals, lairs, Armageddon's pick-up):
+// 28, 57, 58, 59 for players 0 to 3, 0 (none) for any other owner.
+s32 keeper_effect_kind(s32 owner);
+// That effect at the place for the owner; nothing for an owner without one.
+void create_keeper_effect(const MapPosition* pos, s32 owner);
 // Effects of the kind every 256 over the thing's box.
 void create_effects_in_thing_volume(Thing* thing, s32 effect_kind);
 // Elements of the kind every `step` along the line, for player 0.

@@ -798,9 +798,7 @@ void rule_lairs(Room* room) {
         if (!(creature->in_use_flags & TF_IN_USE) || creature->thing_class != TCls_Creature) continue;
         const s32 size = game.creature_stats[creature->model % CREATURE_KINDS_COUNT].lair_size;
         if (room->total_capacity - size < room->used_capacity) {
-            static constexpr s32 effect_by_owner[5] = {28, 57, 58, 59, 0};
-            if (totem->owner >= 0 && totem->owner < 5 && effect_by_owner[totem->owner] != 0)
-                create_effect(&totem->position, effect_by_owner[totem->owner], totem->owner);
+            create_keeper_effect(&totem->position, totem->owner);
             lair_totem_delete(totem);
             continue;
         }
