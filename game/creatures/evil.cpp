@@ -595,9 +595,7 @@ s16 process_taking_pay(Thing* creature) {
         return 1;
     }
     Dungeon* dungeon = dungeon_get(u32(creature->owner));
-    s32 pay = creature_value_at_level(evil_stats(creature).pay, std::min<s32>(cctrl->exp_level, 9));
-    // The wages of a kind are halved while its owner tortures one of that kind.
-    if (dungeon->kind_in_torture_count[creature->model % CREATURE_KINDS_COUNT] > 0) pay /= 2;
+    const s32 pay = dungeon_creature_wage(dungeon, creature);
     dungeon_take_gold(creature->owner, pay, 0);
     if (cctrl->paydays_owed > 0) cctrl->paydays_owed--;
     creature_set_start_state(creature);

@@ -122,16 +122,6 @@ void dungeon_timed_powers() {
     }
 }
 
-// The wage of one creature this pay day: its kind's pay raised by 35 % a level, halved
-// while its own dungeon tortures its kind.
-s32 dungeon_creature_wage(const Dungeon* dungeon, const Thing* creature) {
-    const u32 kind = creature->model < CREATURE_KINDS_COUNT ? creature->model : 0;
-    const s32 pay = game.creature_stats[kind].pay;
-    const s32 level = std::min<s32>(creature_control_get(creature->control_number)->exp_level, 9);
-    s32 wage = pay + pay * level * 35 / 100;
-    if (dungeon->kind_in_torture_count[kind] > 0) wage /= 2;
-    return wage;
-}
 
 void dungeon_pay_day() {
     ++game.pay_day_counter;
@@ -236,6 +226,14 @@ void dungeons_update() {
 }
 
 // ---- Gold -----------------------------------------------------------------------------------
+
+s32 dungeon_creature_wage(const Dungeon* dungeon, const Thing* creature) {
+    const u32 kind = creature->model < CREATURE_KINDS_COUNT ? creature->model : 0;
+    const s32 level = std::min<s32>(creature_control_get(creature->control_number)->exp_level, 9);
+    s32 wage = creature_value_at_level(game.creature_stats[kind].pay, level);
+    if (dungeon->kind_in_torture_count[kind] > 0) wage /= 2;
+    return wage;
+}
 
 s32 dungeon_take_gold(s32 player, s32 amount, u8 must_afford) {
     if (amount == 0) return 0;

@@ -30,6 +30,9 @@ int dungeon_random_position(s32 player, u8 explored, Thing* thing, MapPosition* 
 // be afforded, else all there is. Hoards that hold less than the books say: reported, -1,
 // and what was taken stays taken. The local keeper hears that its gold fell below 1000.
 s32 dungeon_take_gold(s32 player, s32 amount, u8 must_afford);
+// The wage of one of the dungeon's creatures: its kind's pay raised by 35 % a level (to the
+// top level), halved while the dungeon tortures its kind.
+s32 dungeon_creature_wage(const Dungeon* dungeon, const Thing* creature);
 
 // The ground counters. TOTAL_AREA (claimed_area) counts the claimed and the room slabs of
 // the dungeon, room_area its room slabs; neither goes below 0 and nothing changes for the

@@ -187,7 +187,7 @@ TEST_F(DungeonPayDay, AtItsIntervalEveryPaidCreatureIsOwedAndTheEventIsRaised) {
     // payday is lost at once by the creature's own pay states).
     game_turn_update();
     EXPECT_EQ(dv(game.pay_day_counter), 1u);
-    EXPECT_LE(dv(creature_control_get(young->control_number)->paydays_owed), 1);
+    EXPECT_EQ(dv(creature_control_get(young->control_number)->paydays_owed), 0);
 
     // A kind its own dungeon tortures costs half its wage (toward zero).
     keeper()->kind_in_torture_count[DUNGEON_TEST_FLY] = 1;
@@ -323,9 +323,11 @@ TEST_F(DungeonHeart, ADestroyedHeartBringsItsDungeonDownRingByRing) {
     EXPECT_EQ(dv(d->room_slabs_destroyed), destroyed_before + 9);
     EXPECT_EQ(dv(d->worker_list), 0) << "the workers die";
     EXPECT_NE(held->in_use_flags & TF_IN_USE, 0) << "the held creature lives";
-    for (u16 n = d->creature_list; n != 0;
+    std::vector<u16> left;
+    for (u16 n = d->creature_list; n != 0 && left.size() < THINGS_COUNT;
          n = creature_control_get(thing_get(n)->control_number)->next_creature)
-        EXPECT_EQ(n, held->index) << "no portal of the keeper: every other creature dies";
+        left.push_back(n);
+    EXPECT_EQ(left, std::vector<u16>{held->index}) << "no portal of the keeper: every other creature dies";
 
     // The rings: radius 2 and out went back to neutral path; the heart's own slab and ring
     // 1 (the heart room, now claimed floor) are never passed.
