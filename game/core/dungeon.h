@@ -181,7 +181,7 @@ struct Dungeon {
     s32 creatures_attracted;                               // 4503: arrivals through its portals
     s32 creatures_attracted_by_kind[CREATURE_KINDS_COUNT]; // 4507
     s32 last_attracted_kind;                               // 4635
-    u8 field_4639[4];
+    s32 manufacture_level;     // 4639: 0..4, by the slabs of its workshops
     s32 gold_mined;            // 4643: gold mined by its creatures (TOTAL_GOLD_MINED)
     s32 doors_made_total;      // 4647: doors manufactured
     s32 traps_made_total;      // 4651: traps manufactured
@@ -341,6 +341,7 @@ static_assert(offsetof(Dungeon, research_points) == 4495);
 static_assert(offsetof(Dungeon, creatures_attracted) == 4503);
 static_assert(offsetof(Dungeon, creatures_attracted_by_kind) == 4507);
 static_assert(offsetof(Dungeon, last_attracted_kind) == 4635);
+static_assert(offsetof(Dungeon, manufacture_level) == 4639);
 static_assert(offsetof(Dungeon, gold_mined) == 4643);
 static_assert(offsetof(Dungeon, doors_made_total) == 4647);
 static_assert(offsetof(Dungeon, traps_made_total) == 4651);

@@ -635,12 +635,14 @@ void rooms_from_slab_map() {
             }
         }
     // Efficiency and capacity once per room, after every room is whole: the rules of a
-    // half-built room would take its contents away.
+    // half-built room would take its contents away. Every kind's rules run here: a room that
+    // the level draws has no capacity until they do (the kinds marked for a refresh are only
+    // those whose capacity a saved game must see again).
     for (s32 i = 1; i < ROOMS_COUNT; ++i) {
         Room* room = &game.rooms[i];
         if (!(room->room_flags & RoF_IN_USE)) continue;
         room_update_efficiency(room);
-        room_update_capacity(room, 1);
+        room_update_capacity(room, 0);
     }
 }
 

@@ -244,11 +244,15 @@ void action_select_power(s32 number, Player* player, u16 power) {
         const Thing* eye = thing_get(dungeon->sight_eye);
         zoom_to(player, eye->position.x, eye->position.y);
     }
-    if (power >= POWERS_COUNT || !power_info[power].present) return;
+    // Only powers cast at the pointer have a work state; the choice switches between them
+    // while the player is in one of them.
+    if (power >= POWERS_COUNT || power_info[power].click_action != 36 || power_info[power].control_state == 0)
+        return;
     bool in_power_state = false;
-    for (const PowerInfo& row : power_info)
-        if (row.present && row.work_state == player->work_state) in_power_state = true;
-    if (in_power_state) set_player_work_state(player, power_info[power].work_state, 0);
+    for (s32 k = 1; k < POWERS_COUNT; ++k)
+        if (power_info[k].control_state != 0 && power_info[k].control_state == player->work_state)
+            in_power_state = true;
+    if (in_power_state) set_player_work_state(player, static_cast<u8>(power_info[power].control_state), 0);
 }
 
 // Reads the power charge that the dungeon-control actions keep (Player offset 21).
@@ -480,11 +484,15 @@ void packet_dungeon_view_actions(s32 number) {
     switch (packet->action) {
         case 41: power_hold_audience_cast(number); break;
         case 93:
-            if (p1 < THINGS_COUNT) special_box_activate(thing_get(p1), player);
+            // A peer opens only a box its hand could reach: one standing on its own ground.
+            if (p1 < THINGS_COUNT && object_can_be_picked_up(thing_get(p1), number))
+                special_box_activate(thing_get(p1), player);
             break;
         case 95:
-            if (p1 < THINGS_COUNT)
-                special_resurrect_creature(thing_get(p1), p2 & 0x0F, p2 / 16, (p2 / 4096) % 16);
+            // The choice packs player (bits 0-3), kind (4-11) and level (12-15); a player may
+            // only choose for itself.
+            if (p1 < THINGS_COUNT && (p2 & 0x0F) == number)
+                special_resurrect_creature(thing_get(p1), p2 & 0x0F, (p2 >> 4) & 0xFF, (p2 >> 12) & 0x0F);
             break;
         case 96:
             if (p1 < THINGS_COUNT && p2 < THINGS_COUNT)

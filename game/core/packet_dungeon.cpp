@@ -71,6 +71,10 @@ void tag_slab_action(s32 player, s32 x, s32 y) {
 void untag_slab_action(s32 player, s32 x, s32 y) {
     untag_slab_for_dig(x, y, player);
 }
+// The worker's conjuring, its result left to the computer player.
+void make_imp_action(s32 player, s32 x, s32 y) {
+    power_imp_cast(player, x, y);
+}
 
 constexpr DungeonServices REAL_DUNGEON_SERVICES{
     play_non3d_sample,
@@ -98,7 +102,7 @@ constexpr DungeonServices REAL_DUNGEON_SERVICES{
     drop_thing_from_hand,
     power_hand_pick_up,
     power_slap_cast,
-    power_imp_cast,
+    make_imp_action,
     real_power_at,
     real_power_on,
 };

@@ -136,7 +136,7 @@ struct DungeonServices {
     void (*door_lock)(Thing* door);
     void (*door_unlock)(Thing* door);
     int (*workshop_remove_item)(s32 player, s32 item_class, s32 kind);
-    void (*workshop_remove_crate)(s32 player, s32 model);
+    int (*workshop_remove_crate)(s32 player, s32 model);
     Thing* (*thing_new_trap)(const MapPosition* pos, s32 kind, s32 owner);
     Thing* (*thing_new_door)(const MapPosition* pos, s32 kind, u8 orientation, s32 owner, u8 locked);
     void (*tag_slab_for_dig)(s32 player, s32 x, s32 y);

@@ -58,7 +58,6 @@ static_assert(DNG_TIMER_RUNNING + 5 * 7 < DNG_SCRIPT_FLAGS);
 static_assert(DNG_RESEARCH_SET_BY_SCRIPT < sizeof(Dungeon));
 
 // CreatureControl offsets.
-constexpr u32 CCT_ARRIVAL_FLAGS = 174; // 0x01 can reach the hero heart, 0x02 came through a hero door
 constexpr u32 CCT_DOOR_FLAGS = 173;    // 0x20 thrown out of a hero door
 constexpr u32 CCT_DROP_TURNS = 642;    // u16
 static_assert(CCT_DROP_TURNS + 2 <= sizeof(CreatureControl));

@@ -106,15 +106,9 @@ Thing* script_create_creature_at_action_point(s32 action_point, s32 thing_class,
     Thing* creature = thing_new_by_class(&pos, thing_class, kind, owner, -1);
     if (thing_is_invalid(creature)) return nullptr;
     if (stand_or_delete(creature, true)) return nullptr;
-    const Dungeon* hero = dungeon_get(game.hero_player_number);
-    CreatureControl* cctrl = creature_control_get(creature->control_number);
-    if (hero->heart_thing != 0) {
-        const Thing* heart = thing_get(hero->heart_thing);
-        if (creature_can_navigate_to(creature, &heart->position, 0)) {
-            write<u8>(cctrl, script_access::CCT_ARRIVAL_FLAGS,
-                      static_cast<u8>(read<u8>(cctrl, script_access::CCT_ARRIVAL_FLAGS) | 0x01));
-        }
-    }
+    // The creature's byte 174 holds its immobile flags (0x01 held as food, 0x02 frozen): the
+    // marks "can reach the hero heart" and "came through a hero door", which nothing reads,
+    // are not written there, so that a creature the script makes can move.
     keep_arrival_position(creature);
     // The new seed's low two bits decide the light.
     if (game_random(4) == 0) give_creature_light(creature, 48, 5);
@@ -134,8 +128,6 @@ Thing* script_create_creature_at_hero_door(s32 door_number, s32 thing_class, s32
     if (thing_is_invalid(creature)) return nullptr;
     if (stand_or_delete(creature, true)) return nullptr;
     CreatureControl* cctrl = creature_control_get(creature->control_number);
-    write<u8>(cctrl, script_access::CCT_ARRIVAL_FLAGS,
-              static_cast<u8>(read<u8>(cctrl, script_access::CCT_ARRIVAL_FLAGS) | 0x02));
     keep_arrival_position(creature);
     if (game_random(4) == 0) give_creature_light(creature, 36, 1);
     write<u8>(cctrl, script_access::CCT_DOOR_FLAGS,
@@ -259,6 +251,15 @@ void head_for_dungeon(Thing* tunneller, s32 player) {
 
 } // namespace
 
+void send_tunneller_to_appropriate_dungeon(Thing* tunneller) {
+    const s32 player = find_appropriate_dungeon(tunneller);
+    if (!player_number_valid(player)) {
+        report_error(MODULE, __LINE__, "SCRIPT SUPPORT - Could not find appropriate dungeon to send tunneller to!");
+        return;
+    }
+    head_for_dungeon(tunneller, player);
+}
+
 Thing* script_create_tunneller(s32 owner, s32 location, s32 head_for, s32 target, s32 exp_level, s32 gold) {
     Thing* tunneller = script_create_creature(owner, CREATURE_MODEL_TUNNELLER, location, gold, exp_level);
     if (tunneller == nullptr) return nullptr;
@@ -283,16 +284,7 @@ Thing* script_create_tunneller(s32 owner, s32 location, s32 head_for, s32 target
             hero_head_for_player(tunneller, target, &pos);
             break;
         }
-        case HEAD_FOR_APPROPRIATE_DUNGEON: {
-            const s32 player = find_appropriate_dungeon(tunneller);
-            if (!player_number_valid(player)) {
-                report_error(MODULE, __LINE__,
-                             "SCRIPT SUPPORT - Could not find appropriate dungeon to send tunneller to!");
-                break;
-            }
-            head_for_dungeon(tunneller, player);
-            break;
-        }
+        case HEAD_FOR_APPROPRIATE_DUNGEON: send_tunneller_to_appropriate_dungeon(tunneller); break;
         default: report_error(MODULE, __LINE__, "Invalid HEAD_FOR"); return nullptr;
     }
     return tunneller;

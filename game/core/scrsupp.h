@@ -22,6 +22,9 @@ Thing* script_create_creature_at_hero_door(s32 door_number, s32 thing_class, s32
 Thing* script_create_creature_at_heart(s32 kind, s32 owner, s32 heart_player);
 // The party's leader, or null when no member was made.
 Thing* script_create_party(s32 party, s32 owner, s32 location, s32 count);
+// Sends a hero toward a random place of the dungeon heroes should head for (reported when
+// there is none).
+void send_tunneller_to_appropriate_dungeon(Thing* tunneller);
 Thing* script_create_tunneller(s32 owner, s32 location, s32 head_for, s32 target, s32 exp_level, s32 gold);
 Thing* script_create_tunneller_party(s32 owner, s32 party, s32 location, s32 head_for, s32 target,
                                      s32 exp_level, s32 gold);

@@ -341,7 +341,10 @@ u8* gui2_sprite_table = nullptr;
 u8* gui2_sprite_table_end = nullptr;
 u8* font_data = nullptr;
 u8* font_data_end = nullptr;
+} // namespace
+// The in-game font sheet: the panel's font (setup.h).
 u8* font_table = nullptr;
+namespace {
 u8* font_table_end = nullptr;
 u8* slab_sprite_data = nullptr;
 u8* frontend_font_data[4] = {};

@@ -39,6 +39,9 @@ inline s32 screen_pixel_scale() {
     return pixel_scale > 0 ? pixel_scale : 1;
 }
 
+// The in-game font sheet (the panel's font), set up with the in-game sprites.
+extern u8* font_table;
+
 extern u32 frontend_data_loaded;
 extern u32 map_picture_loaded;
 

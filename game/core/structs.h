@@ -69,6 +69,9 @@ enum : u8 {
     GRO_USERS_FONT = 0x40,
 };
 
+// The levels that hold a bonus level (Game::bonus_level_found).
+constexpr int BONUS_LEVELS_FOUND_COUNT = 5;
+
 // Indices of thing_class_lists.
 enum ThingListIndex : u8 {
     TngList_Creatures = 0,
@@ -504,8 +507,10 @@ struct Game {
     u8 field_1516ff;                   // swipe-graphics state
     u32 field_151700[3];               // game constants
     u8 chat_messages[208];             // 0x15170c
-    u8 field_1517dc[5];                // special-box state
-    u8 full_moon;                      // 0x1517e1
+    // 0x1517dc: 1 once the bonus-level box of level 8, 9, 15, 17, 18 opened; with full_moon
+    // after them, the campaign's six flags of bonus levels 100..105.
+    u8 bonus_level_found[BONUS_LEVELS_FOUND_COUNT];
+    u8 full_moon; // 0x1517e1
     u32 bonus_level_end_turn;          // 0x1517e2
     u8 transfer_creature_kind;         // 0x1517e6: 0 none
     u8 transfer_creature_level;        // 0x1517e7
@@ -803,7 +808,7 @@ static_assert(offsetof(Game, tutorial_state) == 0x1516f3);
 static_assert(offsetof(Game, field_1516ff) == 0x1516ff);
 static_assert(offsetof(Game, field_151700) == 0x151700);
 static_assert(offsetof(Game, chat_messages) == 0x15170c);
-static_assert(offsetof(Game, field_1517dc) == 0x1517dc);
+static_assert(offsetof(Game, bonus_level_found) == 0x1517dc);
 static_assert(offsetof(Game, full_moon) == 0x1517e1);
 static_assert(offsetof(Game, bonus_level_end_turn) == 0x1517e2);
 static_assert(offsetof(Game, transfer_creature_kind) == 0x1517e6);

@@ -97,6 +97,10 @@ struct Thing {
             u16 totem_size;        // sprite size now
             u16 totem_target_size; // sprite size it grows or shrinks to
         };
+        struct {                 // torture devices (the model shares the totems' routine)
+            u16 device_user;     // the creature on it, 0 free
+            u16 device_size;     // a copy of its sprite size
+        };
         struct {                  // the armour and disease orbiters
             u16 orbiter_creature; // the creature they circle
             u8 orbiter_index;     // 0..2
@@ -254,7 +258,10 @@ enum : u8 {
     CSPF_SLOW = 0x01,
     CSPF_SPEED = 0x02,
     CSPF_ARMOUR = 0x04,    // the armour spell: armour x 5 / 4 against damage
+    CSPF_REBOUND = 0x08,   // shots that may be reflected bounce off it
+    CSPF_FLIGHT = 0x10,    // the flight spell
     CSPF_INVISIBLE = 0x20, // unseen by others while attack_visibility is not above 0
+    CSPF_SIGHT = 0x40,     // the sight spell: sees invisible creatures
 };
 
 // The tunnelling planner's record of a tunneller (33 bytes).
@@ -326,6 +333,40 @@ struct CreatureControl {
         u16 leave_room;       // state 107: room it must leave
         u32 sight_check_turn; // GameTurn of the cached sight check; start turn of per-state work
         u8 state_data[6];     // per-state scratch area
+        struct {
+            u8 research_phase;  // states 30, 31: 3 standing, 4 turning
+            u32 research_angle; // the facing it turns to (0..2047)
+        };
+        struct {
+            u8 workshop_phase;      // state 45: 1 walking .. 5 hammering
+            u8 workshop_countdown;  // turns before it looks for a station
+            u8 workshop_station_x;  // subtile of the station it works at
+            u8 workshop_station_y;  //
+            u8 workshop_countdown2; // turns of hammering left
+        };
+        struct {
+            u8 training_phase;      // state 33: 1 walking .. 5 swinging, 6 sparring
+            u8 training_countdown2; // turns of swinging or sparring left
+            u8 training_post_x;     // subtile of the post it trains at
+            u8 training_post_y;     //
+            u8 training_countdown1; // turns before it looks for a post
+        };
+        u32 prison_rattle_turn; // state 41: turn of the last rattle sound
+        struct {
+            u32 torture_start_turn;  // states 42, 43: start turn of the torture progress
+            u16 torture_scream_turn; // states 42, 43: low 16 bits of the turn of the last scream
+        };
+        struct {
+            u16 sacrifice_countdown; // states 92, 95: turns
+            u16 sacrifice_limit;     // states 92, 95: turns
+        };
+        struct {
+            u8 scavenge_countdown; // state 93: turns before the creature changes sides
+            u8 scavenge_new_owner; // state 93: the scavenger's owner
+            u8 scavenge_old_owner; // states 93, 94: the owner it leaves
+            u8 scavenge_dest_x;    // state 93: subtile in the scavenger room it is taken to
+            u8 scavenge_dest_y;    //
+        };
     };                        // 78: one place by role
     u16 body_under_creature;  // 84: dead body it stepped on this turn
     u32 anger_levels[4];      // 86: by anger kind: pay, hunger, lair or sleep, annoyance
@@ -470,8 +511,16 @@ struct CreatureControl {
     u16 battle_next;   // 755
     u16 battle_prev;   // 757
     u16 battle_number; // 759
-    u8 alarm_subtile[2]; // 761: x, y of the alarm it answers
-    u32 alarm_end_turn;  // 763
+    union {
+        struct {
+            u8 alarm_subtile[2]; // x, y of the alarm it answers (state 99)
+            u32 alarm_end_turn;  //
+        };
+        struct {
+            u16 training_partner;      // state 33: the trainee it spars with, 0 none
+            u32 training_partner_turn; // that trainee's creation turn
+        };
+    };                   // 761: one place by role
     u32 lava_check_turn; // 767: last attempt to lead it out of lava
     u8 frozen_turns;     // 771: turns its instance and state do not run; cleared by every state change
     u32 follow_try_turn; // 772: last step toward the formation slot
@@ -718,6 +767,13 @@ static_assert(offsetof(CreatureControl, battle_prev) == 757);
 static_assert(offsetof(CreatureControl, battle_number) == 759);
 static_assert(offsetof(CreatureControl, alarm_subtile) == 761);
 static_assert(offsetof(CreatureControl, alarm_end_turn) == 763);
+static_assert(offsetof(CreatureControl, training_partner) == 761);
+static_assert(offsetof(CreatureControl, training_partner_turn) == 763);
+static_assert(offsetof(CreatureControl, research_angle) == 79);
+static_assert(offsetof(CreatureControl, training_countdown1) == 82);
+static_assert(offsetof(CreatureControl, torture_scream_turn) == 82);
+static_assert(offsetof(CreatureControl, sacrifice_limit) == 80);
+static_assert(offsetof(CreatureControl, scavenge_dest_y) == 82);
 static_assert(offsetof(CreatureControl, lava_check_turn) == 767);
 static_assert(offsetof(CreatureControl, frozen_turns) == 771);
 static_assert(offsetof(CreatureControl, follow_try_turn) == 772);

@@ -10,6 +10,7 @@
 #include "game/fabric/dungeon.h"
 #include "game/fabric/magic.h"
 #include "game/fabric/room.h"
+#include "game/fabric/specials.h"
 #include "game/interface/frontend.h"
 #include "game/interface/input.h"
 #include "game/interface/newgui.h"
@@ -112,6 +113,11 @@ s32 angle_turn_direction(s32 current, s32 wanted) {
 
 s32 angle_quadrant(s32 a) {
     return static_cast<s32>(((static_cast<u32>(a) + 256u) >> 9) & 3u);
+}
+
+void point_at_angle(const MapPosition& from, s32 angle, s32 radius, s32* x, s32* y) {
+    *x = static_cast<s32>(from.x + ((s64{radius} * angle_sine(static_cast<u32>(angle))) >> 16));
+    *y = static_cast<s32>(from.y - ((s64{radius} * angle_cosine(static_cast<u32>(angle))) >> 16));
 }
 
 void vector_from_angles(s32 angle, s32 pitch, s32 length, s16 out[3]) {

@@ -30,6 +30,9 @@ s32 angle_quadrant(s32 a);
 // The vector of length `length` along angle and pitch (x and y follow the angle with a
 // horizontal length close to `length` whatever the pitch, z follows the pitch alone).
 void vector_from_angles(s32 angle, s32 pitch, s32 length, s16 out[3]);
+// The point `radius` map units along `angle` from the position (angle 0 the north, y grows
+// south): x + sin x radius / 65536, y - cos x radius / 65536.
+void point_at_angle(const MapPosition& from, s32 angle, s32 radius, s32* x, s32* y);
 
 // ---- Velocities ---------------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 #include "game/fabric/magic.h"
 #include "game/fabric/object.h"
 #include "game/fabric/room.h"
+#include "game/fabric/specials.h"
 #include "game/interface/creature_sounds.h"
 #include "game/interface/frontend.h"
 #include "game/interface/newgui.h"

@@ -429,15 +429,6 @@ void creature_gain_mined_gold(Thing* creature, s32 gold) {
     creature->gold_carried += gold;
     if (creature->owner >= 0 && creature->owner < DUNGEONS_COUNT) game.dungeons[creature->owner].gold_mined += gold;
 }
-int dead_body_is_free(Thing* thing) {
-    return thing->thing_class == TCls_DeadCreature && (thing->in_use_flags & TF_CONTROLLED) == 0;
-}
-int drop_thing_from_hand(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/, s32 /*flag*/) {
-    return 0;
-}
-Thing* find_nearest_thing_for_hand(s32 /*player*/, const MapPosition* /*pos*/) {
-    return nullptr;
-}
 // The kind's speed, doubled by a slap and by the speed spell, halved by the slow spell;
 // 5/4 as fast while its owner's dungeon tortures one of its kind, and again while that
 // dungeon's OBEY power is on.
@@ -454,8 +445,4 @@ u16 get_creature_speed(const Thing* creature) {
         if (dungeon->obey_start_turn != 0) speed = speed * 5 / 4;
     }
     return static_cast<u16>(speed);
-}
-void toggle_creature_tendency(Dungeon* dungeon, s32 tendency) {
-    if (tendency == 1) dungeon->tendencies ^= 0x01;
-    if (tendency == 2) dungeon->tendencies ^= 0x02;
 }

@@ -381,11 +381,7 @@ void creature_set_level_full_health(Thing* creature, s32 exp_level);
 // health was full or the amount not positive. The flash form also flashes the creature.
 int creature_heal(Thing* creature, s32 amount);
 int creature_heal_with_flash(Thing* creature, s32 amount);
-int dead_body_is_free(Thing* thing);
-int drop_thing_from_hand(s32 player, s32 stl_x, s32 stl_y, s32 flag);
-Thing* find_nearest_thing_for_hand(s32 player, const MapPosition* pos);
 u16 get_creature_speed(const Thing* creature);
-void toggle_creature_tendency(Dungeon* dungeon, s32 tendency);
 
 // ---- Wander points (creature_wander.cpp) --------------------------------------------------
 // Each player's explored and unexplored lists (Player::wander_explored, wander_unexplored).

@@ -18,6 +18,7 @@
 #include "game/fabric/effect.h"
 #include "game/fabric/event.h"
 #include "game/fabric/room.h"
+#include "game/fabric/spell.h"
 #include "game/interface/frontend.h"
 #include "game/interface/sound.h"
 #include "game/navigation/move.h"
@@ -93,24 +94,6 @@ Player* dmg_controlling_player(const Thing* thing) {
         if ((player->player_flags & PLF_IN_USE) && player->controlled_thing == thing->index) return player;
     }
     return nullptr;
-}
-
-// The objects orbiting the creature for the armour spell or for the disease are deleted.
-void dmg_delete_orbiters(CreatureControl* cctrl, u16 creature_index, bool armour) {
-    for (s32 i = 0; i < 3; ++i) {
-        const u16 number = armour ? cctrl->armour_objects[i] : cctrl->disease_objects[i];
-        if (number != 0 && number < THINGS_COUNT) {
-            Thing* orbiter = thing_get(number);
-            // Only while the slot still holds this creature's orbiter.
-            if ((orbiter->in_use_flags & TF_IN_USE) && orbiter->thing_class == TCls_Object &&
-                orbiter->orbiter_creature == creature_index)
-                thing_delete(orbiter, 0);
-        }
-        if (armour)
-            cctrl->armour_objects[i] = 0;
-        else
-            cctrl->disease_objects[i] = 0;
-    }
 }
 
 // Adds the (kind, level) pair to the dungeon's ring unless the ring holds it already.
@@ -334,11 +317,11 @@ void creature_kill(Thing* creature, Thing* killer, s32 kill_owner, u8 no_body, u
     }
 
     if (cctrl->spell_flags & CSPF_ARMOUR) {
-        dmg_delete_orbiters(cctrl, creature->index, true);
+        spell_delete_orbiters(creature, SplK_ARMOUR);
         cctrl->spell_flags = u8(cctrl->spell_flags & ~CSPF_ARMOUR);
     }
     if (cctrl->state_flags & CSF_DISEASED) {
-        dmg_delete_orbiters(cctrl, creature->index, false);
+        spell_delete_orbiters(creature, SplK_DISEASE);
         cctrl->state_flags = u8(cctrl->state_flags & ~CSF_DISEASED);
     }
 
@@ -396,7 +379,7 @@ void creature_kill(Thing* creature, Thing* killer, s32 kill_owner, u8 no_body, u
     }
 
     if (no_body && (creature->in_use_flags & TF_CONTROLLED)) {
-        if (Player* player = dmg_controlling_player(creature)) end_possession(player, creature);
+        if (dmg_controlling_player(creature)) end_possession_at_death(creature);
         // Ending the control of a creature made for it alone takes the creature away.
         if (!dmg_is_creature(creature)) return;
     }

@@ -12,9 +12,18 @@
 #include "game/creatures/entrance.h"
 #include "game/creatures/evil.h"
 #include "game/creatures/food.h"
+#include "game/creatures/good.h"
+#include "game/creatures/group.h"
 #include "game/creatures/lair.h"
+#include "game/creatures/prison.h"
+#include "game/creatures/research.h"
 #include "game/creatures/room_jobs.h"
+#include "game/creatures/scavenge.h"
+#include "game/creatures/temple.h"
+#include "game/creatures/torture.h"
+#include "game/creatures/train.h"
 #include "game/creatures/worker_states.h"
+#include "game/creatures/workshop.h"
 #include "game/fabric/room.h"
 #include "game/fabric/event.h"
 #include "game/interface/sound.h"
@@ -136,46 +145,46 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {process_sleeping, cleanup_sleeping, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 3, 0, 0, 2, 0, 54, 1, 1},
     // 27 reserved_27: reserved
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
-    // 28 tunnelling_to_position; to come: tunnelling (a straight walk until then)
+    // 28 tunnelling_to_position
     {tunnelling_to_position_process, nullptr, tunneller_break_in_check, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
     // 29 reserved_29: reserved
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 1},
-    // 30 starting_research; to come: research
-    {nullptr, nullptr, nullptr, creature_in_target_room_check, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 56, 1, 1},
-    // 31 researching; to come: research
-    {nullptr, cleanup_leave_room_worker, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 56, 1, 1},
-    // 32 starting_training; to come: training
-    {nullptr, nullptr, nullptr, creature_in_target_room_check, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 57, 1, 1},
-    // 33 training; to come: training
-    {nullptr, cleanup_leave_room_worker, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 57, 1, 1},
-    // 34 hero_seeking_objective; to come: hero behaviour
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 1},
-    // 35 taking_gold_home; to come: hero behaviour
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 1},
-    // 36 finding_gold_drop_spot; to come: hero behaviour
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 1},
-    // 37 dropping_gold; to come: hero behaviour
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
+    // 30 starting_research
+    {process_starting_research, nullptr, nullptr, creature_in_target_room_check, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 56, 1, 1},
+    // 31 researching
+    {process_researching, cleanup_leave_room_worker, nullptr, research_work_turn, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 56, 1, 1},
+    // 32 starting_training
+    {process_starting_training, nullptr, nullptr, creature_in_target_room_check, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 57, 1, 1},
+    // 33 training
+    {process_training, cleanup_leave_room_worker, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 57, 1, 1},
+    // 34 hero_seeking_objective
+    {hero_seeking_objective_process, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 1},
+    // 35 taking_gold_home
+    {taking_gold_home_process, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 1},
+    // 36 finding_gold_drop_spot
+    {finding_gold_drop_spot_process, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 1},
+    // 37 dropping_gold
+    {dropping_gold_process, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
     // 38 in_hand
     {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 1, 0, 1, 1, 0, 0, 0, 0},
     // 39 answering_call_to_arms
     {process_answering_call_to_arms, nullptr, nullptr, nullptr, {1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 13, 0, 0, 1, 0, 62, 1, 0},
-    // 40 starting_imprisonment; to come: prison
-    {nullptr, cleanup_not_away, nullptr, creature_in_target_room_check, {1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 2, 1, 0, 0, 0, 66, 1, 0},
-    // 41 imprisoned; to come: prison
-    {nullptr, nullptr, nullptr, nullptr, {1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 2, 1, 0, 0, 0, 66, 1, 0},
-    // 42 starting_torture; to come: torture
-    {nullptr, cleanup_not_away, nullptr, creature_in_target_room_check, {1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 2, 1, 0, 0, 0, 65, 1, 0},
-    // 43 being_tortured; to come: torture
-    {nullptr, nullptr, nullptr, nullptr, {1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 2, 1, 0, 0, 0, 65, 1, 0},
-    // 44 starting_manufacture; to come: manufacture
-    {nullptr, nullptr, nullptr, creature_in_target_room_check, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 67, 1, 1},
-    // 45 manufacturing; to come: manufacture
-    {nullptr, cleanup_leave_room_worker, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 67, 1, 1},
-    // 46 starting_scavenging; to come: scavenging
-    {nullptr, nullptr, nullptr, creature_in_target_room_check, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 69, 1, 1},
-    // 47 scavenging; to come: scavenging
-    {nullptr, cleanup_leave_room_worker, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 69, 1, 1},
+    // 40 starting_imprisonment
+    {process_starting_imprisonment, cleanup_not_away, nullptr, creature_in_target_room_check, {1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 2, 1, 0, 0, 0, 66, 1, 0},
+    // 41 imprisoned
+    {process_imprisoned, cleanup_imprisoned, nullptr, prison_work_turn, {1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 2, 1, 0, 0, 0, 66, 1, 0},
+    // 42 starting_torture
+    {process_starting_torture, cleanup_not_away, nullptr, creature_in_target_room_check, {1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 2, 1, 0, 0, 0, 65, 1, 0},
+    // 43 being_tortured
+    {process_being_tortured, cleanup_torture, nullptr, torture_work_turn, {1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 2, 1, 0, 0, 0, 65, 1, 0},
+    // 44 starting_manufacture
+    {process_starting_manufacture, nullptr, nullptr, creature_in_target_room_check, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 67, 1, 1},
+    // 45 manufacturing
+    {process_manufacturing, cleanup_leave_room_worker, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 67, 1, 1},
+    // 46 starting_scavenging
+    {process_starting_scavenging, nullptr, nullptr, creature_in_target_room_check, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 69, 1, 1},
+    // 47 scavenging
+    {process_scavenging, cleanup_leave_room_worker, nullptr, scavenge_work_turn, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 69, 1, 1},
     // 48 neutral_wandering
     {process_neutral_wandering, nullptr, nullptr, check_neutral_near_heart, {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 0, 0, 0, 1, 0, 0, 0, 1},
     // 49 fighting
@@ -208,12 +217,12 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
     // 63 reserved_63: reserved
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
-    // 64 arriving_at_barracks; to come: groups and barracks
-    {nullptr, nullptr, nullptr, creature_in_target_room_check, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 63, 1, 1},
-    // 65 in_barracks; to come: groups and barracks
-    {nullptr, cleanup_leave_room_worker, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 63, 1, 1},
-    // 66 slapped; to come: the hand (slap and drop)
-    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 1, 0, 1, 0, 0, 0, 0, 1},
+    // 64 arriving_at_barracks
+    {arriving_at_barracks_process, nullptr, nullptr, creature_in_target_room_check, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 63, 1, 1},
+    // 65 in_barracks
+    {in_barracks_process, cleanup_leave_room_worker, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 63, 1, 1},
+    // 66 slapped
+    {process_slapped, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 1, 0, 1, 0, 0, 0, 0, 1},
     // 67 unconscious
     {process_unconscious, cleanup_unconscious, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 9, 0, 0, 0, 1, 0, 0, 1},
     // 68 picking_up_prisoner
@@ -234,8 +243,8 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {process_seeking_pay, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 7, 0, 0, 1, 0, 52, 1, 1},
     // 76 taking_pay
     {process_taking_pay, nullptr, nullptr, check_taking_pay, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 7, 0, 0, 1, 0, 52, 1, 1},
-    // 77 hero_arriving; to come: hero behaviour
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 1},
+    // 77 hero_arriving
+    {hero_arriving_process, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, 0, 1},
     // 78 fighting_object
     {fighting_object_process, fighting_object_cleanup, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 1, 0, 1, 0, 0, 1, 1}, 12, 0, 0, 1, 0, 51, 1, 0},
     // 79 reserved_79: reserved
@@ -244,34 +253,34 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {process_sent_to_lair_room, nullptr, nullptr, creature_in_target_room_check, {0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, 2, 0, 0, 1, 0, 58, 1, 1},
     // 81 new_worker_landing
     {process_new_worker_landing, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
-    // 82 starting_prayer; to come: the temple
-    {nullptr, nullptr, nullptr, creature_in_target_room_check, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 68, 1, 1},
-    // 83 praying; to come: the temple
-    {nullptr, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 2, 0, 68, 1, 1},
+    // 82 starting_prayer
+    {process_starting_prayer, nullptr, nullptr, creature_in_target_room_check, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 68, 1, 1},
+    // 83 praying
+    {process_praying, cleanup_praying, nullptr, prayer_work_turn, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 2, 0, 68, 1, 1},
     // 84 reserved_84: reserved
     {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
-    // 85 following_leader; to come: groups and barracks
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 14, 0, 0, 0, 0, 0, 0, 0},
+    // 85 following_leader
+    {following_leader_process, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 14, 0, 0, 0, 0, 0, 0, 0},
     // 86 fighting_door
     {fighting_door_process, fighting_door_cleanup, nullptr, nullptr, {1, 1, 0, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1}, 11, 0, 0, 1, 0, 51, 1, 0},
     // 87 fleeing
     {fleeing_process, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1}, 0, 0, 0, 0, 0, 53, 1, 0},
-    // 88 sinking_into_altar; to come: the temple
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 1, 1, 0, 0, 0, 0, 0},
+    // 88 sinking_into_altar
+    {process_sinking_into_altar, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 1, 1, 0, 0, 0, 0, 0},
     // 89 arrived_to_sleep
     {process_arrived_to_sleep, nullptr, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 3, 0, 0, 2, 0, 54, 1, 1},
     // 90 dismissed_through_portal
     {process_dismissed_through_portal, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8, 0, 0, 0, 0, 61, 1, 1},
-    // 91 dropped_from_hand; to come: the hand (slap and drop)
-    {nullptr, cleanup_not_away, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
-    // 92 being_sacrificed; to come: the temple
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 0},
-    // 93 changing_sides; to come: scavenging
-    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 0, 1, 1, 0, 0, 0, 0, 0},
-    // 94 arrived_by_scavenging; to come: scavenging
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 0},
-    // 95 rising_from_altar; to come: the temple
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 0},
+    // 91 dropped_from_hand
+    {process_dropped_from_hand, cleanup_not_away, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
+    // 92 being_sacrificed
+    {process_being_sacrificed, cleanup_sacrifice, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 0},
+    // 93 changing_sides
+    {process_changing_sides, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 0, 1, 1, 0, 0, 0, 0, 0},
+    // 94 arrived_by_scavenging
+    {process_arrived_by_scavenging, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 0},
+    // 95 rising_from_altar
+    {process_rising_from_altar, cleanup_sacrifice, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 0},
     // 96 dropping_from_ceiling
     {process_dropping_from_ceiling, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
     // 97 arrived_to_reinforce
@@ -288,20 +297,20 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {process_picking_up_body, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0, 0, 1, 0, 0, 0, 1},
     // 103 storing_body_in_graveyard
     {process_storing_body_in_graveyard, cleanup_drop_dragged, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
-    // 104 arriving_at_guard_post; to come: hero behaviour
-    {nullptr, nullptr, nullptr, creature_in_target_room_check, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 50, 1, 0},
-    // 105 guarding; to come: hero behaviour
-    {nullptr, cleanup_leave_room_worker, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 50, 1, 0},
+    // 104 arriving_at_guard_post
+    {arriving_at_guard_post_process, nullptr, nullptr, creature_in_target_room_check, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 50, 1, 0},
+    // 105 guarding
+    {guarding_process, cleanup_leave_room_worker, nullptr, nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 2, 0, 50, 1, 0},
     // 106 eating
     {process_eating, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 1, 1, 1, 0, 59, 1, 1},
     // 107 leaving_room
     {process_leaving_room, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 1, 0, 0, 0, 1},
     // 108 waiting_at_locked_door
     {process_waiting_at_locked_door, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 7, 0, 0, 1, 0, 0, 0, 1},
-    // 109 starting_voluntary_torture; to come: torture
-    {nullptr, nullptr, nullptr, creature_in_target_room_check, {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
-    // 110 enjoying_torture; to come: torture
-    {nullptr, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 109 starting_voluntary_torture
+    {process_starting_voluntary_torture, nullptr, nullptr, creature_in_target_room_check, {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 110 enjoying_torture
+    {process_enjoying_torture, cleanup_torture, nullptr, torture_anger_turn, {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 111 roaming_angrily
     {process_roaming_angrily, nullptr, nullptr, nullptr, {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 55, 1, 1},
     // 112 seeking_gold_hoard
@@ -336,24 +345,24 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {process_moving_lair, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 0, 0, 1},
     // 127 celebrating
     {process_celebrating, nullptr, nullptr, nullptr, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
-    // 128 hero_entering_gate; to come: hero behaviour
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 1, 0, 0, 0, 1},
-    // 129 hero_in_gate; to come: hero behaviour
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
-    // 130 attacking_room; to come: hero behaviour
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
+    // 128 hero_entering_gate
+    {hero_entering_gate_process, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 1, 0, 0, 0, 1},
+    // 129 hero_in_gate
+    {hero_in_gate_process, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
+    // 130 attacking_room
+    {attacking_room_process, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
     // 131 hero_seeking_gold_hoard
     {process_seeking_gold_hoard, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
-    // 132 attacking_room_b; to come: hero behaviour
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
+    // 132 attacking_room_b
+    {attacking_room_process, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1, 1, 0, 0, 0, 0, 1},
     // 133 chicken_wandering
     {process_chicken_wandering, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 0, 1, 1, 0, 0, 0, 0, 0},
     // 134 chicken_walking
     {process_chicken_walking, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 0, 1, 1, 0, 0, 0, 0, 0},
     // 135 destroying_enemy_room
     {process_destroying_enemy_room, nullptr, nullptr, check_anger_job_door, {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 0, 0, 0, 51, 1, 0},
-    // 136 attacking_prisoners; to come: prison
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
+    // 136 attacking_prisoners
+    {process_attacking_prisoners, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0, 0, 1},
     // 137 exploring_dungeon
     {process_exploring_dungeon, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 1},
     // 138 arrived_at_food
@@ -364,8 +373,8 @@ const CreatureStateInfo creature_states[CREATURE_STATES_COUNT] = {
     {process_refusing_job, nullptr, nullptr, nullptr, {1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0, 0, 1, 0, 0, 0, 1},
     // 141 doing_nothing
     {process_doing_nothing, nullptr, nullptr, nullptr, {1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, 0, 1, 1, 0, 0, 0, 0, 1},
-    // 142 being_scavenged; to come: scavenging
-    {nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 0, 0, 0, 0, 69, 1, 0},
+    // 142 being_scavenged
+    {process_being_scavenged, nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 0, 0, 0, 0, 69, 1, 0},
     // 143 leaving_lava
     {process_leaving_lava, nullptr, nullptr, nullptr, {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 0, 1, 1}, 8, 1, 0, 0, 0, 0, 1, 0},
     // 144 arrived_at_heart

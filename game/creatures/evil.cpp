@@ -14,6 +14,10 @@
 #include "game/creatures/creature.h"
 #include "game/creatures/instance.h"
 #include "game/creatures/lair.h"
+#include "game/creatures/prison.h"
+#include "game/creatures/research.h"
+#include "game/creatures/scavenge.h"
+#include "game/creatures/train.h"
 #include "game/fabric/door.h"
 #include "game/fabric/dungeon.h"
 #include "game/fabric/event.h"
@@ -121,10 +125,9 @@ int evil_walk_to_wander_point(Thing* creature, u8 explored, s32 continue_state) 
 // ---- The jobs -------------------------------------------------------------------------
 
 // Whether the creature may take up the room job, by its kind and state (the gate of each
-// job). Research, training, manufacture, scavenging, torture, the guard posts, the temple
-// and attacking prisoners are the work of modules still to come: until a job's module
-// gives its gate and the state the creature works in there, the job is not available (no
-// gate here, JOB_ATTACK_PRISONERS refused) and every attempt at it fails.
+// job). The guard posts are the work of a module still to come: until it gives its gate and
+// the state the creature works in there, the job is not available (no gate here) and every
+// attempt at it fails.
 using EvilJobGate = bool (*)(Thing* creature);
 
 struct EvilRoomJob {
@@ -133,8 +136,18 @@ struct EvilRoomJob {
 };
 
 constexpr EvilRoomJob evil_room_jobs[] = {
-    {JOB_RESEARCH, nullptr}, {JOB_TRAIN, nullptr}, {JOB_MANUFACTURE, nullptr}, {JOB_SCAVENGE, nullptr},
-    {JOB_TORTURE, nullptr},  {JOB_GUARD, nullptr}, {JOB_TEMPLE, nullptr},
+    {JOB_RESEARCH, [](Thing* c) { return creature_can_research(c); }},
+    {JOB_TRAIN, [](Thing* c) { return creature_can_be_trained(c); }},
+    {JOB_MANUFACTURE,
+     [](Thing* c) { return game.creature_stats[c->model % CREATURE_KINDS_COUNT].manufacture_value != 0; }},
+    {JOB_SCAVENGE,
+     [](Thing* c) {
+         return game.creature_stats[c->model % CREATURE_KINDS_COUNT].scavenge_value != 0 &&
+                creature_can_scavenge(c) != 0;
+     }},
+    {JOB_TORTURE, [](Thing*) { return true; }},
+    {JOB_GUARD, nullptr},
+    {JOB_TEMPLE, [](Thing*) { return true; }},
 };
 
 const EvilRoomJob* evil_room_job(u32 job) {
@@ -144,7 +157,6 @@ const EvilRoomJob* evil_room_job(u32 job) {
 }
 
 bool evil_job_available(u32 job) {
-    if (job == JOB_ATTACK_PRISONERS) return false;
     const EvilRoomJob* row = evil_room_job(job);
     return row == nullptr || row->gate != nullptr;
 }
@@ -178,6 +190,13 @@ void evil_clear_hunted(CreatureControl* cctrl) {
     std::memset(cctrl->state_data, 0, sizeof(cctrl->state_data));
 }
 
+// The beating of prisoners, when the creature may go to it.
+s16 evil_start_attacking_prisoners(Thing* creature) {
+    if (!creature_can_attack_prisoners(creature)) return 0;
+    internal_set_creature_state(creature, CrSt_ATTACKING_PRISONERS);
+    return 1;
+}
+
 s16 evil_start_hunting(Thing* creature) {
     internal_set_creature_state(creature, CrSt_HUNTING_ENEMIES);
     evil_clear_hunted(evil_cctrl(creature));
@@ -190,7 +209,7 @@ bool evil_roll_attempt(Thing* creature, u32 job) {
     switch (job) {
         case JOB_HUNT: return evil_start_hunting(creature) != 0;
         case JOB_EXPLORE: internal_set_creature_state(creature, CrSt_EXPLORING_DUNGEON); return true;
-        case JOB_ATTACK_PRISONERS: return false;
+        case JOB_ATTACK_PRISONERS: return evil_start_attacking_prisoners(creature) != 0;
         default: {
             Room* room = evil_room_for_job(creature, job);
             return room != nullptr && creature_send_to_room(creature, room) != 0;
@@ -362,6 +381,7 @@ int creature_try_job(Thing* creature, u32 job) {
         }
         case JOB_HUNT: return evil_start_hunting(creature);
         case JOB_EXPLORE: internal_set_creature_state(creature, CrSt_EXPLORING_DUNGEON); return 1;
+        case JOB_ATTACK_PRISONERS: return evil_start_attacking_prisoners(creature);
         default: break;
     }
     Room* room = evil_room_for_job(creature, job);
@@ -501,10 +521,7 @@ s16 process_exploring_dungeon(Thing* creature) {
     return evil_reset(creature);
 }
 
-s16 process_answering_call_to_arms(Thing* creature) {
-    if (!evil_owner_has_dungeon(creature->owner)) return evil_reset(creature);
-    const Dungeon* dungeon = dungeon_get(u32(creature->owner));
-    if (dungeon->call_to_arms_active == 0) return evil_reset(creature);
+Thing* creature_find_enemy_door_nearby(Thing* creature) {
     const s32 x = evil_subtile_x(creature), y = evil_subtile_y(creature);
     const u32 start = game_random(4);
     Thing* door = nullptr;
@@ -513,6 +530,14 @@ s16 process_answering_call_to_arms(Thing* creature) {
         door = evil_enemy_door_on_slab(creature, x + 3 * evil_dir_dx[d], y + 3 * evil_dir_dy[d]);
     }
     if (door == nullptr) door = evil_enemy_door_on_slab(creature, x, y);
+    return door;
+}
+
+s16 process_answering_call_to_arms(Thing* creature) {
+    if (!evil_owner_has_dungeon(creature->owner)) return evil_reset(creature);
+    const Dungeon* dungeon = dungeon_get(u32(creature->owner));
+    if (dungeon->call_to_arms_active == 0) return evil_reset(creature);
+    Thing* door = creature_find_enemy_door_nearby(creature);
     if (door != nullptr) {
         creature_start_door_combat(creature, door);
         return 2;

@@ -47,6 +47,10 @@ int walk_to_pay_room_ignoring_doors(Thing* creature, const Room* room);
 // bridge): the creature walks to the room's first free point and then wears its slabs down
 // (state 135); the room's owner hears of it. 1 when the walk started.
 int creature_try_destroy_room_at(Thing* creature, s32 stl_x, s32 stl_y);
+// A door of another owner on one of the four slabs beside the creature's (tried from a
+// direction drawn from game_seed, north, east, south, west in turn) or else on its own
+// slab; null when none.
+Thing* creature_find_enemy_door_nearby(Thing* creature);
 // The same for the rooms of the four neighbouring slabs, from a random one of them.
 int creature_try_destroy_adjacent_room(Thing* creature);
 // The spell the creature would cast on itself now (an instance number), 0 none.

@@ -6,12 +6,15 @@
 // out of its subtile's list; a creature held is in state 38. A possessed creature is
 // directly controlled (TF_CONTROLLED), hidden, and in state 122 until the player leaves it.
 //
-// Dropping from the hand, the nearest thing under the hand and the landing state are not
-// built here yet: their least forms stay with the creature services (creature.h).
+// A drop puts the first thing of the hand back at a subtile of the player's: loose gold
+// pays the creature under the hand or falls as coins, a chicken is eaten by the creature
+// under the hand, anything else falls from just under the ceiling; a dropped creature lands
+// in state 91 and takes up the job of the room it lands in.
 #pragma once
 
 #include "base/types.h"
 
+struct Dungeon;
 struct MapPosition;
 struct Player;
 struct Thing;
@@ -39,10 +42,23 @@ int creature_is_queryable_by_player(Thing* thing, s32 player);
 // The slap's test: a creature of the player (not in states 88, 92, 95; in states 40 to 43
 // only when its work room is the player's), a creature of another owner held in states 40
 // to 43 in a room of the player, the player's own chicken, or a boulder shot (kinds 15 and
-// 20) of the player. Traps are refused until the trap rules say which roll.
+// 20) of the player, or a trap the trap rules let the player slap.
 int thing_can_be_slapped(Thing* thing, s32 player);
 
+// ---- The hand's searches -------------------------------------------------------------
+
+// The nearest thing (least sum of the x and y distances in map units, the first found on a
+// tie) on the nine subtiles around the map position that are revealed to the player, the
+// centre first, then north, east, south, west and the four corners. The hand takes one it
+// may pick up or slap; the slap only one it may slap. Null when none.
+Thing* find_nearest_thing_for_hand(s32 player, const MapPosition* pos);
+Thing* find_nearest_slappable_thing(s32 player, const MapPosition* pos);
+
 // ---- The things in the hand ----------------------------------------------------------
+
+// Starts the hand's grab of the thing (player instance 1, the thing its target), making the
+// hand object first when the player has none: 0 when eight are held already, else 1.
+int hand_start_pick_up(Thing* thing, s32 player);
 
 // Puts the thing at the front of the player's hand: 0 when the hand holds eight already.
 int hand_add_thing(Thing* thing, s32 player);
@@ -59,12 +75,45 @@ void thing_put_on_map(Thing* thing);
 void thing_hide_off_map(Thing* thing);
 void thing_unhide(Thing* thing);
 
+// A thing in the hand may be dropped at the subtile: it is revealed to the player and the
+// player's (an IMP also on the neutral path), and the thing would stand there clear of walls.
+int creature_can_be_dropped_at(Thing* thing, s32 player, s32 x, s32 y);
+// Drops the first thing of the hand at subtile (x, y), onto or into the thing under the hand
+// (gold pays a creature other than an IMP, a chicken feeds it); refresh_graphic chooses the
+// hand's holding graphic for the next thing. 0 with the hand empty or the place refused.
+int drop_thing_from_hand(s32 player, s32 x, s32 y, s32 refresh_graphic);
+// Gold dropped on a creature: a creature collecting its pay has one payday less owed and
+// starts afresh, any other counts a payday paid in advance; its anger is cleared after the
+// kind's pay change, and it celebrates when it may. Coins fall at it. The gold object is the
+// caller's to delete.
+void pay_creature_with_gold(s32 player, Thing* gold, Thing* creature);
+// Eight coins of the player fall from under the ceiling at the position, the first holding
+// the amount, the rest around it holding nothing; the hand shows its empty graphic 16 turns.
+void drop_gold_coins(const MapPosition* pos, s32 amount, s32 player);
+// State 91 (dropped_from_hand): the landing and what the creature takes up where it lands.
+// 1 while it falls, 2 once it has landed.
+s16 process_dropped_from_hand(Thing* creature);
+
+// A carrier takes the thing along (the two carried_thing fields point at each other and the
+// carried thing is dragged): 0 with "Thing is already dragged by something" or "Thing is
+// already dragging something". creature_put_down undoes it: 0 with "Thing is not dragged by
+// something" or "Thing is not dragging something".
+int creature_carry(Thing* carried, Thing* carrier);
+int creature_put_down(Thing* carried, Thing* carrier);
+// A dead body that no player directly controls.
+int dead_body_is_free(Thing* thing);
+// Tendency 1 toggles imprisoning defeated enemies, 2 fleeing from danger.
+void toggle_creature_tendency(Dungeon* dungeon, s32 tendency);
+
 // ---- The slap ----------------------------------------------------------------------------
 
 // The player's slap on a creature: anger, damage by the kind's divisor, doubled speed for
 // the game's slap duration, and the 18-turn pause of state 66 (the states it had before
 // the first slap are kept for its return).
 void slap_creature(Player* player, Thing* creature);
+// State 66 (slapped): the pause counts down, then the creature resumes the states saved by
+// the slap (1 then).
+s16 process_slapped(Thing* creature);
 
 // ---- Possession ----------------------------------------------------------------------------
 
@@ -89,3 +138,11 @@ void end_passenger_view(Player* player, Thing* thing);
 int select_thing_for_information(Player* player, Thing* thing);
 // Switches the local player's eye lens off when the thing is the local player's.
 void clear_eye_lens_for_owner(Thing* thing);
+// A creature that dies without a body: its owner's possession ends, the owner's instance
+// target is cleared, the local view gets its lens, zoom and panels back and the hand's light
+// comes on again.
+void end_possession_at_death(Thing* creature);
+// The creature's owner acts as it: in the possession view with no instance running (or
+// settling into it, instance 13) and the creature its controlled thing, or zooming into it
+// (instances 5 and 8 aimed at it). Never for the neutral player.
+bool creature_is_possessed_by_owner(const Thing* creature);

@@ -326,11 +326,12 @@ void possess_turn(Player* player) {
         eye += game.creature_stats[target->model].eye_height;
     const s32 goal_x = s32(target->position.x) + s32(s64(eye) * angle_sine(u32(camera->yaw)) / 65536);
     const s32 goal_y = s32(target->position.y) - s32(s64(eye) * angle_cosine(u32(camera->yaw)) / 65536);
-    auto toward = [](u16& at, s32 goal) {
-        at = static_cast<u16>(std::clamp(s32(at) + std::clamp(goal - s32(at), -128, 128), 0, 0xFFFF));
+    // The camera's position is a packed field: read and written by value.
+    auto toward = [](u16 at, s32 goal) {
+        return static_cast<u16>(std::clamp(s32(at) + std::clamp(goal - s32(at), -128, 128), 0, 0xFFFF));
     };
-    toward(camera->position.x, goal_x);
-    toward(camera->position.y, goal_y);
+    camera->position.x = toward(camera->position.x, goal_x);
+    camera->position.y = toward(camera->position.y, goal_y);
 }
 
 void possess_end(Player* player) {

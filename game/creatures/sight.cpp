@@ -9,6 +9,7 @@
 #include "game/core/tools.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/instance.h"
+#include "game/creatures/temple.h"
 #include "game/fabric/event.h"
 #include "game/fabric/visibility.h"
 #include "game/interface/panmap.h"
@@ -29,11 +30,9 @@ enum : u8 {
     DRAW_ALWAYS = 0x40,
 };
 constexpr u8 DRAW_GRAPHIC_LOCKED = 0x01; // of the second draw-flag byte
-// Tint modes of draw flag bits 0x0c.
+// Tint modes of draw flag bits 0x0c (thing_set_tint, temple.h).
 constexpr u8 TINT_NONE = 0;
 constexpr u8 TINT_COLOUR = 1;
-constexpr u8 TINT_MODE_SHIFT = 2;
-constexpr u8 TINT_MODE_BITS = 0x0C;
 // Tint colours (rows of the translucency table): frozen, and one per keeper 0..3.
 constexpr u8 TINT_FROZEN = 1;
 constexpr u8 TINT_OWNER[4] = {2, 3, 4, 5};
@@ -150,11 +149,6 @@ void show_slot(Thing* creature, u8 slot, s32 speed) {
     show_graphic(creature, get_creature_anim_sprite(creature, slot), speed);
 }
 
-void set_tint(Thing* creature, u8 colour, u8 mode) {
-    creature->tint_colour = colour;
-    creature->draw_flags = static_cast<u8>((creature->draw_flags & ~TINT_MODE_BITS) |
-                                           ((mode << TINT_MODE_SHIFT) & TINT_MODE_BITS));
-}
 
 bool directly_controlled_by_local_player(const Thing* creature) {
     if (!(creature->in_use_flags & TF_CONTROLLED)) return false;
@@ -290,12 +284,12 @@ void update_creature_graphics(Thing* creature) {
         creature->draw_flags |= DRAW_HIDDEN;
     if (!locked) choose_graphic(creature);
     if (cctrl->immobile_flags & CIF_FROZEN)
-        set_tint(creature, TINT_FROZEN, TINT_COLOUR);
+        thing_set_tint(creature, TINT_FROZEN, TINT_COLOUR);
     else if ((cctrl->combat_role & 0x03) && game.GameTurn % 3 != 0 && creature->owner >= 0 &&
              creature->owner < 4)
-        set_tint(creature, TINT_OWNER[creature->owner], TINT_COLOUR);
+        thing_set_tint(creature, TINT_OWNER[creature->owner], TINT_COLOUR);
     else
-        set_tint(creature, 0, TINT_NONE);
+        thing_set_tint(creature, 0, TINT_NONE);
 }
 
 int creature_shows_walk_graphic(const Thing* creature) {

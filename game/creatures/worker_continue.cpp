@@ -13,6 +13,7 @@
 #include "game/core/tools.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/dig.h"
+#include "game/creatures/train.h"
 #include "game/creatures/worker_jobs.h"
 #include "game/creatures/worker_take.h"
 #include "game/fabric/event.h"
@@ -34,7 +35,6 @@ constexpr s32 NEARBY_LIMIT = 768;
 // these (subtiles, chessboard).
 constexpr s32 NEAREST_DIG_BOUND = 24;
 constexpr s32 NEAREST_JOB_BOUND = 28;
-constexpr s32 CONTINUE_MAX_LEVEL = 9;
 
 // The ring of a slab clockwise from the side neighbour above: side, corner, side, ...
 constexpr s32 cont_ring_x[8] = {0, 1, 1, 1, 0, -1, -1, -1};
@@ -402,19 +402,12 @@ bool cont_arm_trap_from_workshop(Thing* worker) {
 
 // ---- Training ------------------------------------------------------------------------------
 
-// Whether the worker can still learn, until the training module gives its own test: below
-// the top experience level, of a kind that training teaches.
-bool cont_can_be_trained(const Thing* worker) {
-    const CreatureStats& stats = game.creature_stats[worker->model % CREATURE_KINDS_COUNT];
-    return stats.training_value > 0 && cont_control(worker)->exp_level < CONTINUE_MAX_LEVEL;
-}
-
 s32 cont_continue_training(Thing* worker) {
     CreatureControl* cctrl = cont_control(worker);
     const s32 player = worker->owner;
     const Dungeon* dungeon = dungeon_get(u32(player));
     const s32 cost = game.creature_stats[worker->model % CREATURE_KINDS_COUNT].training_cost;
-    if (cont_can_be_trained(worker) && dungeon->gold_total >= cost) {
+    if (creature_can_be_trained(worker) && dungeon->gold_total >= cost) {
         Room* room = find_nearest_room_with_spare_capacity(worker, player, RoK_TRAINING, 0, 1);
         if (room != nullptr && creature_move_to_room(worker, room, 0)) {
             worker->continue_state = CrSt_STARTING_TRAINING;

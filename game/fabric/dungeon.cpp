@@ -371,8 +371,6 @@ int position_near_player_camera(s32 player, const MapPosition* pos) {
     return camera != nullptr && dungeon_chessboard(camera->position, *pos) <= 11520;
 }
 
-void reveal_map_to_player(s32 /*player*/) {}
-
 // ==== The dungeon heart and the fall of a dungeon ====
 
 namespace {

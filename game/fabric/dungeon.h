@@ -54,7 +54,7 @@ int is_bonus_level(s32 level_number);
 int position_near_any_player_camera(const MapPosition* pos);
 // Nonzero when the player's camera is within 11520 units (chessboard).
 int position_near_player_camera(s32 player, const MapPosition* pos);
-void reveal_map_to_player(s32 player);
+// reveal_map_to_player: specials.h.
 
 // ---- The heart and the fall ------------------------------------------------------------
 

@@ -458,12 +458,6 @@ MapPosition fx_map_pos(s32 x, s32 y, s32 z) {
                        static_cast<u16>(std::clamp(z, 0, 0xFFFF))};
 }
 
-// The point at `radius` along `angle` from the position (0 the north, y grows south).
-void effect_point_at(const MapPosition& from, s32 angle, s32 radius, s32* x, s32* y) {
-    *x = static_cast<s32>(from.x + ((s64{radius} * angle_sine(static_cast<u32>(angle))) >> 16));
-    *y = static_cast<s32>(from.y - ((s64{radius} * angle_cosine(static_cast<u32>(angle))) >> 16));
-}
-
 s32 fx_owner_of(const Thing* hitter) {
     return hitter != nullptr ? hitter->owner : -1;
 }
@@ -568,7 +562,7 @@ void effect_ring(Thing* effect, const EffectKindInfo& info, s32 a) {
         const s32 kind = fx_draw_element_kind(info);
         const s32 angle = (2048 * j / n + 128 * a) & ANGLE_MASK;
         s32 x, y;
-        effect_point_at(effect->position, angle, 16 * a, &x, &y);
+        point_at_angle(effect->position, angle, 16 * a, &x, &y);
         const MapPosition p = fx_map_pos(x, y, effect->position.z);
         thing_new_effect_element(&p, kind, effect->owner);
     }
@@ -613,7 +607,7 @@ void fx_generator_burst(Thing* g, const EffectGeneratorKindInfo& info) {
         const s32 angle = static_cast<s32>(game_random(2048));
         const s32 dist = static_cast<s32>(game_random(static_cast<u32>(radius + 1)));
         s32 x, y;
-        effect_point_at(g->position, angle, dist, &x, &y);
+        point_at_angle(g->position, angle, dist, &x, &y);
         MapPosition p = fx_map_pos(x, y, 0);
         s32 z;
         if (info.absolute_height)

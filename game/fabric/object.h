@@ -92,6 +92,8 @@ extern const u8 trap_box_model_of_kind[TRAP_BOX_KINDS_COUNT];    // trap kinds 1
 extern const u8 door_box_model_of_kind[DOOR_BOX_KINDS_COUNT];    // door kinds 1..4: 106..109
 extern const u8 workshop_box_kind_of_model[OBJECT_MODELS_COUNT]; // 94..99 give 1..6, 106..109 1..4
 extern const u8 workshop_item_class_of_model[OBJECT_MODELS_COUNT]; // 8 trap boxes, 9 door boxes
+// The text number of a creature kind's name (kinds 1..31: texts 260..290); 0 for another kind.
+s32 creature_kind_name_text(s32 kind);
 
 // The routines by object model and by object state; a null entry does nothing. A routine
 // returns 1 to let the update go on, 0 to end it for this turn, a negative value after it
@@ -163,7 +165,7 @@ int object_is_players_chicken(const Thing* object, s32 player);
 int object_is_spellbook(const Thing* object);
 int object_is_trap_box(const Thing* object);
 int object_is_workshop_box(const Thing* object);
-int object_is_special_box(const Thing* object);
+int object_is_special_box(const Thing* object); // 86..93 (also called thing_is_special_box)
 int object_is_lair_totem(const Thing* object);
 // The same test for any thing (false for things of other classes). Whether a thing is a
 // hoard is game/core/mapwho.h's thing_is_gold_hoard (thing_is_hoard).

@@ -227,3 +227,8 @@ const u8 workshop_item_class_of_model[OBJECT_MODELS_COUNT] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 120..129
     0, 0, 0, 0, 0,                // 130..134
 };
+
+s32 creature_kind_name_text(s32 kind) {
+    constexpr s32 first_name_text = 259;
+    return kind >= 1 && kind <= 31 ? first_name_text + kind : 0;
+}

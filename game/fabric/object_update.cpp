@@ -33,8 +33,6 @@ constexpr s32 SAMPLE_BANNER = 83;
 constexpr s32 SAMPLE_SIGHT_EYE = 51;
 constexpr u16 SIGHT_EYE_HEIGHT = 1408;
 constexpr u8 DGF_SIGHT_RECAST = 0x04; // Dungeon::dungeon_flags: the sight power was cast again
-constexpr s32 TEMPLE_CUBE_FIRST = 294;
-constexpr s32 TEMPLE_CUBE_LAST = 302;
 constexpr u16 MAP_EDGE_UNITS = 65279; // the last map unit inside the map on either axis
 
 bool exists(const Thing* t) {
@@ -101,12 +99,6 @@ u8 sight_element_kind(s32 owner) {
 
 void clear_reveal(Dungeon* dungeon) {
     std::memset(dungeon->sight_reveal, 0, sizeof dungeon->sight_reveal);
-}
-
-// The point at `radius` map units along `angle` from the position (0 the north, y grows south).
-void point_at(const MapPosition& from, s32 angle, s32 radius, s32* x, s32* y) {
-    *x = static_cast<s32>(from.x + ((s64{radius} * angle_sine(static_cast<u32>(angle))) >> 16));
-    *y = static_cast<s32>(from.y - ((s64{radius} * angle_cosine(static_cast<u32>(angle))) >> 16));
 }
 
 void element_at(s32 x, s32 y, s32 z, s32 kind, s32 owner) {
@@ -363,7 +355,7 @@ s32 object_update_orbiter(Thing* orbiter) {
     if (std::abs(o.x - c.x) > 512 || std::abs(o.y - c.y) > 512 || std::abs(o.z - c.z) > 512) {
         const s32 i = orbiter->orbiter_index;
         s32 x = 0, y = 0;
-        point_at(c, 682 * i, 32, &x, &y);
+        point_at_angle(c, 682 * i, 32, &x, &y);
         const MapPosition to{static_cast<u16>(x), static_cast<u16>(y),
                              static_cast<u16>(c.z + i * (creature->height / 2))};
         thing_set_position(orbiter, &to);
@@ -442,7 +434,7 @@ s32 object_update_sight_eye(Thing* eye) {
             const s32 angle = (256 * t + 64 * k) & ANGLE_MASK;
             const s32 radius = 8 * std::min(std::max(4 * t + k, 0), longest);
             s32 x = 0, y = 0;
-            point_at(at, angle, radius, &x, &y);
+            point_at_angle(at, angle, radius, &x, &y);
             if (x < 0 || y < 0 || x > MAP_EDGE_UNITS || y > MAP_EDGE_UNITS) continue;
             element_at(x, y, SIGHT_EYE_HEIGHT, kind, owner);
             // A longer arm than the reveal mask holds reveals no further.
@@ -457,7 +449,7 @@ s32 object_update_sight_eye(Thing* eye) {
             const s32 radius = step * (4 * n - 4 * (t - d) - ring);
             for (s32 angle = 0; angle < 2048; angle += 64) {
                 s32 x = 0, y = 0;
-                point_at(at, angle, radius, &x, &y);
+                point_at_angle(at, angle, radius, &x, &y);
                 element_at(x, y, SIGHT_EYE_HEIGHT, kind, owner);
             }
         }
@@ -488,7 +480,7 @@ s32 object_update_lightning_ring(Thing* ring) {
     const s32 kind = static_cast<u32>(ring->owner) < 4 ? kinds[ring->owner] : 0;
     for (s32 i = 0; i < 16; ++i) {
         s32 x = 0, y = 0;
-        point_at(ring->position, 128 * i, 128 * age + 8 * i, &x, &y);
+        point_at_angle(ring->position, 128 * i, 128 * age + 8 * i, &x, &y);
         if (x < 0 || y < 0 || x > 65535 || y > 65535) continue;
         if (map_element_at(x >> 8, y >> 8)->flags & MAPFL_SOLID) continue;
         const MapPosition ground{static_cast<u16>(x), static_cast<u16>(y), 0};
@@ -507,9 +499,8 @@ s32 object_update_lightning_ring(Thing* ring) {
 s32 object_update_dropped(Thing* object) {
     if (!thing_touching_floor(object)) return 1;
     const s32 x = object->position.x >> 8, y = object->position.y >> 8;
-    const s32 cube = get_top_cube_at(x, y);
     Room* room = room_at_subtile(x, y);
-    if (cube >= TEMPLE_CUBE_FIRST && cube <= TEMPLE_CUBE_LAST) {
+    if (subtile_is_altar(x, y)) {
         const s32 owner = room != nullptr
                               ? room->owner
                               : (slab_map_entry(subtile_to_slab[x], subtile_to_slab[y])->owner & 0x07);

@@ -143,8 +143,7 @@ u16 lair_totem_creature(const Thing* totem) {
 
 void power_take_from_player(s32 power, s32 player) {
     if (!owner_has_dungeon(player) || power <= 0 || power >= POWER_TABLE_SIZE) return;
-    Dungeon* d = dungeon_get(static_cast<u32>(player));
-    if (d->power_available[power] > 0) d->power_available[power]--;
+    power_remove_from_player(power, player);
 }
 
 void power_give_to_player(s32 power, s32 player) {
@@ -153,15 +152,8 @@ void power_give_to_player(s32 power, s32 player) {
 }
 
 void workshop_item_add(s32 player, s32 item_class, s32 kind) {
-    if (!owner_has_dungeon(player)) return;
-    Dungeon* d = dungeon_get(static_cast<u32>(player));
-    if (item_class == 8 && kind > 0 && kind < TRAP_KINDS_COUNT) {
-        if (d->trap_made[kind] < 199) d->trap_made[kind]++;
-        d->trap_available[kind] = 1;
-    } else if (item_class == 9 && kind > 0 && kind < DOOR_KINDS_COUNT) {
-        if (d->door_made[kind] < 199) d->door_made[kind]++;
-        d->door_available[kind] = 1;
-    }
+    if (!owner_has_dungeon(player) || kind <= 0) return;
+    workshop_add_item(player, item_class, kind);
 }
 
 void workshop_item_take(s32 player, s32 item_class, s32 kind) {

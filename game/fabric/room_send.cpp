@@ -10,6 +10,8 @@
 #include "game/creatures/creature.h"
 #include "game/creatures/evil.h"
 #include "game/creatures/lair.h"
+#include "game/creatures/temple.h"
+#include "game/creatures/research.h"
 #include "game/creatures/train.h"
 #include "game/fabric/room.h"
 #include "game/fabric/object.h"
@@ -25,13 +27,6 @@ constexpr s32 REFUSED_JOB_TURNS = 50;
 
 const CreatureStats& stats_of(const Thing* creature) {
     return game.creature_stats[creature->model % CREATURE_KINDS_COUNT];
-}
-
-// The creature check of the research module that decides who may go; the least the rooms
-// need until that module gives it.
-bool creature_can_research(const Thing* creature) {
-    if (stats_of(creature).research_value == 0 || !owner_has_dungeon(creature->owner)) return false;
-    return dungeon_get(static_cast<u32>(creature->owner))->research_current >= 0;
 }
 
 bool local_assisted() {
@@ -248,7 +243,7 @@ u16 creature_send_to_room(Thing* creature, Room* room) {
                               : room->kind == RoK_TEMPLE    ? CrSt_STARTING_PRAYER
                               : room->kind == RoK_BARRACKS  ? CrSt_ARRIVING_AT_BARRACKS
                                                             : CrSt_ARRIVING_AT_GUARD_POST;
-            // The temple's cure belongs to the temple module, which is still to come.
+            if (room->kind == RoK_TEMPLE) temple_cure_creature(creature);
             return static_cast<u16>(arrive_as(creature, room, state));
         }
         case RoK_GARDEN:

@@ -56,7 +56,6 @@ constexpr u8 OBJECT_CHICKEN = 10;
 constexpr u8 CREATURE_FLOATING_SPIRIT = 31;
 constexpr u8 CREATURE_AVATAR = 7;
 constexpr u8 CCF_IMMUNE = 0x04;
-constexpr u8 CSPF_REBOUND = 0x08;
 
 // ---- The kind table ---------------------------------------------------------------------
 

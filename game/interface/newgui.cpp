@@ -21,6 +21,7 @@ void close_possession_panels() {}
 void open_side_panel() {}
 void draw_dialog_box(s32 /*x*/, s32 /*y*/, s32 /*width*/, s32 /*height*/) {}
 void gui_open_menu_id(s32 /*menu_number*/) {}
+void gui_close_menu_id(s32 /*menu_number*/) {}
 void gui_reset_all() {}
 void restore_side_panel() {}
 void gui_update_mouse_buttons() {}

@@ -262,6 +262,10 @@ int thing_step_blocked(Thing* thing, const MovePosition* pos) {
     return blocked;
 }
 
+int thing_step_point_blocked(const Thing* thing, const MovePosition* pos) {
+    return step_blocked_at(thing, *pos);
+}
+
 int thing_step_blocked(Thing* thing, const MapPosition* pos) {
     const MovePosition p = move_position(*pos);
     return thing_step_blocked(thing, &p);

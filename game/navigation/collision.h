@@ -74,6 +74,10 @@ s32 thing_first_blocking_subtile(const Thing* thing, const MapPosition* pos, u8 
 // for the test and restored.
 int thing_step_blocked(Thing* thing, const MapPosition* pos);
 int thing_step_blocked(Thing* thing, const MovePosition* pos);
+// The walk test at one point only, the walker standing where it stands: the point is in a
+// wall and not a floor rise of at most one cube (the test thing_step_blocked makes at each
+// edge it crosses).
+int thing_step_point_blocked(const Thing* thing, const MovePosition* pos);
 // Which edge of the subtile of `from` the straight line toward `to` meets first; through
 // the corner exactly neither is first.
 int crosses_x_edge_first(const MovePosition* from, const MovePosition* to);

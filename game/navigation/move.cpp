@@ -17,6 +17,7 @@
 #include "game/interface/sound.h"
 #include "game/navigation/follow.h"
 #include "game/navigation/routes.h"
+#include "game/navigation/tunnel.h"
 #include "library/general/maths.h"
 
 namespace {
@@ -106,11 +107,6 @@ s32 route_step(Thing* creature, const MapPosition* destination, MapPosition* poi
     const s32 answer = creature_route_step(creature, destination, point, speed, route_flags);
     if (answer == ROUTE_UNDER_WAY || answer == ROUTE_ARRIVED) return answer;
     return ROUTE_NONE;
-}
-
-// The same step toward a tunneller's target, until the tunnelling planner lands.
-s32 tunnel_step(Thing* creature, const MapPosition* destination, s32 speed) {
-    return creature_step_towards(creature, destination, speed, 0, 0);
 }
 
 // ---- Move orders --------------------------------------------------------------------------
@@ -540,14 +536,9 @@ s16 tunnelling_to_position_process(Thing* creature) {
         return 1;
     }
     const MapPosition target = cctrl->move_target;
-    const s32 step = tunnel_step(creature, &target, walk_speed_of(creature));
-    if (step == 1) {
+    if (creature_tunnel_step(creature, &target, walk_speed_of(creature)) == 1) {
         internal_set_creature_state(creature, CrSt_HERO_ARRIVING);
         return 1;
-    }
-    if (step < 0) {
-        creature_set_start_state(creature);
-        return 0;
     }
     if ((creature->index + game.GameTurn) % 128 == 0 && creature_can_navigate_to(creature, &target, 0))
         return 1;

@@ -2,12 +2,10 @@
 // keeper's heart; a locked wooden door of the keeper bars the corridor and a boulder trap
 // waits behind it. The game program plays the level headless and saves the game as the run
 // ends; the saved record shows what happened. The heroes break the door; once it is gone the
-// trap sees them and its boulder rolls up the corridor and kills.
+// trap sees them and its boulder rolls up the corridor and kills; the rest break the heart.
 //
-// Heroes do not yet set out for their objective on their own (their seeking state is still to
-// come), so the program's raid keeps its door, trap and kill checks skipped until then; the same
-// level played through the game's own turn, with the heroes sent down the corridor by the test,
-// shows the raid today.
+// The same level played through the game's own turn, with the heroes sent down the corridor by
+// the test, shows the boulder's roll and the bodies as they happen.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -181,31 +179,25 @@ TEST_F(FabricRaid, TheRaidRunsCleanlyAndSavesItsEnd) {
          {"Illegal trap", "Trap activation", "SERIOUS", "NOT POSSIBLE", "illegal state", "Cannot create"})
         EXPECT_EQ(v(reports_.find(fault)), v(std::string::npos)) << fault << " in:\n" << reports_;
     EXPECT_EQ(v(game.GameTurn), 3000u);
-    const Thing* boulder = find_trap_at(stl_x(FABRIC_COLUMN), stl_y(FABRIC_TRAP_ROW));
-    ASSERT_NE(boulder, nullptr);
-    EXPECT_EQ(v(boulder->model), TRAP_BOULDER);
-    EXPECT_EQ(v(boulder->owner), 0);
-    EXPECT_NE(v(boulder->trap_shots), 0) << "armed at the level start";
-    EXPECT_EQ(
-        v(count_things(TCls_Creature, [](const Thing* t) { return t->owner == game.hero_player_number; })),
-        FABRIC_HEROES)
-        << "the raiders came";
+    // The drawn level's door and boulder at its start are checked through the game's own turn
+    // below; by the end of the program's run the raid has taken them (next test).
 }
 
-// The raid itself, once heroes seek their objective on their own: the door broken, the boulder
-// fired, heroes killed, their bodies and gold left on the floor.
-TEST_F(FabricRaid, TheHeroesBreakTheDoorAndTheBoulderKillsLeavingBodiesAndGold) {
-    GTEST_SKIP() << "heroes do not leave their gate until their seeking of the objective lands";
+// The raid itself: the heroes break the door, the boulder and the keeper's trolls kill some of
+// them, and the rest break the keeper's heart; the dungeon falls and the falling ground takes
+// the trap with it. The gold the dead carried lies on the floor (their bodies have rotted by
+// the end; the game's own turn below sees them).
+TEST_F(FabricRaid, TheHeroesBreakTheDoorAndTheHeartAndDieLeavingGold) {
     EXPECT_EQ(v(count_things(TCls_Door, [](const Thing*) { return true; })), 0);
     EXPECT_LT(v(slab_map_entry(FABRIC_ORIGIN_X + FABRIC_COLUMN, FABRIC_ORIGIN_Y + FABRIC_DOOR_ROW)->kind),
               SLAB_KINDS_STATIC);
-    const Thing* boulder = find_trap_at(stl_x(FABRIC_COLUMN), stl_y(FABRIC_TRAP_ROW));
-    ASSERT_NE(boulder, nullptr);
-    EXPECT_EQ(v(boulder->trap_fired), 1);
-    EXPECT_LT(
-        v(count_things(TCls_Creature, [](const Thing* t) { return t->owner == game.hero_player_number; })),
-        FABRIC_HEROES);
-    EXPECT_GT(v(count_things(TCls_DeadCreature, [](const Thing*) { return true; })), 0);
+    EXPECT_EQ(v(game.dungeons[0].heart_thing), 0) << "the heart was broken";
+    EXPECT_EQ(find_trap_at(stl_x(FABRIC_COLUMN), stl_y(FABRIC_TRAP_ROW)), nullptr)
+        << "the falling dungeon took the trap";
+    const s32 heroes =
+        count_things(TCls_Creature, [](const Thing* t) { return t->owner == game.hero_player_number; });
+    EXPECT_GT(v(heroes), 0);
+    EXPECT_LT(v(heroes), FABRIC_HEROES) << "raiders were killed";
     EXPECT_GT(v(count_things(TCls_Object, [](const Thing* t) { return object_is_loose_gold(t) != 0; })), 0);
 }
 

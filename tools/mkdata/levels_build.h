@@ -30,6 +30,11 @@
 //   l L       lair floor of player 0 / 1
 //   h H       hatchery (GARDEN) floor of player 0 / 1
 //   e E       portal (entrance floor) of player 0 / 1
+//   y Y       library floor of player 0 / 1      w W   workshop floor of player 0 / 1
+//   r R       training room floor of player 0 / 1 j J  prison floor of player 0 / 1
+//   u U       torture chamber floor of player 0 / 1 m M temple floor of player 0 / 1
+//   s S       scavenger room floor of player 0 / 1 v V graveyard floor of player 0 / 1
+//   k K       barracks floor of player 0 / 1
 //   G         hero gate: a path slab with a hero gate object, numbered in reading order,
 //             with an action point of the same number where heroes arrive
 //   !         an action point on a path slab (numbered after the gates)
@@ -94,7 +99,15 @@ enum CubeKind : uint16_t {
     CB_EARTH_TOP = 141,
     CB_CLAIMED = 160, // owner colours 160, 410, 413, 416, 419, 77
     CB_HEART = 382,   // owner colours 382, 422, 423, 424, 426, 425
+    CB_ALTAR = 294,   // 294..302: the temple's altar pool, one kind per subtile of the slab
 };
+
+// The slab kinds of the temple and the torture chamber floors, the look of a room slab with
+// the same room on all eight sides (the slab set's look 27), and the torture device object.
+constexpr int SLAB_TEMPLE = 32;
+constexpr int SLAB_TORTURE = 22;
+constexpr int LOOK_INNER = 27;
+constexpr int TORTURE_DEVICE_MODEL = 125;
 
 inline void put16(Bytes& b, size_t at, uint32_t v) {
     b[at] = static_cast<uint8_t>(v);
@@ -126,6 +139,7 @@ inline Bytes cube_file() {
     cube(CB_WATER, TX_WATER, TX_WATER);
     cube(CB_PATH, TX_PATH, TX_PATH);
     for (int k = 1; k <= 16; ++k) cube(CB_ROOM + k, TX_ROOM + k, TX_ROOM + k);
+    for (int k = 0; k < 9; ++k) cube(CB_ALTAR + k, TX_ROOM + 10, TX_WATER);
     cube(CB_EARTH_TOP, TX_EARTH_SIDE, TX_EARTH_TOP);
     const int claimed[6] = {160, 410, 413, 416, 419, 77};
     const int heart[6] = {382, 422, 423, 424, 426, 425};
@@ -221,6 +235,13 @@ inline Look slab_look(int kind) {
     return stack({CB_PATH}); // doors and the other animating kinds stand on path
 }
 
+// The look of one subtile of a room slab surrounded by its room: the temple's altar pool
+// (a cube of the pool a subtile), the plain look for any other kind.
+inline Look inner_look(int kind, int subtile) {
+    if (kind == SLAB_TEMPLE) return stack({static_cast<uint16_t>(CB_ALTAR + subtile)});
+    return slab_look(kind);
+}
+
 // A door slab (kinds 42..49) is path with the door's leaf standing across the passage, as
 // solid as a wall, until the door is fully open (frame 3). Even kinds have their walls north
 // and south, so the leaf runs north-south through the slab's middle; odd kinds east-west.
@@ -279,7 +300,10 @@ inline SlabSetFiles slab_set_files() {
         const int kind = e < 42 * LOOKS ? e / LOOKS : (e - ANIMATION_BASE) / 8;
         const int frame = e < 42 * LOOKS ? 0 : (e - ANIMATION_BASE) % 8;
         for (int s = 0; s < 9; ++s) {
-            const Look l = door_leaf_subtile(kind, frame, s) ? door_leaf_look() : slab_look(kind);
+            const bool inner = e < 42 * LOOKS && e % LOOKS == LOOK_INNER;
+            const Look l = door_leaf_subtile(kind, frame, s) ? door_leaf_look()
+                           : inner                          ? inner_look(kind, s)
+                                                            : slab_look(kind);
             bool bare = true;
             for (uint16_t c : l.cubes)
                 if (c != 0) bare = false;
@@ -292,8 +316,20 @@ inline SlabSetFiles slab_set_files() {
     put32(f.clm, 0, 2048);
     for (size_t i = 1; i < records.size(); ++i) column_record(f.clm, 4 + i * COLUMN_BYTES, records[i], 0);
     f.tng.assign(2 + SET_ENTRIES * 2 + 512 * 13, 0);
-    put16(f.tng, 0, 0);
     for (int e = 0; e < SET_ENTRIES; ++e) put16(f.tng, 2 + 2 * static_cast<size_t>(e), 0xFFFF);
+    // The one thing of the set: a torture device at the middle of an inner torture slab.
+    const int device_entry = SLAB_TORTURE * LOOKS + LOOK_INNER;
+    put16(f.tng, 0, 1);
+    put16(f.tng, 2 + 2 * static_cast<size_t>(device_entry), 0);
+    const size_t r = 2 + SET_ENTRIES * 2;
+    f.tng[r] = 0;                                 // a thing
+    put16(f.tng, r + 1, device_entry);            // its entry
+    f.tng[r + 3] = 4;                             // the middle subtile
+    put16(f.tng, r + 4, 128);                     // its middle
+    put16(f.tng, r + 6, 128);
+    put16(f.tng, r + 8, 256);                     // on the floor
+    f.tng[r + 10] = 1;                            // an object
+    f.tng[r + 11] = TORTURE_DEVICE_MODEL;
     return f;
 }
 
@@ -362,6 +398,21 @@ struct Level {
     std::vector<ActionPoint> points;
     std::string error;
 };
+
+// A room slab whose eight neighbours are slabs of the same kind and owner (the slab set's look
+// 27 in the game's own placement).
+inline bool slab_is_inner(const Level& lv, int sx, int sy) {
+    const size_t i = static_cast<size_t>(sy * SLABS + sx);
+    if (room_kind_of_floor(lv.kind[i]) == 0) return false;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int x = sx + dx, y = sy + dy;
+            if (x < 0 || y < 0 || x >= SLABS || y >= SLABS) return false;
+            const size_t j = static_cast<size_t>(y * SLABS + x);
+            if (lv.kind[j] != lv.kind[i] || lv.owner[j] != lv.owner[i]) return false;
+        }
+    return true;
+}
 
 inline Level parse_level(const std::string& text) {
     Level lv;
@@ -469,6 +520,24 @@ inline Level parse_level(const std::string& text) {
                 case 'e': k = 14, o = 0; break;
                 case 'H': k = 36, o = 1; break;
                 case 'E': k = 14, o = 1; break;
+                case 'y': k = 18, o = 0; break;
+                case 'Y': k = 18, o = 1; break;
+                case 'j': k = 20, o = 0; break;
+                case 'J': k = 20, o = 1; break;
+                case 'u': k = 22, o = 0; break;
+                case 'U': k = 22, o = 1; break;
+                case 'r': k = 24, o = 0; break;
+                case 'R': k = 24, o = 1; break;
+                case 'w': k = 28, o = 0; break;
+                case 'W': k = 28, o = 1; break;
+                case 's': k = 30, o = 0; break;
+                case 'S': k = 30, o = 1; break;
+                case 'm': k = 32, o = 0; break;
+                case 'M': k = 32, o = 1; break;
+                case 'v': k = 34, o = 0; break;
+                case 'V': k = 34, o = 1; break;
+                case 'k': k = 40, o = 0; break;
+                case 'K': k = 40, o = 1; break;
                 default:
                     if (ch >= 'a' && ch <= 'd')
                         k = 11, o = ch - 'a';
@@ -554,10 +623,17 @@ inline Level parse_level(const std::string& text) {
         if (f.thing_class == 9 && f.locked)
             lv.things.push_back(Thing{centre(sx), centre(sy), 4 * 256, 1, 44, static_cast<uint8_t>(f.owner), 0});
     }
+    // A torture device at the middle of every torture slab surrounded by its room.
+    for (int sy = 0; sy < SLABS; ++sy)
+        for (int sx = 0; sx < SLABS; ++sx)
+            if (lv.kind[static_cast<size_t>(sy * SLABS + sx)] == SLAB_TORTURE && slab_is_inner(lv, sx, sy))
+                lv.things.push_back(Thing{centre(sx), centre(sy), 256, 1, TORTURE_DEVICE_MODEL,
+                                          lv.owner[static_cast<size_t>(sy * SLABS + sx)], 0});
     return lv;
 }
 
 // The level files by extension (as the loader names them: "dat", "own", ...).
+
 inline std::map<std::string, Bytes> level_files(const Level& lv) {
     std::map<std::string, Bytes> files;
     // Columns: the plain look of each slab, owner-coloured, shared by identical stacks.
@@ -576,7 +652,10 @@ inline std::map<std::string, Bytes> level_files(const Level& lv) {
             if (x == SUBTILES - 1 || y == SUBTILES - 1) continue; // outside the slab map: no column
             const int sx = x / 3, sy = y / 3;
             const int kind = kind_at(sx, sy), owner = lv.owner[static_cast<size_t>(sy * SLABS + sx)];
-            Look l = door_leaf_subtile(kind, 0, (y % 3) * 3 + x % 3) ? door_leaf_look() : slab_look(kind);
+            const int subtile = (y % 3) * 3 + x % 3;
+            Look l = door_leaf_subtile(kind, 0, subtile) ? door_leaf_look()
+                     : slab_is_inner(lv, sx, sy)         ? inner_look(kind, subtile)
+                                                         : slab_look(kind);
             for (uint16_t& c : l.cubes) c = owner_cube(c, owner);
             auto it = index.find(l);
             int n;

@@ -4,19 +4,8 @@
 // own. Every turn their packets are exchanged and their checksums compared; they end with
 // the same game record. A machine whose world is made to drift is found out and sent the
 // host's record, and plays on in step; a machine that dies is handed to the computer on
-// every other machine in the same turn.
-//
-// The game has one game record and one session list, so each machine keeps its own copies
-// and they are swapped in and out of the globals as the machines take turns:
-// - the small part (the packets, which are the network library's exchange buffer, the
-//   session's player list, which is the library's player list, and my_player_number) is
-//   swapped after every call of the service provider, because the library of a machine
-//   writes into them while another machine's world is in;
-// - the whole record is swapped when a machine's game code runs again: at the start of its
-//   body, after it waited, and after every waiting network call of the game (the game's
-//   call-return hook).
-// The live pointer tables point into the one record at its fixed place, so they hold for
-// every machine; init_pointer_tables runs as part of each machine's own level start.
+// every other machine in the same turn. The machines and the swapping of their worlds are
+// the lockstep harness's (lockstep_machines.h).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -48,6 +37,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/game/core/installed_tree.h"
+#include "tests/game/core/lockstep_machines.h"
 #include "tests/game/core/update_world.h"
 #include "tools/mkdata/levels_build.h"
 #include "tests/packed_value.h"
@@ -55,146 +45,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-constexpr NetAppId kApp{{0x56, 0x4B, 0x01, 0x02}};
-
-// ---- The machines and the swapping of their worlds ---------------------------------------
-
-struct Machine {
-    ZkNetwork net;
-    Bytes record;
-    u8 packets[PACKETS_BYTES] = {};
-    NetPlayerInfo list[NET_SESSION_SLOTS] = {};
-    u8 my_player = 0;
-    u32 slot = 99;
-    // Observations.
-    u32 turns = 0;
-    u32 out_of_sync_turns = 0;
-    u32 left_turn[PLAYERS_COUNT] = {};
-    u8 player_number = 0;
-    Bytes start_record; // right after the level start
-    Bytes final_record;
-    bool died = false;
-};
-
-std::vector<Machine*> machines;
-int small_owner = -1;
-int full_owner = -1;
-thread_local int current_machine = -1;
-
-void save_small(int o) {
-    Machine& m = *machines[o];
-    std::memcpy(m.packets, game.packets, sizeof m.packets);
-    std::memcpy(m.list, net_session_players(), sizeof m.list);
-    m.my_player = my_player_number;
-}
-
-void load_small(int o) {
-    Machine& m = *machines[o];
-    std::memcpy(game.packets, m.packets, sizeof m.packets);
-    std::memcpy(net_session_players(), m.list, sizeof m.list);
-    my_player_number = m.my_player;
-}
-
-void swap_small(int o) {
-    if (o < 0 || small_owner == o) return;
-    if (small_owner >= 0) save_small(small_owner);
-    load_small(o);
-    small_owner = o;
-}
-
-void swap_full(int o) {
-    if (o < 0) return;
-    swap_small(o);
-    if (full_owner == o) return;
-    u8 keep[PACKETS_BYTES];
-    std::memcpy(keep, game.packets, sizeof keep);
-    if (full_owner >= 0) std::memcpy(machines[full_owner]->record.data(), &game, sizeof game);
-    std::memcpy(&game, machines[o]->record.data(), sizeof game);
-    std::memcpy(game.packets, keep, sizeof keep);
-    full_owner = o;
-}
-
-// Puts every machine's world back into its own copies.
-void swap_all_out() {
-    if (small_owner >= 0) save_small(small_owner);
-    if (full_owner >= 0) {
-        u8 keep[PACKETS_BYTES];
-        std::memcpy(keep, game.packets, sizeof keep);
-        std::memcpy(machines[full_owner]->record.data(), &game, sizeof game);
-        std::memcpy(machines[full_owner]->record.data() + offsetof(Game, packets),
-                    machines[full_owner]->packets, sizeof keep);
-    }
-    small_owner = full_owner = -1;
-}
-
-void game_call_returned() {
-    swap_full(current_machine);
-}
-
-// The loopback provider of a machine, which swaps the machine's small part back in after
-// every call that may have waited for the other machines.
-class SwappingSP : public LoopbackSP {
-  public:
-    SwappingSP(LoopbackHub* hub, u32 machine)
-        : LoopbackSP(hub, machine), machine_(static_cast<int>(machine)) {}
-    int Join(NetSessionEntry* session, const char* player_name, void* data) override {
-        return after(LoopbackSP::Join(session, player_name, data));
-    }
-    int Start(const char* session_name, const char* player_name, u32 most, void* data) override {
-        return after(LoopbackSP::Start(session_name, player_name, most, data));
-    }
-    int ReadMessage(u32* sender, u8* buffer, u32* size) override {
-        return after(LoopbackSP::ReadMessage(sender, buffer, size));
-    }
-    int PeekMessage(u32* sender, u8* buffer, u32* size) override {
-        return after(LoopbackSP::PeekMessage(sender, buffer, size));
-    }
-    int SendMessage(u32 receiver, const u8* message, u32 guaranteed) override {
-        return after(LoopbackSP::SendMessage(receiver, message, guaranteed));
-    }
-
-  private:
-    int after(int rc) {
-        swap_small(machine_);
-        return rc;
-    }
-    int machine_;
-};
-
-struct Binding {
-    LoopbackHub* hub;
-    u32 machine;
-};
-
-ServiceProvider* swapping_factory(u32, void*, void* user) {
-    const Binding* b = static_cast<const Binding*>(user);
-    void* memory = net_provider_memory(sizeof(SwappingSP));
-    if (!memory) return nullptr;
-    return new (memory) SwappingSP(b->hub, b->machine);
-}
-
-NetSessionEntry found_session;
-bool session_found = false;
-void on_session(NetSessionEntry* e, u32) {
-    found_session = *e;
-    session_found = true;
-}
-
-// ---- The level data ------------------------------------------------------------------------
-
-// The record without what is each machine's own.
-Bytes netsync_masked(Bytes b) {
-    game_record_clear_local(b.data());
-    return b;
-}
-
-long netsync_first_difference(const Bytes& a, const Bytes& b) {
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i] != b[i]) return static_cast<long>(i);
-    return a.size() == b.size() ? -1 : static_cast<long>(a.size());
-}
+using namespace lockstep;
 
 // What happens to whom in a run.
 struct Plan {
@@ -213,100 +64,9 @@ struct Plan {
     bool record_0 = false; // machine 0 records the game in a packet file
 };
 
-class Lockstep : public ::testing::Test {
+class Lockstep : public lockstep::Harness {
   protected:
-    void SetUp() override {
-        std::memset(&game, 0, sizeof game);
-        root_ = fs::temp_directory_path() / ("vorlak-netsync-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        ASSERT_EQ(installed_tree::write(root_, "level50", true), "");
-        old_cwd_ = installed_tree::enter(root_);
-        game.packet_checksum_active = 1;
-        game.replay_quit_turn = 0xFFFFFFFFu;
-        platform::clock_use_virtual(true);
-        platform::clock_set_micros(0);
-        net_set_call_return_hook(game_call_returned);
-        report_error_reset();
-    }
-    void TearDown() override {
-        for (auto& m : own_) {
-            ZtNetworkScope scope(&m->net);
-            ZtNetwork_Stop();
-        }
-        net_set_call_return_hook(nullptr);
-        machines.clear();
-        small_owner = full_owner = -1;
-        std::memset(net_session_players(), 0, sizeof(NetPlayerInfo) * NET_SESSION_SLOTS);
-        platform::clock_use_virtual(false);
-        packet_file_close();
-        installed_tree::leave(old_cwd_, root_);
-        std::memset(&game, 0, sizeof game);
-        my_player_number = 0;
-    }
-
-    void Make(u32 count) {
-        const Bytes start(reinterpret_cast<const u8*>(&game),
-                          reinterpret_cast<const u8*>(&game) + sizeof game);
-        for (u32 i = 0; i < count; ++i) {
-            own_.push_back(std::make_unique<Machine>());
-            own_.back()->record = start;
-            machines.push_back(own_.back().get());
-            const u32 number = hub_.AddMachine();
-            hub_.Install(&own_.back()->net, number);
-            bindings_.push_back(Binding{&hub_, number});
-        }
-        for (u32 i = 0; i < count; ++i) {
-            own_[i]->net.factory = swapping_factory;
-            own_[i]->net.factory_user = &bindings_[i];
-        }
-    }
-
-    void Idle(u32 i) {
-        hub_.Idle();
-        swap_full(static_cast<int>(i));
-    }
-
-    u32 Present() const {
-        u32 n = 0;
-        for (u32 s = 0; s < NET_SESSION_SLOTS; ++s) n += net_session_players()[s].active ? 1 : 0;
-        return n;
-    }
-
-    bool Enter(u32 i, u32 count) {
-        Machine& x = *machines[i];
-        if (ZtNetwork_Init(2, kApp, NET_SESSION_SLOTS, game.packets, PACKET_BLOCK_SIZE, net_session_players(),
-                           nullptr) != 0)
-            return false;
-        swap_full(static_cast<int>(i));
-        if (i == 0) {
-            if (ZtNetwork_Create("four corners", "Keeper0", &x.slot, nullptr) != 0) return false;
-        } else {
-            while (joined_ < i) Idle(i);
-            session_found = false;
-            ZtNetwork_EnumerateSessions(on_session, 0);
-            swap_full(static_cast<int>(i));
-            if (!session_found) return false;
-            const std::string name = "Keeper" + std::to_string(i);
-            if (ZtNetwork_Join(&found_session, name.c_str(), &x.slot, nullptr) != 0) return false;
-        }
-        swap_full(static_cast<int>(i));
-        ++joined_;
-        const u32 start = platform::clock_millis();
-        while (Present() < count) {
-            if (platform::clock_millis() - start > 20000) return false;
-            ZtNetwork_GetPlayerInfo();
-            Idle(i);
-        }
-        return true;
-    }
-
-    void Linger(u32 i, u32 count) {
-        ++finished_;
-        while (finished_ < count) {
-            if (ZtNetwork_Context()->net_provider) ZtNetwork_Context()->net_provider->Receive(kRecvAll);
-            Idle(i);
-        }
-    }
+    Lockstep() : Harness("netsync", "level50") {}
 
     void Observe(Machine& x, u32 t) {
         ++x.turns;
@@ -317,20 +77,9 @@ class Lockstep : public ::testing::Test {
     }
 
     void Body(u32 i, const Plan& plan) {
-        current_machine = static_cast<int>(i);
-        swap_full(static_cast<int>(i));
-        Machine& x = *machines[i];
+        Machine& x = Own(i);
         ZtNetworkScope scope(&x.net);
-        ASSERT_TRUE(Enter(i, plan.machines));
-        if (i == 0 && plan.faults) {
-            LoopbackFaults f;
-            f.loss = 40;
-            f.duplicate = 30;
-            f.delay_max_ms = 30;
-            f.reorder = 30;
-            f.guaranteed_loss = 50;
-            hub_.SetFaults(f);
-        }
+        ASSERT_TRUE(Join(i, plan.machines, plan.faults));
         if (static_cast<int>(i) == plan.quit_machine) {
             ZtNetwork_Stop();
             swap_full(static_cast<int>(i));
@@ -347,18 +96,7 @@ class Lockstep : public ::testing::Test {
             game.packet_save_requested = 1;
             std::strcpy(game.packet_file_name, "NET50.PKT");
         }
-        // The lobby has made the session; the front end starts the level.
-        my_player_number = static_cast<u8>(x.slot);
-        game.level_number = 50;
-        game.game_mode = 5;
-        game.load_game_slot = -1;
-        game.game_flags = static_cast<u8>(game.game_flags | GNF_NETWORK);
-        player_get(my_player_number)->player_kind = 1;
-        netsync_level_start();
-        x.start_record.assign(reinterpret_cast<const u8*>(&game),
-                              reinterpret_cast<const u8*>(&game) + sizeof game);
-        x.player_number = my_player_number;
-        std::memset(game.local_settings, 0x30 + static_cast<int>(i), sizeof game.local_settings);
+        StartLevel(i, 50);
         for (u32 t = 1; t <= plan.turns; ++t) {
             if ((static_cast<int>(i) == plan.die_machine && t == plan.die_turn) ||
                 (static_cast<int>(i) == plan.die_machine_2 && t == plan.die_turn_2)) {
@@ -393,38 +131,8 @@ class Lockstep : public ::testing::Test {
     }
 
     void Run(const Plan& plan) {
-        hub_.Reseed(plan.seed);
-        hub_.SetTracing(true);
-        Make(plan.machines);
-        std::vector<std::function<void()>> bodies;
-        for (u32 i = 0; i < plan.machines; ++i) bodies.push_back([this, i, &plan] { Body(i, plan); });
-        hub_.Run(bodies);
-        swap_all_out();
+        RunBodies(plan.machines, plan.seed, [this, &plan](u32 i) { Body(i, plan); });
     }
-
-    // Number of pieces of the record that machine `from` began to send (bulk requests to send).
-    u32 PiecesSent(u32 from) const {
-        u32 n = 0;
-        for (const auto& r : hub_.trace())
-            if (r.from_machine == from && r.type == kMsgUnidirectional && r.command == kBulkRts) ++n;
-        return n;
-    }
-
-    void ExpectSameRecords(const std::vector<u32>& which) {
-        ASSERT_FALSE(which.empty());
-        const Bytes reference = netsync_masked(machines[which[0]]->final_record);
-        ASSERT_EQ(reference.size(), sizeof(Game));
-        for (u32 i : which) {
-            EXPECT_EQ(netsync_first_difference(netsync_masked(machines[i]->final_record), reference), -1) << "machine " << i;
-        }
-    }
-
-    LoopbackHub hub_{3};
-    std::vector<std::unique_ptr<Machine>> own_;
-    std::deque<Binding> bindings_;
-    u32 joined_ = 0;
-    u32 finished_ = 0;
-    fs::path root_, old_cwd_;
 };
 
 struct SessionCase {
@@ -716,7 +424,7 @@ TEST_F(Lockstep, EveryMachineStartsTheLevelAlike) {
     for (u32 i = 0; i < plan.machines; ++i) {
         SCOPED_TRACE("machine " + std::to_string(i));
         const Game* g = reinterpret_cast<const Game*>(machines[i]->start_record.data());
-        EXPECT_EQ(netsync_first_difference(netsync_masked(machines[i]->start_record), netsync_masked(machines[0]->start_record)), -1);
+        EXPECT_EQ(first_difference(masked_record(machines[i]->start_record), masked_record(machines[0]->start_record)), -1);
         EXPECT_EQ(v(g->human_player_count), 2);
         for (u32 p : {2u, 3u}) {
             EXPECT_EQ(v(g->players[p].player_flags) & (PLF_IN_USE | PLF_LEFT_GAME),

@@ -91,7 +91,10 @@ DungeonServices recorders() {
         log("remove_item %d %d %d", p, c, k);
         return remove_item_result;
     };
-    s.workshop_remove_crate = [](s32 p, s32 m) { log("remove_crate %d %d", p, m); };
+    s.workshop_remove_crate = [](s32 p, s32 m) {
+        log("remove_crate %d %d", p, m);
+        return 1;
+    };
     s.thing_new_trap = [](const MapPosition* pos, s32 kind, s32 owner) {
         log("new_trap %d %d %d %d", pos->x, pos->y, kind, owner);
         return new_thing(TCls_Trap, static_cast<u8>(kind), static_cast<s8>(owner));

@@ -511,12 +511,17 @@ TEST_F(CombatLevelOne, ARangedFighterBacksOffWhenCloseClosesInWhenFarAndStandsBe
         ctrl(bug)->immobile_flags |= CIF_FROZEN;
         bug->health = 30000; // it outlasts the missiles of the run
         Thing* archer = make(kArcher, kHero, subtile(c.x, kRingY), 1);
-        const MapPosition start = archer->position;
+        // A hero starts out seeking its objective and may take a step before the fight
+        // begins: it stands from the turn it enters the fight.
+        MapPosition start = archer->position;
         bool entered = false, moved = false;
         for (s32 turn = 0; turn < 300; ++turn) {
             game_turn_update();
-            entered = entered || ctrl(archer)->combat_role == CombR_RANGED;
-            moved = moved || archer->position.x != start.x;
+            if (!entered && ctrl(archer)->combat_role == CombR_RANGED) {
+                entered = true;
+                start = archer->position;
+            }
+            moved = moved || (entered && archer->position.x != start.x);
         }
         EXPECT_TRUE(entered) << c.what;
         const s32 d = get_combat_distance(archer, bug);

@@ -384,8 +384,21 @@ TEST_F(LevelOneRun, TwoThousandTurnsKeepEveryCreatureLegalAndListed) {
     }
     EXPECT_EQ(neutrals, 3);
     EXPECT_GE(v(game.dungeons[4].creature_count), 1);
-    const Thing* hero = thing_get(game.dungeons[4].creature_list);
-    EXPECT_EQ(v(hero->active_state), CrSt_HERO_SEEKING_OBJECTIVE);
+    // The hero by the gate seeks its objective (or walks to it); the script's tunneller party
+    // (sent at turn 600) digs behind its tunneller, the others following it.
+    int seeking = 0;
+    for (u16 n = game.dungeons[4].creature_list; n != 0;
+         n = creature_control_get(thing_get(n)->control_number)->next_creature) {
+        const Thing* hero = thing_get(n);
+        const u8 state =
+            v(hero->active_state) == CrSt_WALKING_TO_POSITION ? v(hero->continue_state) : v(hero->active_state);
+        if (state == CrSt_HERO_SEEKING_OBJECTIVE)
+            ++seeking;
+        else
+            EXPECT_TRUE(state == CrSt_TUNNELLING_TO_POSITION || state == CrSt_FOLLOWING_LEADER)
+                << "hero " << n << " in state " << int(state);
+    }
+    EXPECT_EQ(seeking, 1);
     // The workers are at their work (or on the walk to it), or looking for it.
     for (u16 n = game.dungeons[0].worker_list; n != 0;
          n = creature_control_get(thing_get(n)->control_number)->next_creature) {

@@ -1,20 +1,26 @@
 // The hand and possession on the built-in level 1: the four pick-up tests over the cases
 // that tell them apart (held, off the map, unconscious, dying, carrying, the altar states,
 // prisoners in one's own and another's prison, the armageddon, chickens), the slap test,
-// the eight things of the hand, taking into the hand, the slap, and the begin and end of
-// possession and of the passenger view.
+// the eight things of the hand, taking into the hand, the gold a grab takes from hoards of a
+// few sizes, the hand's search, dropping (gold paid or falling as coins, a chicken eaten,
+// a creature landing and taking up the job of the room under it), the slap and its timing,
+// and the begin and end of possession and of the passenger view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "game/core/create.h"
+#include "game/core/map.h"
 #include "game/core/mapwho.h"
 #include "game/core/player.h"
 #include "game/core/structs.h"
 #include "game/core/tools.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/anger.h"
 #include "game/creatures/hand.h"
+#include "game/creatures/instance.h"
 #include "game/fabric/light.h"
 #include "game/fabric/object.h"
 #include "game/fabric/room.h"
@@ -48,6 +54,26 @@ class HandLevelOne : public level_start::LevelOneTest {
     }
     s32 heart_slab_x() const { return (heart_.x >> 8) / 3; }
     s32 heart_slab_y() const { return (heart_.y >> 8) / 3; }
+    // The centre subtile of the slab `slabs` slabs east of the heart's.
+    s32 east_x(s32 slabs) const { return 3 * (heart_slab_x() + slabs) + 1; }
+    s32 centre_y() const { return 3 * heart_slab_y() + 1; }
+    // An object of the model for the owner at the centre of the slab `slabs` east.
+    Thing* object(s32 model, s32 owner, s32 slabs) {
+        MapPosition at{static_cast<u16>(east_x(slabs) * 256 + 128), static_cast<u16>(centre_y() * 256 + 128), 0};
+        at.z = static_cast<u16>(get_floor_height_at(&at));
+        Thing* t = thing_new_object(&at, model, owner, -1);
+        EXPECT_NE(t, nullptr);
+        return t ? t : thing_get(0);
+    }
+    // Counts the objects of the model on the map.
+    static int objects_of_model(s32 model) {
+        int n = 0;
+        for (u32 i = 1; i < THINGS_COUNT; ++i) {
+            const Thing* t = thing_get(i);
+            if ((t->in_use_flags & TF_IN_USE) && t->thing_class == TCls_Object && t->model == model) ++n;
+        }
+        return n;
+    }
 
     MapPosition heart_{};
 };
@@ -216,6 +242,219 @@ TEST_F(HandLevelOne, TakingIntoTheHandChecksFirstAndAFullHandChangesNothing) {
     EXPECT_EQ(mapwho_first_thing(wizard->position.x >> 8, wizard->position.y >> 8), v(wizard->index));
 }
 
+// ---- Gold from hoards --------------------------------------------------------------------
+
+TEST_F(HandLevelOne, EachGrabTakesTheHoardsPortion) {
+    // A treasure room of three slabs east of the heart, a hoard on its middle slab each case.
+    Room* room = nullptr;
+    for (s32 slabs = 1; slabs <= 3; ++slabs)
+        room = room_place_slab(0, RoK_TREASURE, static_cast<u16>(east_x(slabs)), static_cast<u16>(centre_y()));
+    ASSERT_NE(room, nullptr);
+    ASSERT_EQ(room->kind, RoK_TREASURE);
+    Dungeon* dungeon = &game.dungeons[0];
+    struct {
+        const char* words;
+        s32 hoard;
+        std::vector<s32> grabs; // what each grab takes, until the hoard is gone
+    } cases[] = {
+        {"a hoard below the least portion goes whole", 60, {60}},
+        {"a small hoard gives the least portion of 100", 250, {100, 100, 50}},
+        {"a quarter and one above 396", 720, {181, 181, 181, 177}},
+        {"the portion of the first grab holds for the hoard", 500, {126, 126, 126, 122}},
+    };
+    for (const auto& c : cases) {
+        MapPosition at{static_cast<u16>(east_x(2) * 256 + 128), static_cast<u16>(centre_y() * 256 + 128), 0};
+        at.z = static_cast<u16>(get_floor_height_at(&at));
+        Thing* hoard = gold_hoard_create(room, &at, c.hoard);
+        ASSERT_NE(hoard, nullptr) << c.words;
+        ASSERT_EQ(s32(hoard->gold_amount), c.hoard) << c.words;
+        const s32 total = dungeon->gold_total;
+        s32 taken_in_all = 0;
+        for (size_t i = 0; i < c.grabs.size(); ++i) {
+            dungeon->hand_count = 0;
+            ASSERT_EQ(put_thing_into_hand(hoard, 0), 1) << c.words << ", grab " << i;
+            const Thing* gold = thing_get(dungeon->hand_things[0]);
+            EXPECT_TRUE(object_is_loose_gold(gold)) << c.words;
+            EXPECT_EQ(s32(gold->gold_amount), c.grabs[i]) << c.words << ", grab " << i;
+            taken_in_all += s32(gold->gold_amount);
+        }
+        // The last grab emptied the hoard, which is gone; the keeper's gold went with it.
+        EXPECT_EQ(gold_hoard_find_at(at.x >> 8, at.y >> 8), nullptr) << c.words;
+        EXPECT_EQ(taken_in_all, c.hoard) << c.words;
+        EXPECT_EQ(v(dungeon->gold_total), total - c.hoard) << c.words;
+        EXPECT_EQ(v(room->stored_amount), 0) << c.words;
+    }
+}
+
+// ---- The hand's search ------------------------------------------------------------------
+
+TEST_F(HandLevelOne, TheHandFindsTheNearestThingItMayTakeOrSlap) {
+    Thing* near = make(0, CrSt_CHOOSING_ACTIVITY, 2);
+    Thing* enemy = make(1, CrSt_CHOOSING_ACTIVITY, 2);
+    // The enemy stands on the pointer; the player's creature a little aside on the same slab.
+    MapPosition pointer = enemy->position;
+    mapwho_remove_thing(near);
+    near->position.x = static_cast<u16>(near->position.x + 256);
+    mapwho_place_thing(near);
+    EXPECT_EQ(find_nearest_thing_for_hand(0, &pointer), near);
+    EXPECT_EQ(find_nearest_slappable_thing(0, &pointer), near);
+    // Held, or out of reach of the nine subtiles, the creature is not found.
+    near->in_use_flags |= TF_IN_HAND;
+    EXPECT_EQ(find_nearest_thing_for_hand(0, &pointer), nullptr);
+    near->in_use_flags &= static_cast<u8>(~TF_IN_HAND);
+    pointer.x = static_cast<u16>(pointer.x - 512);
+    EXPECT_EQ(find_nearest_thing_for_hand(0, &pointer), nullptr);
+    // A chicken of the player is taken and slapped, the nearer of two is found.
+    Thing* chicken = object(ObM_CHICKEN, 0, 2);
+    pointer = chicken->position;
+    EXPECT_EQ(find_nearest_thing_for_hand(0, &pointer), chicken);
+    EXPECT_EQ(find_nearest_slappable_thing(0, &pointer), chicken);
+    // Unrevealed ground hides what stands on it.
+    const s32 sx = chicken->position.x >> 8, sy = chicken->position.y >> 8;
+    game.map_elements[sy * MAP_SUBTILES + sx].data &= ~(u32{1} << 28);
+    EXPECT_NE(find_nearest_thing_for_hand(0, &pointer), chicken);
+}
+
+// ---- Dropping ------------------------------------------------------------------------------
+
+TEST_F(HandLevelOne, DroppedGoldPaysACreatureButFallsAsCoinsOnAnImp) {
+    Player* player = player_get(0);
+    Dungeon* dungeon = &game.dungeons[0];
+    // Gold onto an IMP: no pay, eight coins fall, the first with the gold.
+    Thing* imp = thing_new_creature(&heart_, CREATURE_MODEL_IMP, 0);
+    ASSERT_NE(imp, nullptr);
+    Thing* gold = object(ObM_GOLD_PILE, game.neutral_player_number, 2);
+    gold->gold_amount = 300;
+    ASSERT_EQ(put_thing_into_hand(gold, 0), 1);
+    const int coins = objects_of_model(ObM_SPILLED_GOLD);
+    player->thing_under_hand = imp->index;
+    ASSERT_EQ(drop_thing_from_hand(0, east_x(2), centre_y(), 1), 1);
+    EXPECT_EQ(objects_of_model(ObM_SPILLED_GOLD), coins + 8);
+    EXPECT_EQ(gold->in_use_flags & TF_IN_USE, 0);
+    EXPECT_EQ(v(dungeon->hand_count), 0);
+    s32 coin_gold = 0;
+    for (u32 i = 1; i < THINGS_COUNT; ++i) {
+        const Thing* t = thing_get(i);
+        if ((t->in_use_flags & TF_IN_USE) && t->thing_class == TCls_Object && t->model == ObM_SPILLED_GOLD)
+            coin_gold += s32(t->gold_amount);
+    }
+    EXPECT_EQ(coin_gold, 300);
+    // The last thing gone, the hand's drop instance runs.
+    EXPECT_EQ(v(player->player_instance_id), PlInst_HAND_DROP);
+
+    struct {
+        const char* words;
+        u8 state;
+        u8 paydays_owed;
+        int owed_after, prepaid_after;
+        bool starts_afresh;
+    } cases[] = {
+        {"a creature seeking its pay is paid a payday", CrSt_SEEKING_PAY, 2, 1, 0, true},
+        {"a creature taking its pay is paid a payday", CrSt_TAKING_PAY, 1, 0, 0, true},
+        {"an idle creature is paid in advance", CrSt_CHOOSING_ACTIVITY, 0, 0, 1, false},
+    };
+    for (const auto& c : cases) {
+        Thing* wizard = make(0, c.state, 2);
+        CreatureControl* k = creature_control_get(wizard->control_number);
+        k->paydays_owed = c.paydays_owed;
+        k->anger_levels[ANGER_PAY - 1] = 500;
+        Thing* pay = object(ObM_GOLD_PILE, game.neutral_player_number, 2);
+        pay->gold_amount = 100;
+        player->player_instance_id = 0;
+        ASSERT_EQ(put_thing_into_hand(pay, 0), 1) << c.words;
+        player->thing_under_hand = wizard->index;
+        ASSERT_EQ(drop_thing_from_hand(0, east_x(2), centre_y(), 1), 1) << c.words;
+        EXPECT_EQ(pay->in_use_flags & TF_IN_USE, 0) << c.words;
+        EXPECT_EQ(v(k->paydays_owed), c.owed_after) << c.words;
+        EXPECT_EQ(v(k->paydays_prepaid), c.prepaid_after) << c.words;
+        for (int kind = 0; kind < ANGER_KINDS_COUNT; ++kind)
+            EXPECT_EQ(v(k->anger_levels[kind]), 0u) << c.words << ", anger kind " << kind + 1;
+        if (c.starts_afresh) {
+            EXPECT_NE(v(wizard->active_state), c.state) << c.words;
+        }
+    }
+}
+
+TEST_F(HandLevelOne, AChickenDroppedOnACreatureIsEaten) {
+    Player* player = player_get(0);
+    Dungeon* dungeon = &game.dungeons[0];
+    Thing* wizard = make(0, CrSt_CHOOSING_ACTIVITY, 2);
+    Thing* chicken = object(ObM_CHICKEN, 0, 3);
+    ASSERT_EQ(put_thing_into_hand(chicken, 0), 1);
+    const s32 eaten = dungeon->chickens_eaten;
+    player->thing_under_hand = wizard->index;
+    ASSERT_EQ(drop_thing_from_hand(0, east_x(2), centre_y(), 1), 1);
+    EXPECT_EQ(chicken->in_use_flags & TF_IN_USE, 0);
+    EXPECT_EQ(v(dungeon->chickens_eaten), eaten + 1);
+
+    // With no creature under the hand the chicken falls, flapping, and comes to rest.
+    Thing* second = object(ObM_CHICKEN, 0, 3);
+    const u8 state = second->active_state;
+    ASSERT_EQ(put_thing_into_hand(second, 0), 1);
+    player->thing_under_hand = 0;
+    ASSERT_EQ(drop_thing_from_hand(0, east_x(2), centre_y(), 1), 1);
+    EXPECT_NE(second->in_use_flags & TF_IN_USE, 0);
+    EXPECT_EQ(second->in_use_flags & TF_IN_HAND, 0);
+    EXPECT_EQ(v(second->active_state), ObS_DROPPED);
+    EXPECT_EQ(v(second->continue_state), state);
+    EXPECT_GT(s32(second->position.z), s32(get_floor_height_at(&second->position)));
+}
+
+TEST_F(HandLevelOne, ADroppedCreatureLandsAndTakesUpTheJobOfTheRoomUnderIt) {
+    Player* player = player_get(0);
+    Dungeon* dungeon = &game.dungeons[0];
+    Room* post = room_place_slab(0, RoK_GUARDPOST, static_cast<u16>(east_x(2)), static_cast<u16>(centre_y()));
+    ASSERT_NE(post, nullptr);
+    Thing* wizard = make(0, CrSt_CHOOSING_ACTIVITY, 1);
+    ASSERT_EQ(put_thing_into_hand(wizard, 0), 1);
+    player->thing_under_hand = 0;
+    ASSERT_EQ(drop_thing_from_hand(0, east_x(2), centre_y(), 1), 1);
+    EXPECT_EQ(v(wizard->active_state), CrSt_DROPPED_FROM_HAND);
+    EXPECT_EQ(v(dungeon->last_drop_turn), v(game.GameTurn));
+    EXPECT_EQ(wizard->position.x >> 8, east_x(2));
+    EXPECT_GT(s32(wizard->position.z), s32(get_floor_height_at(&wizard->position)));
+    const s32 turns = run_until(100, [&] { return wizard->active_state != CrSt_DROPPED_FROM_HAND; });
+    EXPECT_LT(turns, 100);
+    EXPECT_EQ(v(creature_control_get(wizard->control_number)->assigned_job), job_of_room_kind(RoK_GUARDPOST));
+    EXPECT_EQ(creature_control_get(wizard->control_number)->control_flags & CCF_AWAY_FROM_HOME, 0);
+
+    // Another player's ground, or rock, refuses the drop and the hand keeps what it holds.
+    Thing* second = make(0, CrSt_CHOOSING_ACTIVITY, 1);
+    ASSERT_EQ(put_thing_into_hand(second, 0), 1);
+    game.SlabMap[heart_slab_y() * MAP_SLABS + heart_slab_x() + 3].owner = 1;
+    EXPECT_EQ(drop_thing_from_hand(0, east_x(3), centre_y(), 1), 0);
+    EXPECT_EQ(v(dungeon->hand_count), 1);
+    EXPECT_EQ(v(second->active_state), CrSt_IN_HAND);
+}
+
+TEST_F(HandLevelOne, DroppedInThePlayersPrisonItsOwnCreatureIsImprisonedAndACaptiveAttacksTheHeart) {
+    Player* player = player_get(0);
+    Room* prison = nullptr;
+    for (s32 slabs = 2; slabs <= 3; ++slabs)
+        prison = room_place_slab(0, RoK_PRISON, static_cast<u16>(east_x(slabs)), static_cast<u16>(centre_y()));
+    ASSERT_NE(prison, nullptr);
+    const auto judged = [](const Thing* t) {
+        return creature_states[t->active_state].category == CrStC_MOVEMENT ? t->continue_state : t->active_state;
+    };
+    Thing* own = make(0, CrSt_CHOOSING_ACTIVITY, 1);
+    ASSERT_EQ(put_thing_into_hand(own, 0), 1);
+    player->thing_under_hand = 0;
+    ASSERT_EQ(drop_thing_from_hand(0, east_x(3), centre_y(), 1), 1);
+    run_until(100, [&] { return own->active_state != CrSt_DROPPED_FROM_HAND; });
+    EXPECT_EQ(v(judged(own)), CrSt_STARTING_IMPRISONMENT);
+    EXPECT_NE(creature_control_get(own->control_number)->control_flags & CCF_AWAY_FROM_HOME, 0);
+
+    // A captive of another keeper, taken from the prison and dropped where it can reach the
+    // player's heart, goes for the heart.
+    Thing* captive = make(1, CrSt_IMPRISONED, 2);
+    ASSERT_EQ(can_pick_up_thing(0, captive), 1);
+    ASSERT_EQ(put_thing_into_hand(captive, 0), 1);
+    ASSERT_EQ(drop_thing_from_hand(0, east_x(3), centre_y(), 1), 1);
+    run_until(100, [&] { return captive->active_state != CrSt_DROPPED_FROM_HAND; });
+    EXPECT_EQ(v(judged(captive)), CrSt_FIGHTING_OBJECT);
+    EXPECT_EQ(v(creature_control_get(captive->control_number)->enemy), v(game.dungeons[0].heart_thing));
+}
+
 // ---- The slap ----------------------------------------------------------------------------
 
 TEST_F(HandLevelOne, TheSlapSavesTheStatesOnceAndRestartsThePause) {
@@ -244,6 +483,25 @@ TEST_F(HandLevelOne, TheSlapSavesTheStatesOnceAndRestartsThePause) {
     EXPECT_EQ(v(k->slap_pause), 18);
     EXPECT_EQ(v(k->saved_state), CrSt_SLEEPING);
     EXPECT_EQ(v(wizard->active_state), CrSt_SLAPPED);
+}
+
+TEST_F(HandLevelOne, ASlapPausesEighteenTurnsAndItsSpeedLastsTheSlapDuration) {
+    hold_level_creatures_away();
+    Player* player = player_get(0);
+    Thing* wizard = make(0, CrSt_CHOOSING_ACTIVITY, 2);
+    CreatureControl* k = creature_control_get(wizard->control_number);
+    ASSERT_GT(v(game.slap_duration), 18);
+    slap_creature(player, wizard);
+    const s32 speed = get_creature_speed(wizard);
+    const s32 paused = run_until(100, [&] { return wizard->active_state != CrSt_SLAPPED; });
+    EXPECT_EQ(paused, 18);
+    EXPECT_NE(v(wizard->active_state), CrSt_SLAPPED);
+    // The doubled speed outlasts the pause and ends with the slap's turns.
+    EXPECT_EQ(s32(k->slap_turns), s32(game.slap_duration) - 18);
+    EXPECT_EQ(s32(k->move_speed), speed);
+    const s32 fast = run_until(1000, [&] { return k->slap_turns == 0; });
+    EXPECT_EQ(fast, s32(game.slap_duration) - 18);
+    EXPECT_EQ(s32(k->move_speed), speed / 2);
 }
 
 // ---- Possession ----------------------------------------------------------------------------
@@ -282,6 +540,19 @@ TEST_F(HandLevelOne, PossessionTakesTheCreatureAndGivesItBack) {
     const u32 yaw = static_cast<u32>(player->cameras[CAMERA_SLOT_DUNGEON].yaw);
     EXPECT_EQ(s32(player->cameras[CAMERA_SLOT_DUNGEON].position.x),
               s32(wizard->position.x) + s32(s64(back) * angle_sine(yaw) / 65536));
+}
+
+TEST_F(HandLevelOne, APossessedCreatureThatDiesWithoutABodyGivesTheViewBack) {
+    Player* player = player_get(0);
+    Thing* wizard = make(0);
+    ASSERT_EQ(possess_thing(player, wizard), 1);
+    EXPECT_TRUE(creature_is_possessed_by_owner(wizard));
+    player->instance_target = wizard->index;
+    creature_kill(wizard, nullptr, -1, 1, 0, 1);
+    EXPECT_EQ(v(player->controlled_thing), 0);
+    EXPECT_EQ(v(player->view_mode), 1);
+    EXPECT_EQ(v(player->instance_target), 0);
+    EXPECT_FALSE(creature_is_possessed_by_owner(wizard));
 }
 
 TEST_F(HandLevelOne, TheRiderKeepsTheCreaturesStateAndAnotherPlayersIsRefused) {

@@ -198,15 +198,18 @@ TEST_F(PlayerInstanceLevelOne, TheDropBringsTheHandValuesBackInItsTurns) {
     Dungeon* dungeon = &game.dungeons[0];
     Thing* first = make();
     Thing* second = make();
+    // The first held is a creature turned chicken: the hand holds it with 11 and 56.
+    creature_control_get(first->control_number)->state_flags |= CSF_CHICKEN;
     hand_add_thing(second, 0);
     hand_add_thing(first, 0);
-    dungeon->hand_graphic_value_1 = 100;
-    dungeon->hand_graphic_value_2 = 0;
     set_player_instance(player_, PlInst_HAND_DROP, 0);
+    EXPECT_EQ(v(dungeon->hand_graphic_value_1), 11);
+    EXPECT_EQ(v(dungeon->hand_graphic_value_2), 56);
     EXPECT_EQ(v(player_->instance_target), v(first->index));
     EXPECT_EQ(v(player_->instance_target_turn), v(first->creation_turn));
-    // (goal - value) / (turns left + 1): a third, a half, the rest.
-    const struct { s16 one, two; } expected[] = {{87, 13}, {74, 26}, {60, 40}};
+    // (goal - value) / (turns left + 1) toward the idle 60 and 40: a third, a half; at the
+    // end the hand shows what it still holds (this test drops nothing).
+    const struct { s16 one, two; } expected[] = {{27, 51}, {43, 46}, {11, 56}};
     for (const auto& e : expected) {
         process_player_instance(player_);
         EXPECT_EQ(v(dungeon->hand_graphic_value_1), v(e.one));

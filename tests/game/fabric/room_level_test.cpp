@@ -78,8 +78,8 @@ TEST_F(RoomLevelOne, TheLevelsRoomsExistFromTheStart) {
     EXPECT_EQ(lv(portal->kind), RoK_ENTRANCE);
     EXPECT_EQ(lv(portal->owner), lv(game.neutral_player_number));
     EXPECT_EQ(lv(portal->slab_count), 9);
-    // A load refreshes only the kinds marked for it; the portal's kind is not.
-    EXPECT_EQ(lv(portal->total_capacity), 0);
+    // The level start gives every room its capacity: a portal one place a slab.
+    EXPECT_EQ(lv(portal->total_capacity), 9);
     game_turn_update();
     EXPECT_EQ(lv(game.dungeons[0].room_count), 0); // neither the heart nor the portal counts
 }
