@@ -315,7 +315,7 @@ void player_setup(s32 player_number, u8 no_reveal) {
 
     if (local) {
         game.operation_flags |= 0x40;
-        open_side_panel();
+        set_side_panel_shown(1);
         gui_reset_all();
         gui_open_menu_id(1);
         gui_open_menu_id(2);

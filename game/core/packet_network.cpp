@@ -12,6 +12,7 @@
 #include "game/core/tools.h"
 #include "game/core/update.h"
 #include "game/interface/frontnet.h"
+#include "game/interface/gui_draw.h"
 #include "game/interface/newgui.h"
 #include "game/render/camera.h"
 #include "game/render/eyelens.h"

@@ -319,6 +319,15 @@ void random_offset_table_init() {
 
 // ---- Data lists -----------------------------------------------------------------------
 
+u8* gui_sprite_table = nullptr;
+u8* gui_sprite_table_end = nullptr;
+u8* gui2_sprite_table = nullptr;
+u8* gui2_sprite_table_end = nullptr;
+u8* slab_sprite_data = nullptr;
+u8* slab_sprite_data_end = nullptr;
+u8* font_table = nullptr;
+u8* font_table_end = nullptr;
+
 namespace {
 
 // Blocks of the data lists.
@@ -333,20 +342,10 @@ u8* creature_table_end = nullptr;
 u8* palette_files[6] = {};
 u8* gui_sprite_data = nullptr;
 u8* gui_sprite_data_end = nullptr;
-u8* gui_sprite_table = nullptr;
-u8* gui_sprite_table_end = nullptr;
 u8* gui2_sprite_data = nullptr;
 u8* gui2_sprite_data_end = nullptr;
-u8* gui2_sprite_table = nullptr;
-u8* gui2_sprite_table_end = nullptr;
 u8* font_data = nullptr;
 u8* font_data_end = nullptr;
-} // namespace
-// The in-game font sheet: the panel's font (setup.h).
-u8* font_table = nullptr;
-namespace {
-u8* font_table_end = nullptr;
-u8* slab_sprite_data = nullptr;
 u8* frontend_font_data[4] = {};
 u8* frontend_font_data_end[4] = {};
 u8* frontend_font_table[4] = {};
@@ -390,7 +389,7 @@ ZkLoadFiles mcga_load_files[] = {
     {"data\\gui.tab", v(&gui_sprite_table), v(&gui_sprite_table_end), 0, 0},
     {"data\\font2-0.dat", v(&font_data), v(&font_data_end), 0, 0},
     {"data\\font2-0.tab", v(&font_table), v(&font_table_end), 0, 0},
-    {"data\\slab0-0.dat", v(&slab_sprite_data), nullptr, 0, 0},
+    {"data\\slab0-0.dat", v(&slab_sprite_data), v(&slab_sprite_data_end), 0, 0},
     {"data\\gui2-0-0.tab", v(&gui2_sprite_table), v(&gui2_sprite_table_end), 0, 0},
     {"*W_SCREEN", v(&work_screen_block), nullptr, 64000, 0},
     {"", nullptr, nullptr, 0, 0},
@@ -401,7 +400,7 @@ ZkLoadFiles vres256_load_files[] = {
     {"data\\guihi.tab", v(&gui_sprite_table), v(&gui_sprite_table_end), 0, 0},
     {"data\\font2-1.dat", v(&font_data), v(&font_data_end), 0, 0},
     {"data\\font2-1.tab", v(&font_table), v(&font_table_end), 0, 0},
-    {"data\\slab0-1.dat", v(&slab_sprite_data), nullptr, 0, 0},
+    {"data\\slab0-1.dat", v(&slab_sprite_data), v(&slab_sprite_data_end), 0, 0},
     {"data\\gui2-0-1.dat", v(&gui2_sprite_data), v(&gui2_sprite_data_end), 0, 0},
     {"data\\gui2-0-1.tab", v(&gui2_sprite_table), v(&gui2_sprite_table_end), 0, 0},
     {"*B_SCREEN", v(&back_screen_block), nullptr, 307200, 0},
@@ -910,6 +909,10 @@ int screen_mode_switch(int mode) {
             if (set != 1) return 0;
         }
         if (pointer_sprites_load(1)) pointer_sheet_setup();
+        // The game's screen is 640 x 400 units in the hi-res modes too (the front end's is 480
+        // high): the GUI places and slides its menus by these.
+        screen_width = 640;
+        screen_height = 400;
         pixel_scale = 1;
         if (map_picture_loaded) {
             std::snprintf(name, sizeof name, "%s\\DATA\\gmaphi.raw", program_directory);

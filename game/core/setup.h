@@ -39,8 +39,17 @@ inline s32 screen_pixel_scale() {
     return pixel_scale > 0 ? pixel_scale : 1;
 }
 
-// The in-game font sheet (the panel's font), set up with the in-game sprites.
+// The in-game GUI sheets (`gui_sheet`, `gui2_sheet`: their ZkSprite records, set up) and the
+// 64 x 64 panel texture, as the in-game data list loaded them (null while none is loaded).
+extern u8* gui_sprite_table;
+extern u8* gui_sprite_table_end;
+extern u8* gui2_sprite_table;
+extern u8* gui2_sprite_table_end;
+extern u8* slab_sprite_data;
+extern u8* slab_sprite_data_end;
+// The in-game text font (`font2`): its ZkSprite records, set up.
 extern u8* font_table;
+extern u8* font_table_end;
 
 extern u32 frontend_data_loaded;
 extern u32 map_picture_loaded;

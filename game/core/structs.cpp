@@ -362,6 +362,16 @@ const RecordLocalRange game_local_ranges[] = {
      sizeof(Dungeon::level_start_clock) + sizeof(Dungeon::statistics_clock), DUNGEONS_COUNT, sizeof(Dungeon),
      "the dungeons' statistics clocks"},
     {offsetof(Game, measured_turn_rate), sizeof(Game::measured_turn_rate), 1, 0, "the measured turn rate"},
+    // The side panel and the view window are the local player's screen.
+    {offsetof(Game, operation_flags), sizeof(Game::operation_flags), 1, 0, "the side-panel-shown flag",
+     GOF_SIDE_PANEL},
+    {offsetof(Game, players) + offsetof(Player, view_width),
+     offsetof(Player, view_y) + sizeof(Player::view_y) - offsetof(Player, view_width), PLAYERS_COUNT,
+     sizeof(Player), "the players' view windows"},
+    // The GUI's flashing button counts drawn frames and stops on a local click.
+    {offsetof(Game, gui_flash_button_id),
+     offsetof(Game, gui_last_panel_tab) + sizeof(Game::gui_last_panel_tab) - offsetof(Game, gui_flash_button_id), 1,
+     0, "the GUI's flashing button and last panel tab"},
 };
 const u32 game_local_ranges_count = sizeof game_local_ranges / sizeof game_local_ranges[0];
 

@@ -503,7 +503,10 @@ struct Game {
     char objective_text[1024];         // 0x1506d9
     char event_message_texts[2][1024]; // 0x150ad9
     u8 gui_message_state[1050];        // 0x1512d9
-    u8 tutorial_state[12];             // 0x1516f3
+    s32 gui_flash_button_id;           // 0x1516f3: the GUI button the tutorial flashes, 0 none
+    s32 gui_flash_turns;               // 0x1516f7: drawn frames it flashes on, -1 until changed
+    u8 gui_last_panel_tab;             // 0x1516fb: the side-panel tab menu last opened, 0 none
+    u8 tutorial_state_free[3];         // 0x1516fc: no rule reads these bytes
     u8 field_1516ff;                   // swipe-graphics state
     u32 field_151700[3];               // game constants
     u8 chat_messages[208];             // 0x15170c
@@ -804,7 +807,9 @@ static_assert(offsetof(Game, field_1506d5) == 0x1506d5);
 static_assert(offsetof(Game, objective_text) == 0x1506d9);
 static_assert(offsetof(Game, event_message_texts) == 0x150ad9);
 static_assert(offsetof(Game, gui_message_state) == 0x1512d9);
-static_assert(offsetof(Game, tutorial_state) == 0x1516f3);
+static_assert(offsetof(Game, gui_flash_button_id) == 0x1516f3);
+static_assert(offsetof(Game, gui_flash_turns) == 0x1516f7);
+static_assert(offsetof(Game, gui_last_panel_tab) == 0x1516fb);
 static_assert(offsetof(Game, field_1516ff) == 0x1516ff);
 static_assert(offsetof(Game, field_151700) == 0x151700);
 static_assert(offsetof(Game, chat_messages) == 0x15170c);

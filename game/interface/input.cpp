@@ -5,9 +5,17 @@
 #include "game/core/packet_dungeon.h"
 
 #include "game/core/player.h"
+#include "game/core/structs.h"
+#include "game/interface/gui.h"
 #include "game/render/camera.h"
 
-void input_fill_local_packet() {}
+// Least form until the local input lands: the GUI takes the mouse while the game is not
+// paused (a pause from a menu leaves it the mouse).
+void input_fill_local_packet() {
+    if (game.replay_active) return;
+    const u8 flags = game.operation_flags;
+    if (!(flags & GOF_PAUSED) || (flags & GOF_SECOND_PAUSE)) gui_process_mouse(1);
+}
 void check_greeting_key_sequence() {}
 void become_floating_spirit(s32 /*player*/) {}
 

@@ -1,40 +1,189 @@
-// Least form until the GUI module lands: the record-held results (objective text,
-// side-panel flag, the open event) are kept.
+// The in-game menus as the game uses them, on the GUI core.
 #include "game/interface/newgui.h"
 
 #include <cstring>
 
+#include "game/core/player.h"
+#include "game/core/setup.h"
 #include "game/core/structs.h"
+#include "game/interface/gui_routines.h"
 
+u8 panel_tab_flags[PANEL_TABS_COUNT] = {0, 1, 0, 0, 0};
+u8 gui_room_kind_hovered = 255, gui_door_kind_hovered = 255, gui_trap_kind_hovered = 255;
+s32 creature_row_job_totals[6][3];
+CreatureKindList creature_kind_list = {{23}, 1, 0};
+
+namespace {
+
+// The menus hidden with the side panel, in the order they are hidden and in the order they
+// are shown again, and what each was when hidden.
+constexpr s8 newgui_kHideOrder[] = {2, 3, 38, 4, 5, 6, 7, 31, 35, 32, 16, 34, 27};
+constexpr s8 newgui_kShowOrder[] = {2, 3, 38, 4, 6, 7, 5, 31, 35, 32, 34, 16, 27};
+constexpr s8 newgui_kTabMenus[] = {2, 3, 4, 7, 5, 31, 35, 32, 38};
+constexpr s8 newgui_kDialogs[] = {10, 11, 12, 8, 13, 14, 15, 9, 28, 29, 30, 37, 38};
+u8 newgui_hidden_visible[GUI_MENU_LIST_COUNT];
+u8 newgui_possession_visible[2]; // 31, 35
+
+void newgui_close_menus(const s8* numbers, int count) {
+    for (int i = 0; i < count; ++i) gui_close_menu_id(numbers[i]);
+}
+
+void newgui_refresh_panel_tabs() {
+    const s32 slot = gui_find_open_menu(1);
+    if (slot >= 0) gui_refresh_radio_buttons(slot);
+}
+
+bool newgui_menu_visible(s32 menu_number) {
+    const s32 slot = gui_find_open_menu(menu_number);
+    return slot >= 0 && gui_active_menus[slot].visible;
+}
+
+bool newgui_is_panel_tab(s32 menu_number) {
+    if (menu_number <= 0 || menu_number >= GUI_MENU_LIST_COUNT || !gui_menu_list[menu_number]) return false;
+    return gui_menu_list[menu_number]->panel_tab != 0;
+}
+
+} // namespace
+
+// Least form until the event messages land.
 void add_information_event(s32 /*text_number*/, s32 /*x*/, s32 /*y*/) {}
+// Least form until the event messages land.
 void add_objective_event(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/) {}
-void close_all_ingame_menus() {}
-void set_ingame_menus_visible(u8 /*visible*/) {}
+// Least form until the event messages land.
+void open_event_message(s32 /*player*/, s32 /*event_number*/) {}
+// Least form until the possession panel's routines land.
+void set_instance_list_page(s32 /*instance*/) {}
+
 void close_event_message_if_shown(s32 player, s32 event_number) {
     if (player < 0 || player >= DUNGEONS_COUNT || event_number <= 0) return;
     Dungeon& dungeon = game.dungeons[player];
-    if (dungeon.open_event == event_number) dungeon.open_event = 0;
+    if (dungeon.open_event != event_number) return;
+    dungeon.open_event = 0;
+    if (player == player_get(my_player_number)->player_number) {
+        gui_close_menu_id(16);
+        gui_close_menu_id(34);
+        gui_close_menu_id(27);
+    }
 }
-void close_panel_tab_menus() {}
-void select_panel_tab(s32 /*tab*/) {}
-void close_possession_panels() {}
-void open_side_panel() {}
-void draw_dialog_box(s32 /*x*/, s32 /*y*/, s32 /*width*/, s32 /*height*/) {}
-void gui_open_menu_id(s32 /*menu_number*/) {}
-void gui_close_menu_id(s32 /*menu_number*/) {}
-void gui_reset_all() {}
-void restore_side_panel() {}
-void gui_update_mouse_buttons() {}
-void open_event_message(s32 /*player*/, s32 /*event_number*/) {}
-int pointer_over_gui() {
-    return 0;
-}
-void set_instance_list_page(s32 /*instance*/) {}
 
 void set_objective_text(const char* text) {
     std::size_t size = sizeof(game.objective_text);
     std::strncpy(game.objective_text, text, size - 1);
     game.objective_text[size - 1] = '\0';
+}
+
+// ---- The side panel's tabs ----------------------------------------------------------------
+
+void set_panel_tab_flags(s32 menu_number) {
+    s32 tab = -1;
+    switch (menu_number) {
+        case 7:
+        case 31:
+        case 32:
+        case 35: tab = PANEL_TAB_INFORMATION; break;
+        case 2: tab = PANEL_TAB_ROOMS; break;
+        case 3: tab = PANEL_TAB_POWERS; break;
+        case 4: tab = PANEL_TAB_WORKSHOP; break;
+        case 5: tab = PANEL_TAB_CREATURES; break;
+        default: break;
+    }
+    for (int i = 0; i < PANEL_TABS_COUNT; ++i) panel_tab_flags[i] = i == tab;
+}
+
+void select_panel_tab(s32 menu_number) {
+    set_panel_tab_flags(menu_number);
+    newgui_refresh_panel_tabs();
+}
+
+void close_panel_tab_menus() {
+    newgui_refresh_panel_tabs();
+    newgui_close_menus(newgui_kTabMenus, sizeof newgui_kTabMenus);
+}
+
+void open_side_panel() {
+    if (!gui_menu_is_open(1)) gui_open_menu_id(1);
+    static constexpr struct {
+        u8 flag;
+        s8 menu;
+    } tabs[] = {{PANEL_TAB_INFORMATION, 7},
+                {PANEL_TAB_ROOMS, 2},
+                {PANEL_TAB_POWERS, 3},
+                {PANEL_TAB_WORKSHOP, 4},
+                {PANEL_TAB_CREATURES, 5}};
+    for (const auto& tab : tabs) {
+        if (!panel_tab_flags[tab.flag]) continue;
+        gui_open_menu_id(tab.menu);
+        return;
+    }
+}
+
+void close_possession_panels() {
+    gui_close_menu_id(31);
+    gui_close_menu_id(35);
+    gui_close_menu_id(32);
+}
+
+void creature_kind_list_reset() {
+    creature_kind_list = CreatureKindList{};
+    creature_kind_list.kinds[0] = 23;
+    creature_kind_list.count = 1;
+}
+
+s32 creature_kind_list_count() {
+    return creature_kind_list.count < 0                         ? 0
+           : creature_kind_list.count > CREATURE_KIND_LIST_SIZE ? CREATURE_KIND_LIST_SIZE
+                                                                 : creature_kind_list.count;
+}
+
+s32 creature_kind_list_scroll() {
+    const s32 count = creature_kind_list_count();
+    const s32 scroll = creature_kind_list.scroll;
+    return scroll < 0 || count == 0 ? 0 : scroll >= count ? count - 1 : scroll;
+}
+
+void creature_kind_list_set_scroll(s32 scroll) {
+    creature_kind_list.scroll = s8(scroll < 0 ? 0 : scroll > 127 ? 127 : scroll);
+    creature_kind_list.scroll = s8(creature_kind_list_scroll());
+}
+
+s32 creature_kind_list_kind(s32 index) {
+    if (index < 0 || index >= creature_kind_list_count()) return 0;
+    return creature_kind_list.kinds[index];
+}
+
+// ---- Dialogs, message bars and visibility ----------------------------------------------------
+
+bool close_dialog_menus() {
+    bool any = false;
+    for (s8 number : newgui_kDialogs) {
+        if (!gui_menu_is_open(number)) continue;
+        gui_close_menu_id(number);
+        any = true;
+    }
+    return any;
+}
+
+void close_option_and_message_menus() {
+    static constexpr s8 menus[] = {13, 14, 10, 17, 30, 16};
+    newgui_close_menus(menus, sizeof menus);
+}
+
+void close_all_ingame_menus() {
+    close_panel_tab_menus();
+    close_dialog_menus();
+    gui_close_menu_id(16);
+    gui_close_menu_id(34);
+    gui_close_menu_id(27);
+}
+
+bool gui_dialog_open() {
+    for (int i = 0; i < gui_menu_stack.count; ++i) {
+        const s32 n = gui_menu_stack.numbers[i];
+        const bool panel_or_bar = (n >= 1 && n <= 7) || n == 16 || n == 27 || n == 31 || n == 32 || n == 34 ||
+                                  n == 35 || n == 38;
+        if (!panel_or_bar) return true;
+    }
+    return false;
 }
 
 void set_side_panel_shown(u8 shown) {
@@ -43,6 +192,62 @@ void set_side_panel_shown(u8 shown) {
     } else {
         game.operation_flags &= ~GOF_SIDE_PANEL;
     }
+    if (player_get(my_player_number)->view_mode == 2)
+        set_possession_pages_visible(shown);
+    else
+        set_ingame_menus_visible(shown);
 }
 
-void set_tutorial_flash_button(s32 /*button_id*/, s32 /*turns*/) {}
+void set_ingame_menus_visible(u8 visible) {
+    if (newgui_menu_visible(1) == (visible != 0)) return;
+    if (!visible) {
+        gui_hide_menu(1);
+        for (s8 number : newgui_kHideOrder) {
+            newgui_hidden_visible[number] = newgui_menu_visible(number);
+            gui_hide_menu(number);
+        }
+        return;
+    }
+    gui_show_menu(1);
+    for (s8 number : newgui_kShowOrder)
+        if (newgui_hidden_visible[number]) gui_show_menu(number);
+}
+
+void set_possession_pages_visible(u8 visible) {
+    if (!visible) {
+        newgui_possession_visible[0] = newgui_menu_visible(31);
+        newgui_possession_visible[1] = newgui_menu_visible(35);
+        gui_hide_menu(31);
+        gui_hide_menu(35);
+        return;
+    }
+    if (newgui_possession_visible[0])
+        gui_show_menu(31);
+    else if (newgui_possession_visible[1])
+        gui_show_menu(35);
+}
+
+void restore_side_panel() {
+    const Player* local = player_get(my_player_number);
+    const u8 mode = local->view_mode;
+    if (mode == 2 || mode == 3) {
+        gui_open_menu_id(31);
+    } else {
+        gui_open_menu_id(1);
+        // The saved game's tab is taken only when it names a tab menu.
+        const s32 tab = newgui_is_panel_tab(game.gui_last_panel_tab) ? game.gui_last_panel_tab : 2;
+        select_panel_tab(tab);
+        gui_open_menu_id(tab);
+    }
+    set_side_panel_shown(mode >= 4 && mode <= 6 ? 0 : 1);
+}
+
+int pointer_over_gui() {
+    if (!gui_pointer_over_menu) return 0;
+    if (gui_hover_thing == 0) return 1;
+    const Player* local = player_get(my_player_number);
+    const u8 flags = work_state_power_target_flags(local->work_state);
+    if (!(flags & 0x01)) return 1;
+    if (thing_get(gui_hover_thing)->owner == local->player_number) return 0;
+    return (flags & 0x02) ? 0 : 1;
+}

@@ -10,6 +10,8 @@
 #include "game/core/tools.h"
 #include "game/fabric/dungeon.h"
 #include "game/fabric/magic.h"
+#include "game/interface/gui.h"
+#include "game/interface/gui_draw.h"
 #include "game/render/camera.h"
 #include "game/render/engine.h"
 #include "library/dos/display.h"
@@ -69,17 +71,6 @@ void text_draw(s32 x, s32 y, const char* text) {
     ZtTextDraw(x / screen_pixel_scale(), y / screen_pixel_scale(), text);
 }
 
-// Least form of the GUI's tiled box until the GUI's drawing routines land: a dark box with
-// a light frame.
-void draw_tiled_box(s32 x, s32 y, s32 width, s32 height) {
-    const s32 s = screen_pixel_scale();
-    ZtDrawBox(x / s, y / s, width / s, height / s, 16);
-    const u16 flags = ztDisplay.draw_flags;
-    ztDisplay.draw_flags = ZT_DRAW_OUTLINE;
-    ZtDrawBox(x / s, y / s, width / s, height / s, 62);
-    ztDisplay.draw_flags = flags;
-}
-
 // A text centred in a tiled box one and a half lines high.
 void boxed_text(s32 x, s32 y, s32 width, const char* text) {
     const s32 height = line_height() * screen_pixel_scale() * 3 / 2;
@@ -116,6 +107,7 @@ void draw_parchment_view() {
         // The parchment map's own drawing loads its picture; the flag is set either way.
         parchment_picture_loaded = 1;
     }
+    gui_draw_all();
     draw_level_title();
 }
 
@@ -181,9 +173,11 @@ void draw_armageddon_countdown() {
     boxed_text(640 - width - 16, 16, width, line);
 }
 
-// The side panel, the GUI and the messages over a world view. The panel, the mini-map,
-// the GUI and the messages are drawn by their own modules once they land.
-void draw_view_overlays() {}
+// The side panel, the GUI and the messages over a world view. The panel, the mini-map and
+// the messages are drawn by their own modules once they land.
+void draw_view_overlays() {
+    gui_draw_all();
+}
 
 } // namespace
 

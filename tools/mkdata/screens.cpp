@@ -1,4 +1,4 @@
-// The start-up pictures, the pointer and interface sheets, and the other small files the
+// The start-up pictures, the pointer sheets, and the other small files the
 // game loads with its first data lists.
 #include "tools/mkdata/fonts.h"
 #include "tools/mkdata/mkdata.h"
@@ -20,15 +20,6 @@ void screens_backdrop(Canvas& c, uint8_t ramp, int shades) {
         const int shade = 1 + y * shades / c.height();
         c.fill_rect(0, y, c.width(), 1, static_cast<uint8_t>(ramp + shade));
     }
-}
-
-// A bevelled rectangle.
-void panel(Canvas& c, int x, int y, int w, int h, uint8_t ramp) {
-    c.fill_rect(x, y, w, h, static_cast<uint8_t>(ramp + 6));
-    c.fill_rect(x, y, w, 1, static_cast<uint8_t>(ramp + 12));
-    c.fill_rect(x, y, 1, h, static_cast<uint8_t>(ramp + 12));
-    c.fill_rect(x, y + h - 1, w, 1, static_cast<uint8_t>(ramp + 2));
-    c.fill_rect(x + w - 1, y, 1, h, static_cast<uint8_t>(ramp + 2));
 }
 
 // The dungeon-heart emblem: a glowing red diamond with a dark core.
@@ -120,40 +111,6 @@ bool write_pointers(const Context& ctx) {
     return true;
 }
 
-// The interface sheets: panels and buttons at the two resolutions.
-bool write_gui(const Context& ctx) {
-    const auto data = ctx.installed / "DATA";
-    struct Set {
-        const char* gui;
-        const char* gui2;
-        const char* slab;
-        int scale;
-    } sets[] = {{"gui", "gui2-0-0", "slab0-0.dat", 1}, {"guihi", "gui2-0-1", "slab0-1.dat", 2}};
-    for (const auto& s : sets) {
-        SpriteSheet gui, gui2;
-        gui.add_empty();
-        gui2.add_empty();
-        for (int i = 0; i < 16; ++i) {
-            Canvas button(16 * s.scale, 16 * s.scale, kScreensClear);
-            panel(button, 0, 0, button.width(), button.height(), static_cast<uint8_t>((i % 14 + 1) * 16));
-            gui.add(button, kScreensClear);
-            Canvas wide(32 * s.scale, 12 * s.scale, kScreensClear);
-            panel(wide, 0, 0, wide.width(), wide.height(), kRock);
-            gui2.add(wide, kScreensClear);
-        }
-        const std::string gui_name = s.gui, gui2_name = s.gui2;
-        if (!gui.write(data / (gui_name + ".dat"), data / (gui_name + ".tab"))) return false;
-        if (!gui2.write(data / (gui2_name + ".dat"), data / (gui2_name + ".tab"))) return false;
-        // The 64 x 64 panel texture.
-        Canvas texture(64, 64, 0);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-                texture.set(x, y, static_cast<uint8_t>(kRock + 4 + ((x * 7 + y * 13 + (x ^ y)) % 5)));
-        if (!write_raw(data / s.slab, texture)) return false;
-    }
-    return true;
-}
-
 bool write_tree(const Context& ctx) {
     std::error_code ec;
     for (const char* folder : {"DATA", "LDATA", "LEVELS", "SOUND", "SAVE"})
@@ -164,7 +121,6 @@ bool write_tree(const Context& ctx) {
 MKDATA_WRITER("tree", write_tree);
 MKDATA_WRITER("pictures", write_pictures);
 MKDATA_WRITER("pointers", write_pointers);
-MKDATA_WRITER("gui", write_gui);
 
 } // namespace
 } // namespace mkdata

@@ -1,0 +1,423 @@
+// The in-game interface sheets: data\gui (hi-res guihi), data\gui2-0-0 (hi-res gui2-0-1) and
+// the 64 x 64 panel texture data\slab0-0.dat (hi-res slab0-1.dat).
+//
+// Every picture is drawn once at the size it takes on the 640 x 400 game screen (one pixel a
+// unit: the hi-res sheets) and halved for the 320 x 200 sheets. The look: carved grey stone
+// with gold trim for bars, frames and dialogs; bevelled tiles for buttons, each kind of icon
+// told apart by its colour, its shape and a short label.
+#include "tools/mkdata/fonts.h"
+#include "tools/mkdata/mkdata.h"
+#include "tools/mkdata/palette.h"
+#include "tools/mkdata/sprites.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace mkdata {
+namespace {
+
+constexpr uint8_t kGuiClear = 255;
+constexpr int kGuiSheetCount = 256;  // records of gui / guihi
+constexpr int kGui2SheetCount = 512; // records of gui2-0-0 / gui2-0-1
+
+uint8_t gui_shade(uint8_t ramp, int shade) {
+    return static_cast<uint8_t>(ramp + std::clamp(shade, 1, 15));
+}
+
+// A bevelled tile: light top and left edges, dark bottom and right edges.
+void gui_bevel(Canvas& c, int x, int y, int w, int h, uint8_t ramp, int face) {
+    c.fill_rect(x, y, w, h, gui_shade(ramp, face));
+    c.fill_rect(x, y, w, 2, gui_shade(ramp, face + 5));
+    c.fill_rect(x, y, 2, h, gui_shade(ramp, face + 4));
+    c.fill_rect(x, y + h - 2, w, 2, gui_shade(ramp, face - 4));
+    c.fill_rect(x + w - 2, y, 2, h, gui_shade(ramp, face - 5));
+}
+
+// Grey stone with a speckle (deterministic in the position).
+void gui_stone(Canvas& c, int x, int y, int w, int h, int base) {
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const int n = ((x + i) * 7 + (y + j) * 13 + ((x + i) ^ (y + j))) % 5;
+            c.set(x + i, y + j, gui_shade(kRock, base + n - 2));
+        }
+}
+
+// A label in the middle of the picture.
+void gui_label(Canvas& c, const std::string& text, uint8_t colour) {
+    draw_text_centred(c, c.width() / 2, c.height() / 2 - 4, text, colour, 1);
+}
+
+// Simple pictograms, filled in one colour ramp, inside a w x h box at (x, y).
+enum class GuiShape { disc, diamond, square, triangle };
+
+void gui_shape(Canvas& c, int x, int y, int w, int h, GuiShape shape, uint8_t ramp) {
+    const int cx = x + w / 2, cy = y + h / 2, r = std::max(2, std::min(w, h) / 2 - 1);
+    for (int j = -r; j <= r; ++j)
+        for (int i = -r; i <= r; ++i) {
+            bool in = false;
+            switch (shape) {
+            case GuiShape::disc: in = i * i + j * j <= r * r; break;
+            case GuiShape::diamond: in = std::abs(i) + std::abs(j) <= r; break;
+            case GuiShape::square: in = std::abs(i) <= r * 3 / 4 && std::abs(j) <= r * 3 / 4; break;
+            case GuiShape::triangle: in = j >= -r && std::abs(i) * 2 <= (j + r); break;
+            }
+            if (!in) continue;
+            const int shade = 13 - (i + j + 2 * r) * 8 / (4 * r + 1);
+            c.set(cx + i, cy + j, gui_shade(ramp, shade));
+        }
+}
+
+// The colour ramps icons cycle through (not the stone grey nor the night ramp).
+const uint8_t kGuiIconRamps[] = {kRed, kGreen, kBlue, kGold, kPurple, kCyan, kOrange, kEarth, kLava, kWater, kYellow, kSkin};
+
+// A generic icon of a record number: a bevelled tile of its colour with a shape; the odd
+// records (the "other state" of a button pair) are darker.
+Canvas gui_icon(int number, int w, int h) {
+    Canvas c(w, h, kGuiClear);
+    const int pair = number / 2;
+    const uint8_t ramp = kGuiIconRamps[pair % 12];
+    const bool other = number % 2 != 0;
+    gui_bevel(c, 0, 0, w, h, kRock, other ? 5 : 7);
+    gui_shape(c, 3, 3, w - 6, h - 6, static_cast<GuiShape>((pair / 12) % 4), ramp);
+    if (other) c.fill_rect(2, h - 4, w - 4, 2, gui_shade(kGold, 12));
+    return c;
+}
+
+// A picture at half size for the 320 x 200 sheets: each 2 x 2 block takes its top-left pixel,
+// unless that is clear and another is not.
+Canvas gui_halve(const Canvas& c) {
+    const int w = std::max(1, c.width() / 2), h = std::max(1, c.height() / 2);
+    Canvas out(w, h, kGuiClear);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t p = c.get(2 * x, 2 * y, kGuiClear);
+            for (int k = 1; k < 4 && p == kGuiClear; ++k) p = c.get(2 * x + (k & 1), 2 * y + (k >> 1), kGuiClear);
+            out.set(x, y, p);
+        }
+    return out;
+}
+
+// ---- gui: bars, frames, dialog buttons -------------------------------------------------------
+
+// A bar piece (32 x 32): stone face with gold rims; the ends rounded.
+Canvas gui_bar_piece(int which) {
+    Canvas c(32, 32, kGuiClear);
+    gui_stone(c, 0, 3, 32, 26, 8);
+    c.fill_rect(0, 1, 32, 3, gui_shade(kGold, 12));
+    c.fill_rect(0, 28, 32, 3, gui_shade(kGold, 7));
+    if (which != 1) {
+        // Round the end: clear the corner pixels outside a half disc.
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const int dx = 15 - x, dy = y - 16;
+                const int px = which == 0 ? x : 31 - x;
+                if (dx * dx + dy * dy > 15 * 15) c.set(px, y, kGuiClear);
+                else if (dx * dx + dy * dy > 12 * 12) c.set(px, y, gui_shade(kGold, which == 0 ? 12 : 8));
+            }
+    }
+    return c;
+}
+
+// The slider groove (32 x 12): a dark channel.
+Canvas gui_groove_piece(int which) {
+    Canvas c(32, 12, kGuiClear);
+    c.fill_rect(0, 2, 32, 8, gui_shade(kNight, 2));
+    c.fill_rect(0, 2, 32, 1, gui_shade(kRock, 3));
+    c.fill_rect(0, 9, 32, 1, gui_shade(kRock, 11));
+    if (which == 0) c.fill_rect(0, 2, 2, 8, gui_shade(kRock, 4));
+    if (which == 2) c.fill_rect(30, 2, 2, 8, gui_shade(kRock, 10));
+    return c;
+}
+
+// The pressed rim (left and middle 32 x 44, right 38 x 44): a glow the bar covers but its edge.
+Canvas gui_rim_piece(int which) {
+    Canvas c(which == 2 ? 38 : 32, 44, kGuiClear);
+    c.fill_rect(0, 0, c.width(), 44, gui_shade(kYellow, 12));
+    c.fill_rect(0, 2, c.width(), 40, gui_shade(kYellow, 9));
+    return c;
+}
+
+// The dialog frame pieces: a gold-edged stone border.
+Canvas gui_frame_edge(int w, int h, bool horizontal) {
+    Canvas c(w, h, kGuiClear);
+    gui_stone(c, 0, 0, w, h, 6);
+    if (horizontal) {
+        c.fill_rect(0, 0, w, 1, gui_shade(kGold, 13));
+        c.fill_rect(0, h - 1, w, 1, gui_shade(kGold, 6));
+    } else {
+        c.fill_rect(0, 0, 1, h, gui_shade(kGold, 13));
+        c.fill_rect(w - 1, 0, 1, h, gui_shade(kGold, 6));
+    }
+    return c;
+}
+
+// A corner (size x size) whose border runs along the two outer sides of the corner `which`
+// (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right), `thick` wide, with a gold stud.
+Canvas gui_frame_corner(int size, int thick, int which) {
+    Canvas c(size, size, kGuiClear);
+    const bool right = which == 1 || which == 3, bottom = which >= 2;
+    const int bx = right ? size - thick : 0, by = bottom ? size - thick : 0;
+    gui_stone(c, 0, by, size, thick, 6);
+    gui_stone(c, bx, 0, thick, size, 6);
+    const int sx = right ? size - thick - 2 : 2, sy = bottom ? size - thick - 2 : 2;
+    gui_shape(c, std::max(0, std::min(sx, size - 10)), std::max(0, std::min(sy, size - 10)), 10, 10, GuiShape::diamond,
+              kGold);
+    return c;
+}
+
+// The ornaments of a dialog: a horned bracket of gold (10, on the top) and a claw (11, at the
+// bottom), each drawn for the left side and mirrored for the right.
+Canvas gui_ornament_top() {
+    Canvas c(128, 40, kGuiClear);
+    for (int x = 0; x < 60; ++x) {
+        const int y = 30 - (x * x) / 130;
+        for (int t = 0; t < 5; ++t) c.set(x, y + t, gui_shade(kGold, 14 - t * 2));
+    }
+    gui_shape(c, 24, 2, 24, 24, GuiShape::diamond, kRed);
+    return c;
+}
+Canvas gui_ornament_bottom() {
+    Canvas c(126, 96, kGuiClear);
+    for (int y = 0; y < 80; ++y) {
+        const int x = (y * y) / 200;
+        for (int t = 0; t < 5; ++t) c.set(x + t, y, gui_shade(kGold, 14 - t * 2));
+    }
+    gui_shape(c, 4, 70, 24, 24, GuiShape::disc, kRed);
+    return c;
+}
+
+// A dialog button (46 x 64 or 46 x 32): bevelled stone with a label; `pressed` lights it.
+Canvas gui_dialog_button(int w, int h, const std::string& label, uint8_t ramp, bool pressed) {
+    Canvas c(w, h, kGuiClear);
+    gui_bevel(c, 0, 0, w, h, kRock, pressed ? 10 : 7);
+    if (h >= 48) gui_shape(c, 8, 6, w - 16, h - 30, GuiShape::disc, ramp);
+    draw_text_centred(c, w / 2, h >= 48 ? h - 20 : h / 2 - 4, label, gui_shade(kGold, pressed ? 15 : 13), 1);
+    return c;
+}
+
+// The tiled box's frame: thin gold-edged pieces (corners 18 x 18, edges 16 x 6 and 6 x 16).
+Canvas gui_tiled_corner(int which) {
+    return gui_frame_corner(18, 6, which);
+}
+
+// A digit picture.
+Canvas gui_digit(int digit, int w, int h, uint8_t ramp) {
+    Canvas c(w, h, kGuiClear);
+    draw_text_centred(c, w / 2, h / 2 - 4, std::to_string(digit), gui_shade(ramp, 14), 1);
+    return c;
+}
+
+// The labels of the dialog buttons of the game menu, the option menus and the questions.
+struct GuiDialogLabel {
+    int sprite;
+    int count; // records from `sprite` (cycle values), each pair pressed-free
+    const char* label;
+    uint8_t ramp;
+};
+const GuiDialogLabel kGuiDialogLabels[] = {
+    {22, 1, "SAVE", kBlue},  {23, 1, "LOAD", kGreen},   {24, 1, "SOUND", kCyan}, {25, 1, "OPTS", kPurple},
+    {26, 1, "QUIT", kRed},   {27, 5, "VIEW", kOrange}, {32, 2, "WALL", kEarth}, {36, 4, "LIGHT", kYellow},
+    {40, 1, "MUSIC", kBlue}, {41, 1, "SFX", kCyan},     {42, 2, "TURN", kGreen}, {44, 2, "INV", kSkin},
+};
+
+Canvas gui_sheet_picture(int n) {
+    if (n >= 1 && n <= 3) return gui_bar_piece(n - 1);
+    if (n >= 4 && n <= 6) return gui_groove_piece(n - 4);
+    if (n >= 7 && n <= 9) return gui_rim_piece(n - 7);
+    if (n == 10) return gui_ornament_top();
+    if (n == 11) return gui_ornament_bottom();
+    switch (n) {
+    case 12: return gui_frame_corner(32, 8, 0);
+    case 14: return gui_frame_corner(32, 8, 1);
+    case 17: return gui_frame_corner(32, 4, 2);
+    case 19: return gui_frame_corner(32, 4, 3);
+    case 13: return gui_frame_edge(32, 8, true);
+    case 18: return gui_frame_edge(32, 4, true);
+    case 15: return gui_frame_edge(8, 32, false);
+    case 16: return gui_frame_edge(4, 32, false);
+    case 20:
+    case 21: {
+        Canvas c(16, 20, kGuiClear);
+        gui_bevel(c, 0, 0, 16, 20, kGold, n == 20 ? 9 : 12);
+        return c;
+    }
+    case 46:
+    case 47: return gui_dialog_button(46, 32, "NO", kRed, n == 47);
+    case 48:
+    case 49: return gui_dialog_button(46, 32, "YES", kGreen, n == 49);
+    case 175: {
+        Canvas c(32, 32, kGuiClear);
+        for (int i = 2; i < 30; ++i)
+            for (int t = 0; t < 3; ++t) {
+                c.set(i, i + t - 1, gui_shade(kGrey, 14));
+                c.set(31 - i, i + t - 1, gui_shade(kGrey, 12));
+            }
+        return c;
+    }
+    case 206: return gui_tiled_corner(0);
+    case 207: return gui_tiled_corner(1);
+    case 208: return gui_tiled_corner(2);
+    case 209: return gui_tiled_corner(3);
+    case 210:
+    case 211: return gui_frame_edge(16, 6, true);
+    case 212:
+    case 213: return gui_frame_edge(6, 16, false);
+    default: break;
+    }
+    for (const GuiDialogLabel& d : kGuiDialogLabels)
+        if (n >= d.sprite && n < d.sprite + d.count) {
+            const std::string label = d.count > 1 ? d.label + std::to_string(n - d.sprite + 1) : d.label;
+            return gui_dialog_button(46, 64, label, d.ramp, false);
+        }
+    if (n >= 71 && n <= 80) return gui_digit(n - 71, 12, 16, kGold);
+    if (n >= 184 && n <= 193) return gui_digit(n - 183, 10, 12, kYellow);
+    if (n >= 176 && n <= 183) { // the flash: a ring that grows and shrinks
+        Canvas c(32, 32, kGuiClear);
+        const int r = 8 + std::abs(((n - 176) % 8) - 4) * 2;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const int d = (x - 16) * (x - 16) + (y - 16) * (y - 16);
+                if (d <= r * r && d >= (r - 2) * (r - 2)) c.set(x, y, gui_shade(kYellow, 15));
+            }
+        return c;
+    }
+    return gui_icon(n, 32, 32);
+}
+
+// ---- gui2: the panel's pictures --------------------------------------------------------------
+
+// The message box pieces.
+Canvas gui2_message_piece(int n) {
+    switch (n) {
+    case 241: return gui_frame_corner(34, 4, 0);
+    case 243: return gui_frame_corner(34, 4, 1);
+    case 247: return gui_frame_corner(34, 4, 2);
+    case 249: return gui_frame_corner(34, 4, 3);
+    case 242:
+    case 248: return gui_frame_edge(26, 4, true);
+    default: return gui_frame_edge(4, 20, false); // 244, 246
+    }
+}
+
+// A frame of a panel readout (w x h): a dark inset with a gold edge, and the bar's gauge
+// (the fill bar's picture, its unfilled part covered in the bar colour when drawn).
+Canvas gui2_readout_frame(int w, int h, int gauge_x, int gauge_y, int gauge_w, int gauge_h) {
+    Canvas c(w, h, kGuiClear);
+    gui_bevel(c, 0, 0, w, h, kRock, 5);
+    c.fill_rect(2, 2, w - 4, h - 4, gui_shade(kNight, 3));
+    if (gauge_w > 0) {
+        for (int i = 0; i < gauge_w; ++i)
+            c.fill_rect(gauge_x + i, gauge_y, 1, gauge_h, gui_shade(kGreen, 6 + i * 8 / std::max(1, gauge_w)));
+    }
+    return c;
+}
+
+// A mood face (16 x 16): 0 happy green to 4 furious red.
+Canvas gui2_mood(int m) {
+    Canvas c(16, 16, kGuiClear);
+    const uint8_t ramps[] = {kGreen, kYellow, kOrange, kRed, kLava};
+    gui_shape(c, 0, 0, 16, 16, GuiShape::disc, ramps[std::clamp(m, 0, 4)]);
+    c.set(5, 5, gui_shade(kNight, 1));
+    c.set(10, 5, gui_shade(kNight, 1));
+    for (int x = 4; x < 12; ++x) c.set(x, m < 2 ? 11 - (x == 4 || x == 11) : 10 + (x == 4 || x == 11), gui_shade(kNight, 1));
+    return c;
+}
+
+Canvas gui2_sheet_picture(int n) {
+    if (n >= 241 && n <= 249 && n != 245) return gui2_message_piece(n);
+    if (n >= 468 && n <= 472) return gui2_mood(n - 468);
+    switch (n) {
+    case 23: return gui2_readout_frame(128, 28, 72, 12, 42, 6);
+    case 26: return gui2_readout_frame(128, 28, 0, 0, 0, 0);
+    case 24: {
+        Canvas c(32, 36, kGuiClear);
+        gui_bevel(c, 0, 0, 32, 36, kRock, 4);
+        c.fill_rect(3, 3, 26, 30, gui_shade(kNight, 2));
+        return c;
+    }
+    case 25: { // the disabled cover: a dark hatch
+        Canvas c(32, 36, kGuiClear);
+        for (int y = 2; y < 34; ++y)
+            for (int x = 2; x < 30; ++x)
+                if ((x + y) % 4 == 0) c.set(x, y, gui_shade(kNight, 1));
+        return c;
+    }
+    case 27: {
+        Canvas c(32, 36, kGuiClear);
+        gui_shape(c, 22, 2, 8, 8, GuiShape::diamond, kGold);
+        return c;
+    }
+    case 458: return gui2_readout_frame(134, 22, 4, 4, 126, 14);
+    case 459: return gui2_readout_frame(60, 24, 0, 0, 0, 0);
+    case 462:
+    case 463: return gui2_readout_frame(64, 24, 24, 8, 32, 8);
+    case 464: return gui2_readout_frame(132, 12, 0, 0, 0, 0);
+    default: break;
+    }
+    // Button pairs of the panel and the message bar by their sizes in the menus.
+    if (n >= 237 && n <= 240) return gui_icon(n, 26, 64);
+    if (n >= 272 && n <= 281) return gui_icon(n, 30, 24);
+    if (n >= 486 && n <= 487) return gui_icon(n, 30, 24);
+    if (n >= 304 && n <= 305) return gui_icon(n, 30, 30);
+    if (n >= 492 && n <= 495) return gui_icon(n, 16, 68);
+    if (n >= 499 && n <= 500) {
+        Canvas c = gui_icon(n, 68, 16);
+        gui_label(c, "MENU", gui_shade(kGold, 14));
+        return c;
+    }
+    if (n >= 501 && n <= 502) return gui_dialog_button(46, 64, "AUTO", kCyan, n == 502);
+    if (n >= 7 && n <= 16) return gui_icon(n, 28, 34);
+    if (n >= 488 && n <= 498) return gui_icon(n, 24, 24);
+    return gui_icon(n, 32, 36);
+}
+
+// ---- The sheets ------------------------------------------------------------------------------
+
+bool gui_write_sheet(const std::filesystem::path& data, const std::string& name, int count, bool hi_res,
+                     Canvas (*picture)(int)) {
+    SpriteSheet sheet;
+    sheet.add_empty();
+    for (int n = 1; n < count; ++n) {
+        const Canvas c = picture(n);
+        sheet.add(hi_res ? c : gui_halve(c), kGuiClear);
+    }
+    return sheet.write(data / (name + ".dat"), data / (name + ".tab"));
+}
+
+// The 64 x 64 panel texture: rough stone blocks with darker joints.
+Canvas gui_panel_texture() {
+    Canvas texture(64, 64, 0);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool joint = y % 32 == 0 || (x + (y / 32) * 16) % 32 == 0;
+            const int n = (x * 7 + y * 13 + (x ^ y)) % 5;
+            texture.set(x, y, gui_shade(kRock, joint ? 2 : 4 + n));
+        }
+    return texture;
+}
+
+bool write_gui(const Context& ctx) {
+    const auto data = ctx.installed / "DATA";
+    struct Set {
+        const char* gui;
+        const char* gui2;
+        const char* slab;
+        bool hi_res;
+    } sets[] = {{"gui", "gui2-0-0", "slab0-0.dat", false}, {"guihi", "gui2-0-1", "slab0-1.dat", true}};
+    const Canvas texture = gui_panel_texture();
+    std::vector<uint8_t> texture_bytes;
+    for (int y = 0; y < 64; ++y) texture_bytes.insert(texture_bytes.end(), texture.row(y), texture.row(y) + 64);
+    for (const Set& s : sets) {
+        if (!gui_write_sheet(data, s.gui, kGuiSheetCount, s.hi_res, gui_sheet_picture)) return false;
+        if (!gui_write_sheet(data, s.gui2, kGui2SheetCount, s.hi_res, gui2_sheet_picture)) return false;
+        if (!write_file(data / s.slab, texture_bytes)) return false;
+    }
+    return true;
+}
+
+MKDATA_WRITER("gui", write_gui);
+
+} // namespace
+} // namespace mkdata
