@@ -372,6 +372,8 @@ const RecordLocalRange game_local_ranges[] = {
     {offsetof(Game, gui_flash_button_id),
      offsetof(Game, gui_last_panel_tab) + sizeof(Game::gui_last_panel_tab) - offsetof(Game, gui_flash_button_id), 1,
      0, "the GUI's flashing button and last panel tab"},
+    // The message bar's text window is this machine's: every draw measures and scrolls it.
+    {offsetof(Game, gui_message_state), sizeof(Game::gui_message_state), 1, 0, "the message bar's text window"},
 };
 const u32 game_local_ranges_count = sizeof game_local_ranges / sizeof game_local_ranges[0];
 

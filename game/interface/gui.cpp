@@ -670,6 +670,8 @@ u8 gui_process_mouse(u8 in_game) {
             }
         }
     }
+    // A later maintain or hover routine may have closed the hovered button's menu.
+    if (hovered != -1 && !(gui_active_buttons[hovered].flags & GBF_IN_USE)) hovered = -1;
     if (gui_input_button) {
         gui_pointer_over_menu = 1;
         if (gui_input_key(gui_input_button, gui_input_button->id) == 1) result = 1;
@@ -738,6 +740,8 @@ u8 gui_process_mouse(u8 in_game) {
                 gui_button_press(&b, 1);
             }
         }
+        // Its press or hold routine may have closed its menu.
+        if (!(b.flags & GBF_IN_USE)) hovered = -1;
     }
     for (int i = 0; i < GUI_BUTTONS_COUNT; ++i) {
         GuiButton& b = gui_active_buttons[i];

@@ -12,6 +12,7 @@
 #include "game/fabric/room.h"
 #include "game/fabric/trap.h"
 #include "game/interface/gui.h"
+#include "game/interface/gui_routines.h"
 #include "game/interface/newgui.h"
 #include "library/dos/display.h"
 #include "library/general/draw.h"
@@ -26,8 +27,9 @@
 namespace {
 
 constexpr const char* kGuiDrawModule = "newgui";
-constexpr s32 kGuiDrawUnitsWidth = 640;
-constexpr s32 kGuiDrawUnitsHeight = 400;
+// The most a text window's heights may be (units): far above any measured text, low enough
+// that their sums stay in range.
+constexpr s32 kGuiDrawScrollHeightMost = 1 << 20;
 constexpr s32 kGuiDrawTextureSize = 64;
 constexpr s32 kGuiDrawDarkRow = 12; // the shade-table row of disabled buttons
 constexpr u32 kGuiDrawFrameRateForFades = 12 * 256; // turns per second x 256
@@ -154,7 +156,7 @@ bool gui_draw_bar_pieces(s32 x, s32 y, s32 width, s32 first, s32 least) {
 // The text windows back to the whole screen.
 void gui_draw_text_whole_screen() {
     const s32 s = gui_draw_scale();
-    ZtTextSetWindow(0, 0, kGuiDrawUnitsWidth / s, kGuiDrawUnitsHeight / s);
+    ZtTextSetWindow(0, 0, screen_width / s, screen_height / s);
 }
 
 s32 gui_draw_space_width() {
@@ -250,9 +252,20 @@ bool gui_draw_fades_shown() {
     return game.measured_turn_rate >= kGuiDrawFrameRateForFades;
 }
 
-// The text window a button shows, checked.
+// The text window a button shows, or null. The window comes from saved games: its heights
+// are bounded to [0, kGuiDrawScrollHeightMost] and its offset to [-text height, window height]
+// before anyone reads them.
 TextScrollWindow* gui_draw_scroll_window(const GuiButton* button) {
-    return reinterpret_cast<TextScrollWindow*>(button->data);
+    TextScrollWindow* window = reinterpret_cast<TextScrollWindow*>(button->data);
+    if (!window) return nullptr;
+    // Copies: the window lies in the packed record.
+    const s32 saved_text = window->text_height, saved_window = window->window_height, saved_offset = window->offset;
+    const s32 text_height = std::clamp<s32>(saved_text, 0, kGuiDrawScrollHeightMost);
+    const s32 window_height = std::clamp<s32>(saved_window, 0, kGuiDrawScrollHeightMost);
+    window->text_height = text_height;
+    window->window_height = window_height;
+    window->offset = std::clamp<s32>(saved_offset, -text_height, window_height);
+    return window;
 }
 
 // The scroll command applied to a window whose text is higher than it.
@@ -276,17 +289,18 @@ void gui_draw_scroll_apply(TextScrollWindow& w) {
 }
 
 // The sprite of a cycle-less or cycle dialog button: its sprite, plus the data byte of a cycle
-// button (checked); -1 when there is nothing to draw.
+// button (checked: a cycle button without data or without a maximum is reported and shows its
+// plain sprite).
 s32 gui_draw_dialog_sprite(const GuiButton* button) {
     if (button->kind != GUI_BUTTON_CYCLE) return button->sprite;
     const u8* data = gui_button_data_byte(button);
     if (!data) {
         report_error(kGuiDrawModule, __LINE__, "Cycle button must have a non-null UBYTE Data pointer!");
-        return -1;
+        return button->sprite;
     }
     if (button->maximum == 0) {
         report_error(kGuiDrawModule, __LINE__, "Cycle button must have a non-zero MaxVal!");
-        return -1;
+        return button->sprite;
     }
     // The data byte is the settings' value: bounded by the button's range before it picks a
     // sprite.
@@ -417,7 +431,7 @@ void draw_message_bar(GuiMenu* menu) {
         menu->fade = 1;
     } else if (menu->state == GUI_MENU_OPENING || menu->state == GUI_MENU_CLOSING) {
         const s32 units_height = screen_height;
-        const s32 step = std::max(0, (units_height - menu->y) / fade);
+        const s32 step = fade > 0 ? std::max(0, (units_height - menu->y) / fade) : 0;
         const s32 k = fade - menu->fade;
         y = menu->state == GUI_MENU_OPENING ? units_height - step * k : menu->y + step * k;
     }
@@ -462,14 +476,30 @@ void gui_draw_cycle_panel_button(GuiButton* button) {
 }
 
 void gui_draw_dialog_button(GuiButton* button) {
-    const s32 sprite = gui_draw_dialog_sprite(button);
-    if (sprite >= 0) gui_draw_sprite_at(gui_draw_gui_sprite(sprite), button->draw_x, button->draw_y, gui_draw_look_of(button));
+    gui_draw_sprite_at(gui_draw_gui_sprite(gui_draw_dialog_sprite(button)), button->draw_x, button->draw_y,
+                       gui_draw_look_of(button));
 }
 
 void gui_draw_dialog_panel_button(GuiButton* button) {
-    const s32 sprite = gui_draw_dialog_sprite(button);
-    if (sprite >= 0) gui_draw_sprite_at(gui_draw_gui2_sprite(sprite), button->draw_x, button->draw_y, gui_draw_look_of(button));
+    gui_draw_sprite_at(gui_draw_gui2_sprite(gui_draw_dialog_sprite(button)), button->draw_x, button->draw_y,
+                       gui_draw_look_of(button));
 }
+
+namespace {
+
+// The label a title box or load slot shows: its data, a slot label, read no further than the
+// label's buffer.
+void gui_draw_label_text(GuiButton* button) {
+    const char* label = reinterpret_cast<const char*>(button->data);
+    if (!label) return;
+    char text[GUI_SLOT_LABEL_SIZE + 1];
+    const size_t length = strnlen(label, GUI_SLOT_LABEL_SIZE);
+    std::memcpy(text, label, length);
+    text[length] = '\0';
+    gui_draw_button_text(button, text);
+}
+
+} // namespace
 
 void gui_draw_title_box(GuiButton* button) {
     if (!gui_draw_enabled(button)) return;
@@ -481,8 +511,7 @@ void gui_draw_title_box(GuiButton* button) {
         gui_draw_bar(button->draw_x, button->draw_y, button->width);
     }
     if (button->tooltip == GUI_NO_TOOLTIP) {
-        const char* text = reinterpret_cast<const char*>(button->data);
-        if (text) gui_draw_button_text(button, text);
+        gui_draw_label_text(button);
     } else {
         gui_draw_button_text(button, gui_draw_game_text(button->tooltip));
     }
@@ -493,8 +522,7 @@ void gui_draw_load_slot(GuiButton* button) {
     button->height = 32;
     if (gui_draw_pressed(button)) gui_draw_bar_highlight(button->draw_x, button->draw_y, button->width);
     gui_draw_bar(button->draw_x, button->draw_y, button->width);
-    const char* text = reinterpret_cast<const char*>(button->data);
-    if (text) gui_draw_button_text(button, text);
+    gui_draw_label_text(button);
 }
 
 void gui_draw_volume_slider(GuiButton* button) {
@@ -741,7 +769,7 @@ void gui_draw_payday(GuiButton* button) {
     char text[32];
     std::snprintf(text, sizeof text, "%d", static_cast<int>(gui_draw_local_dungeon()->wages_due));
     const s32 s = gui_draw_scale();
-    ZtTextSetWindow(x / s, (y + 8) / s, button->width / s, kGuiDrawUnitsHeight / s);
+    ZtTextSetWindow(x / s, (y + 8) / s, button->width / s, screen_height / s);
     const u16 flags = ztDisplay.draw_flags;
     ztDisplay.draw_flags = ZT_DRAW_TEXT_CENTRE;
     ZtTextDraw(0, 0, text);
@@ -823,7 +851,8 @@ void gui_draw_alliance_button(GuiButton* button) {
     const s32 n = gui_draw_button_player(button);
     const s32 me = my_player_number;
     bool allied = false;
-    if (n >= 0 && n != game.neutral_player_number && me != game.neutral_player_number) {
+    if (n >= 0 && me < PLAYERS_COUNT && n != game.neutral_player_number &&
+        me != game.neutral_player_number) {
         allied = gui_draw_odd_turn() ? (player_get(me)->alliances & (1u << n)) != 0
                                 : (player_get(n)->alliances & (1u << me)) != 0;
     }
@@ -862,11 +891,16 @@ s32 gui_draw_raised_health(const Thing* creature) {
     return gui_draw_raised(game.creature_stats[gui_draw_creature_kind(creature)].base_health, creature);
 }
 
-// The instance the button shows (its number k = the low byte of its param picks one of the
-// kind's ten learned instances), 0 none.
+// The instance number k of an instance button: its data, 0..9; -1 for any other value.
+s32 gui_draw_instance_number(const GuiButton* button) {
+    return button->data < 10 ? static_cast<s32>(button->data) : -1;
+}
+
+// The instance the button shows (its number k picks one of the kind's ten learned instances),
+// 0 none.
 s32 gui_draw_button_instance(const GuiButton* button, const Thing* creature) {
-    const s32 k = button->param & 0xFF;
-    if (!creature || k >= 10) return 0;
+    const s32 k = gui_draw_instance_number(button);
+    if (!creature || k < 0) return 0;
     const s32 instance = game.creature_stats[gui_draw_creature_kind(creature)].learned_instance[k];
     return instance < CREATURE_INSTANCES_COUNT ? instance : 0;
 }
@@ -895,7 +929,7 @@ void gui_draw_instance_button(GuiButton* button) {
     else
         gui_draw_progress_bar(x + 24, y + 8, 32, 8, static_cast<s32>(std::min<u32>(since, 0x7FFFFFFF)), recharge);
     char text[8];
-    std::snprintf(text, sizeof text, "%d", ((button->param & 0xFF) + 1) % 10);
+    std::snprintf(text, sizeof text, "%d", (gui_draw_instance_number(button) + 1) % 10);
     gui_draw_text_at(x + 52, y + 9, text);
     gui_draw_sprite_at(gui_draw_gui2_sprite(ready ? button->sprite : button->sprite + 1), x - 4, y - 8, GuiDrawLook::plain);
 }

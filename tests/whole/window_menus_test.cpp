@@ -7,6 +7,12 @@
 //
 // The frames are kept in <test folder>/gui-menus-frames (menu-NN.png, and none.png without a
 // menu) for looking at; VORLAK_GUI_MENU_FRAMES=<folder> writes them there instead.
+//
+// Each frame's checksum (FNV-1a of its 8-bit pixels, then its palette) must match the table
+// kGuiMenusGolden below. After a change that is meant to alter the pictures, look at the frames,
+// then print the new table with
+//   VORLAK_UPDATE_GOLDEN=1 ctest --test-dir <build> -R '^GuiMenusShown$' -V
+// and paste it over the old one.
 #include <gtest/gtest.h>
 
 #include "game/core/setup.h"
@@ -31,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,6 +47,51 @@ namespace fs = std::filesystem;
 // The in-game menus of the game (the front-end screens and the menus that are never opened
 // are left out).
 const s32 kGuiShownMenus[] = {1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 28, 29, 30, 31, 32, 34, 35, 37, 38};
+
+struct GuiMenusFrameSum {
+    const char* name;
+    u32 sum;
+};
+
+// The checksums of the frames (see the top of the file for how to renew them).
+const GuiMenusFrameSum kGuiMenusGolden[] = {
+    {"none.png", 0x34e0887cu},
+    {"menu-01.png", 0x5eca5719u},
+    {"menu-02.png", 0x0df55b67u},
+    {"menu-03.png", 0xcf7940bbu},
+    {"menu-04.png", 0x8d532db4u},
+    {"menu-05.png", 0x28bb31e9u},
+    {"menu-07.png", 0x1828472cu},
+    {"menu-08.png", 0x73f079e8u},
+    {"menu-10.png", 0xa7d7d866u},
+    {"menu-11.png", 0xa0b77d8eu},
+    {"menu-12.png", 0x7bda420du},
+    {"menu-13.png", 0x11ec37d4u},
+    {"menu-14.png", 0xbd4688a0u},
+    {"menu-15.png", 0xfdacff0fu},
+    {"menu-16.png", 0x59162baeu},
+    {"menu-17.png", 0x73e4a241u},
+    {"menu-28.png", 0xb9c0ad07u},
+    {"menu-29.png", 0x678f217eu},
+    {"menu-30.png", 0xbf74e97bu},
+    {"menu-31.png", 0x35801533u},
+    {"menu-32.png", 0x3d967c46u},
+    {"menu-34.png", 0xa91f947cu},
+    {"menu-35.png", 0xa5834f4bu},
+    {"menu-37.png", 0x729c90cfu},
+    {"menu-38.png", 0xa5b22af8u},
+};
+
+// FNV-1a of the picture's pixels, then its palette.
+u32 gui_menus_checksum(const platform::PngPicture& p) {
+    u32 h = 2166136261u;
+    const auto add = [&h](const std::vector<u8>& bytes) {
+        for (u8 b : bytes) h = (h ^ b) * 16777619u;
+    };
+    add(p.pixels);
+    add(p.palette);
+    return h;
+}
 
 class GuiMenusShown : public level_start::LevelOneTest {
   protected:
@@ -112,7 +164,30 @@ class GuiMenusShown : public level_start::LevelOneTest {
         std::error_code ec;
         fs::rename(written, to, ec);
         EXPECT_FALSE(ec) << "the frame of " << name << " (" << written << ")";
-        return platform::png_read_file(to.string());
+        platform::PngPicture picture = platform::png_read_file(to.string());
+        sums_.push_back({name, gui_menus_checksum(picture)});
+        return picture;
+    }
+
+    // Each frame's checksum against the table, or (VORLAK_UPDATE_GOLDEN=1) the new table printed.
+    void check_sums() const {
+        const char* update = std::getenv("VORLAK_UPDATE_GOLDEN");
+        if (update && std::string(update) == "1") {
+            std::printf("const GuiMenusFrameSum kGuiMenusGolden[] = {\n");
+            for (const auto& [name, sum] : sums_) std::printf("    {\"%s\", 0x%08xu},\n", name.c_str(), sum);
+            std::printf("};\n");
+            return;
+        }
+        for (const auto& [name, sum] : sums_) {
+            const GuiMenusFrameSum* golden = nullptr;
+            for (const GuiMenusFrameSum& g : kGuiMenusGolden)
+                if (name == g.name) golden = &g;
+            if (!golden) {
+                ADD_FAILURE() << name << " has no checksum in the table (VORLAK_UPDATE_GOLDEN=1 prints it)";
+                continue;
+            }
+            EXPECT_EQ(sum, golden->sum) << "the frame " << name << " changed (VORLAK_UPDATE_GOLDEN=1 prints the new table)";
+        }
     }
 
     // The pointer moved onto the point (units) and the left button clicked, through an input
@@ -133,6 +208,7 @@ class GuiMenusShown : public level_start::LevelOneTest {
     }
 
     fs::path frames_;
+    std::vector<std::pair<std::string, u32>> sums_;
     bool entered_ = false;
     bool started_ = false;
 };
@@ -204,6 +280,7 @@ TEST_F(GuiMenusShown, EachMenuIsDrawnWholeAndEachButtonReachesItsRoutine) {
             EXPECT_EQ(gui_last_dispatch.routine, b.left) << "button " << b.id << " at (" << b.hit_x << ", " << b.hit_y << ")";
         }
     }
+    check_sums();
     std::printf("the frames are in %s\n", frames_.c_str());
 }
 

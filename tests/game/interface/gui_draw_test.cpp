@@ -9,6 +9,7 @@
 #include "game/core/structs.h"
 #include "game/core/tools.h"
 #include "game/interface/gui.h"
+#include "game/interface/gui_routines.h"
 #include "library/dos/display.h"
 #include "library/general/sprite.h"
 
@@ -255,9 +256,10 @@ TEST(GuiDrawButtons, CycleButtonsAreBoundedAndChecked) {
         {"a normal dialog button: its sprite", gui_draw_dialog_button, GUI_BUTTON_NORMAL, false, 0, 0, 10, ""},
         {"a cycle button at value 3", gui_draw_dialog_button, GUI_BUTTON_CYCLE, true, 3, 4, 13, ""},
         {"a value past the maximum is held at it", gui_draw_dialog_button, GUI_BUTTON_CYCLE, true, 200, 4, 14, ""},
-        {"no data", gui_draw_dialog_button, GUI_BUTTON_CYCLE, false, 0, 4, -1,
+        {"no data: reported, the plain sprite", gui_draw_dialog_button, GUI_BUTTON_CYCLE, false, 0, 4, 10,
          "Cycle button must have a non-null UBYTE Data pointer!"},
-        {"no maximum", gui_draw_dialog_button, GUI_BUTTON_CYCLE, true, 1, 0, -1, "Cycle button must have a non-zero MaxVal!"},
+        {"no maximum: reported, the plain sprite", gui_draw_dialog_button, GUI_BUTTON_CYCLE, true, 1, 0, 10,
+         "Cycle button must have a non-zero MaxVal!"},
         {"the normal look on a cycle button", gui_area_normal_button, GUI_BUTTON_CYCLE, true, 1, 4, -1,
          "Cycle button cannot have a 'gui_area_normal_button' draw function!"},
         {"a sprite past the sheet draws nothing", gui_draw_button_sprite, GUI_BUTTON_NORMAL, false, 0, 0, -1, ""},
@@ -337,6 +339,41 @@ TEST(GuiDrawButtons, ScrollText) {
         EXPECT_EQ((up.flags & GBF_ENABLED) != 0, c.up_enabled) << c.what;
         EXPECT_EQ((down.flags & GBF_ENABLED) != 0, c.down_enabled) << c.what;
     }
+    // A window from a saved game with heights and an offset at the ends of their range is
+    // bounded before it is read: no sum overflows, and the offset stays within the text.
+    struct Saved {
+        const char* what;
+        s32 text_height, window_height, offset;
+        u8 command;
+    } saved[] = {
+        {"the largest heights, a page down", 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 3},
+        {"the largest text, the lowest offset, a page up", 0x7FFFFFFF, -0x7FFFFFFF - 1, -0x7FFFFFFF - 1, 5},
+        {"a negative text height", -0x7FFFFFFF - 1, 100, -0x7FFFFFFF - 1, 2},
+    };
+    for (const Saved& c : saved) {
+        GuiDrawTestScreen screen;
+        TextScrollWindow window{};
+        std::strcpy(window.text, "text");
+        window.text_height = c.text_height;
+        window.window_height = c.window_height;
+        window.offset = c.offset;
+        window.command = c.command;
+        GuiButton text{};
+        text.flags = GBF_IN_USE | GBF_VISIBLE | GBF_ENABLED;
+        text.width = 400;
+        text.height = 100;
+        text.data = gui_data(&window);
+        GuiButton up = text, down = text;
+        text_scroll_up_maintain(&up);
+        text_scroll_down_maintain(&down);
+        gui_draw_scroll_text(&text);
+        text_scroll_up_maintain(&up);
+        text_scroll_down_maintain(&down);
+        const s32 offset = window.offset, text_height = window.text_height; // copies: the record is packed
+        EXPECT_GE(text_height, 0) << c.what;
+        EXPECT_LE(offset, 100) << c.what;
+        EXPECT_GE(offset, -text_height) << c.what;
+    }
     GuiDrawTestScreen screen;
     report_error_reset();
     GuiButton lost{};
@@ -352,6 +389,30 @@ TEST(GuiDrawButtons, ScrollText) {
     const u8 down_command = window.command;
     EXPECT_EQ(up_command, 1);
     EXPECT_EQ(down_command, 2);
+}
+
+// A slot label that fills its whole buffer (an edited or saved label without its end byte) is
+// read no further than the buffer by the load slot and the title box.
+TEST(GuiDrawButtons, ALabelIsReadNoFurtherThanItsBuffer) {
+    GuiDrawTestSheet sheet;
+    GuiDrawTestScreen screen;
+    report_error_reset();
+    std::vector<char> label(GUI_SLOT_LABEL_SIZE, 'A');
+    for (void (*draw)(GuiButton*) : {gui_draw_load_slot, gui_draw_title_box}) {
+        GuiButton button{};
+        button.flags = GBF_IN_USE | GBF_VISIBLE | GBF_ENABLED;
+        button.sprite = 1;
+        button.tooltip = GUI_NO_TOOLTIP;
+        button.data = gui_data(label.data());
+        button.draw_x = 100;
+        button.draw_y = 50;
+        button.width = 200;
+        draw(&button);
+        const GuiDrawPieces pieces = screen.pieces(50);
+        ASSERT_FALSE(pieces.empty());
+        EXPECT_EQ(pieces.front(), std::make_pair(100, 1)) << "the bar's left end";
+    }
+    EXPECT_EQ(report_error_count(), 0u);
 }
 
 // A creature's name depends on its thing number alone; kind 7 is the Avatar.

@@ -60,6 +60,18 @@ const GuiButtonInit guitest_kinds_buttons[] = {
      0, 0, nullptr},
     {GUI_BUTTON_END, 0, 0, 0, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, 0, nullptr, 0, 0, nullptr},
 };
+// A menu whose second button's maintain routine closes it while guitest_close_now is set.
+bool guitest_close_now;
+void guitest_closing_maintain(GuiButton*) {
+    if (guitest_close_now) gui_close_menu_id(9);
+}
+const GuiButtonInit guitest_closing_buttons[] = {
+    {GUI_BUTTON_NORMAL, 1, 0, 0, guitest_left, guitest_right, nullptr, 0, 0, 0, 0, 0, 20, 20, nullptr, 0, 201,
+     nullptr, 0, 0, nullptr},
+    {GUI_BUTTON_NORMAL, 2, 0, 0, guitest_left, nullptr, nullptr, 0, 30, 0, 30, 0, 20, 20, nullptr, 0, 201, nullptr,
+     0, 0, guitest_closing_maintain},
+    {GUI_BUTTON_END, 0, 0, 0, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, 0, nullptr, 0, 0, nullptr},
+};
 const GuiButtonInit guitest_no_buttons[] = {
     {GUI_BUTTON_END, 0, 0, 0, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, 0, nullptr, 0, 0, nullptr},
 };
@@ -477,6 +489,28 @@ TEST_F(GuiCore, TheSavedPanelTabIsBoundedBeforeItOpensAMenu) {
         EXPECT_TRUE(gui_menu_is_open(c.want_open));
         EXPECT_EQ(gui_menu_stack.count, 2);
     }
+}
+
+// A button under the pointer whose menu a later button's maintain routine closes in the same
+// frame is no longer the hovered button: the click on it is not taken, and no tooltip waits on it.
+TEST_F(GuiCore, AButtonWhoseMenuClosesDuringTheFrameIsNotActedOn) {
+    guitest_close_now = false;
+    const GuiMenu record = guitest_record(9, 200, 100, 80, 40, 1, 0, guitest_closing_buttons);
+    ASSERT_NE(gui_open_menu(&record), 255);
+    frame();
+    ASSERT_EQ(gui_active_menus[gui_find_open_menu(9)].state, GUI_MENU_OPEN);
+    point(205, 105);
+    frame();
+    guitest_close_now = true;
+    button(0, true);
+    gui_update_mouse_buttons();
+    EXPECT_EQ(gui_process_mouse(0), 0) << "the click is left for the world";
+    EXPECT_EQ(gui_tooltip_button, -1);
+    EXPECT_EQ(guitest_left_calls, 0);
+    EXPECT_FALSE(gui_menu_is_open(9));
+    guitest_close_now = false;
+    button(0, false);
+    frame();
 }
 
 TEST_F(GuiCore, HidingTheSidePanelRemembersWhichMenusWereShown) {
