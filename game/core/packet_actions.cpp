@@ -4,6 +4,7 @@
 #include "game/core/game.h"
 #include "game/core/map.h"
 #include "game/core/packet.h"
+#include "game/core/packet_dungeon.h"
 #include "game/core/packet_services.h"
 #include "game/core/settings.h"
 #include "game/core/setup.h"
@@ -317,10 +318,13 @@ bool packet_global_actions(s32 number) {
             return false;
         case 28: player_field_set_u16(player, PLAYER_OFFSET_MAP_ZOOM, p1); return false;
         case 29: cameras_set_yaw(player, as_signed(p1)); return false;
-        case 36:
-            if (work_state_choosable(static_cast<u8>(p1)))
+        case 36: {
+            // The state of a power is chosen only by a player holding the power.
+            const s32 power = p1 <= 0xFF ? work_state_power(static_cast<u8>(p1)) : -1;
+            if (work_state_choosable(static_cast<u8>(p1)) && (power < 0 || power_held(number, power)))
                 set_player_work_state(player, static_cast<u8>(p1), as_signed(p2));
             return false;
+        }
         case 37: view_kind_switch(player, as_signed(p1)); return false;
         case 55: toggle_creature_tendency(dungeon, static_cast<u8>(p1)); return false;
         case 80: set_player_view_mode(player, static_cast<u8>(p1)); return false;
@@ -384,8 +388,12 @@ bool packet_global_actions(s32 number) {
                 event_delete(number, e);
             return false;
         }
-        case 97: power_obey_toggle(number); return false;
-        case 98: power_armageddon_cast(number); return false;
+        case 97:
+            if (power_held(number, PwK_OBEY)) power_obey_toggle(number);
+            return false;
+        case 98:
+            if (power_held(number, PwK_ARMAGEDDON)) power_armageddon_cast(number);
+            return false;
         case 99: leave_query_mode(number); return false;
         case 104:
             leave_query(number);
@@ -406,7 +414,8 @@ bool packet_global_actions(s32 number) {
         case 116: dungeon_open_event_close(number); return false;
         case 117: {
             const s32 level = std::min<s32>(player_power_charge(player) / 4, 8);
-            if (p2 < THINGS_COUNT) power_cast_on_thing(number, static_cast<u8>(p1), thing_get(p2), level);
+            if (p2 < THINGS_COUNT && power_held(number, as_signed(p1)))
+                power_cast_on_thing(number, static_cast<u8>(p1), thing_get(p2), level);
             return false;
         }
         case 118: alliance_toggle(number, as_signed(p1)); return false;
@@ -482,7 +491,9 @@ void packet_dungeon_view_actions(s32 number) {
     const Packet* packet = player_packet(player);
     const u16 p1 = packet->param1, p2 = packet->param2;
     switch (packet->action) {
-        case 41: power_hold_audience_cast(number); break;
+        case 41:
+            if (power_held(number, PwK_HOLD_AUDIENCE)) power_hold_audience_cast(number);
+            break;
         case 93:
             // A peer opens only a box its hand could reach: one standing on its own ground.
             if (p1 < THINGS_COUNT && object_can_be_picked_up(thing_get(p1), number))
@@ -491,11 +502,11 @@ void packet_dungeon_view_actions(s32 number) {
         case 95:
             // The choice packs player (bits 0-3), kind (4-11) and level (12-15); a player may
             // only choose for itself.
-            if (p1 < THINGS_COUNT && (p2 & 0x0F) == number)
+            if (p1 < THINGS_COUNT && (p2 & 0x0F) == number && object_can_be_picked_up(thing_get(p1), number))
                 special_resurrect_creature(thing_get(p1), p2 & 0x0F, (p2 >> 4) & 0xFF, (p2 >> 12) & 0x0F);
             break;
         case 96:
-            if (p1 < THINGS_COUNT && p2 < THINGS_COUNT)
+            if (p1 < THINGS_COUNT && p2 < THINGS_COUNT && object_can_be_picked_up(thing_get(p1), number))
                 special_transfer_creature(thing_get(p1), thing_get(p2), number);
             break;
         case 107: dungeon_toggle_computer_assist(player->player_number); break;

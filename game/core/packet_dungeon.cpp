@@ -672,7 +672,7 @@ bool hand(s32 number, Player* player, const Packet* packet, Pointer p) {
         } else if (locked == action && p.on_map) {
             if (locked == HAND_ACTION_DIG)
                 dig_tag(number, player, p, DIG_TAGS_PER_CLICK, false);
-            else if (locked == HAND_ACTION_TAKE && under)
+            else if (locked == HAND_ACTION_TAKE && under && power_held(number, PwK_HAND))
                 dungeon_services.power_hand_pick_up(number, p.x, p.y, under->index);
         }
         press_end(player);
@@ -680,7 +680,8 @@ bool hand(s32 number, Player* player, const Packet* packet, Pointer p) {
 
     if (p.right_released && active) {
         if (d->hand_count == 0) {
-            if (action == HAND_ACTION_TAKE && p.on_map) dungeon_services.power_slap(number, p.x, p.y);
+            if (action == HAND_ACTION_TAKE && p.on_map && power_held(number, PwK_SLAP))
+                dungeon_services.power_slap(number, p.x, p.y);
         } else if (p.on_map && !dungeon_services.drop_thing_from_hand(number, p.x, p.y, 1)) {
             return p.on_map;
         }
@@ -691,6 +692,9 @@ bool hand(s32 number, Player* player, const Packet* packet, Pointer p) {
 
 bool work_state_handle(s32 number, Player* player, const Packet* packet, const Pointer& p) {
     const u8 w = player->work_state;
+    // A state of a power the player does not hold casts nothing (the hand checks its own).
+    const s32 power = work_state_power(w);
+    if (w != WS_HAND && power >= 0 && !power_held(number, power)) return false;
     switch (w) {
         case WS_HAND: return hand(number, player, packet, p);
         case WS_BUILD_ROOM: build_room(number, player, p); break;
@@ -771,6 +775,19 @@ bool work_state_handle(s32 number, Player* player, const Packet* packet, const P
 u32 dungeon_counter(s32 player, u32 offset) {
     if (player < 0 || player >= DUNGEONS_COUNT || offset + 4 > sizeof(Dungeon)) return 0;
     return dungeon_u32(player, offset);
+}
+
+s32 work_state_power(u8 work_state) {
+    switch (work_state) {
+        case WS_HAND: return PwK_HAND;
+        case WS_SLAP: return PwK_SLAP;
+        case WS_POSSESS: return PwK_POSSESS;
+        case WS_MAKE_IMP: return PwK_IMP;
+        case WS_DESTROY_WALLS: return PwK_DESTROY_WALLS;
+        case WS_DISEASE: return PwK_DISEASE;
+        case WS_CHICKEN: return PwK_CHICKEN;
+        default: return charged_power_of(work_state);
+    }
 }
 
 s32 trap_crate_model(s32 trap_kind) {

@@ -103,6 +103,10 @@ u32 dungeon_counter(s32 player, u32 offset);
 extern u32 hero_created_turn;
 extern u32 heroes_created;
 
+// The power a work state casts (the hand for the hand's own state), -1 for states that cast
+// none: the player must hold it to choose the state or cast from it.
+s32 work_state_power(u8 work_state);
+
 // Crate object models of trap kinds 1..6 and door kinds 1..4 (0 for kind 0 or beyond).
 s32 trap_crate_model(s32 trap_kind);
 s32 door_crate_model(s32 door_kind);

@@ -324,6 +324,8 @@ int dungeon_count_creature_at_temple(Thing* creature) {
 // ---- What one machine alone holds -----------------------------------------------------------
 
 const RecordLocalRange game_local_ranges[] = {
+    // The eye lens of the creature the local keeper possesses: set for that keeper's screen only.
+    {offsetof(Game, current_lens), sizeof(Game::current_lens), 1, 0, "the local keeper's eye lens"},
     {offsetof(Game, light_shadow_angles), sizeof(Game::light_shadow_angles), 1, 0, "the shadow angles of a render"},
     {offsetof(Game, lights) + offsetof(Light, flags), sizeof(Light::flags), LIGHTS_COUNT, sizeof(Light),
      "the lights' changed flags", LGTF_CHANGED},

@@ -26,6 +26,11 @@ CreatureControl* battle_cctrl(u16 thing) {
     return creature_control_get(thing_get(thing)->control_number);
 }
 
+// A number that names a battle record (the nil record 0 is never written).
+bool battle_number_valid(s32 number) {
+    return number >= BATTLE_FIRST && number <= BATTLE_LAST;
+}
+
 bool battle_in_use(s32 number) {
     return battle_record(number).member_count > 0;
 }
@@ -37,6 +42,13 @@ void battle_remove_creature(Thing* fighter) {
         return;
     }
     CreatureControl* cctrl = creature_control_get(fighter->control_number);
+    if (!battle_number_valid(cctrl->battle_number)) {
+        // No battle of the table: only the creature's own links are cleared.
+        cctrl->battle_next = 0;
+        cctrl->battle_prev = 0;
+        cctrl->battle_number = 0;
+        return;
+    }
     Battle& battle = battle_record(cctrl->battle_number);
     if (cctrl->battle_prev != 0)
         battle_cctrl(cctrl->battle_prev)->battle_next = cctrl->battle_next;
@@ -53,6 +65,7 @@ void battle_remove_creature(Thing* fighter) {
 }
 
 void battle_add_creature(Thing* fighter, s32 number) {
+    if (!battle_number_valid(number)) return;
     CreatureControl* cctrl = creature_control_get(fighter->control_number);
     Battle& battle = battle_record(number);
     cctrl->battle_next = 0;
@@ -89,7 +102,7 @@ s32 battle_find_for_fighters(const Thing* fighter, const Thing* enemy) {
 
 // The battle stays while a member holds a combat role; otherwise every member leaves.
 void battle_cleanup(s32 number) {
-    if (number == 0) return;
+    if (!battle_number_valid(number)) return;
     Battle& battle = battle_record(number);
     u16 member = battle.first_member;
     for (s32 steps = 0; member != 0 && steps < BATTLE_CHAIN_LIMIT; ++steps) {
@@ -97,8 +110,19 @@ void battle_cleanup(s32 number) {
         if (cctrl->combat_role != 0) return;
         member = cctrl->battle_next;
     }
-    for (s32 steps = 0; battle.first_member != 0 && steps < BATTLE_CHAIN_LIMIT; ++steps)
-        battle_remove_creature(thing_get(battle.first_member));
+    // Members leave while the chain holds this battle's own creatures; a chain that leads
+    // elsewhere or loops is dropped whole.
+    for (s32 steps = 0; battle.first_member != 0 && steps < BATTLE_CHAIN_LIMIT; ++steps) {
+        Thing* first = thing_get(battle.first_member);
+        if (first->thing_class != TCls_Creature || battle_cctrl(battle.first_member)->battle_number != number)
+            break;
+        battle_remove_creature(first);
+    }
+    if (battle.first_member != 0) {
+        battle.first_member = 0;
+        battle.last_member = 0;
+        battle.member_count = 0;
+    }
     if (battle.member_count > 0)
         report_error(BATTLE_MODULE, __LINE__, "Battle has %d members AFTER cleanup!", battle.member_count);
 }
@@ -110,7 +134,7 @@ void battle_raise_event(s32 number) {
     u16 member = battle_record(number).first_member;
     for (s32 steps = 0; member != 0 && steps < BATTLE_CHAIN_LIMIT; ++steps) {
         const Thing* thing = thing_get(member);
-        if (thing->owner < 8) owners |= 1u << thing->owner;
+        if (thing->owner >= 0 && thing->owner < 8) owners |= 1u << thing->owner;
         x = thing->position.x;
         y = thing->position.y;
         member = battle_cctrl(member)->battle_next;
@@ -155,7 +179,7 @@ void battle_add_fighters(Thing* fighter, Thing* enemy) {
     if (fctrl->battle_number != 0) battle_remove_creature(fighter);
     const CreatureControl* ectrl = creature_control_get(enemy->control_number);
     s32 number = enemy->thing_class == TCls_Creature ? ectrl->battle_number : 0;
-    if (number == 0) number = battle_find_for_fighters(fighter, enemy);
+    if (!battle_number_valid(number)) number = battle_find_for_fighters(fighter, enemy);
     if (number == 0) {
         report_error(BATTLE_MODULE, __LINE__, "No free battle structures");
         return;

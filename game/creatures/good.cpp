@@ -385,7 +385,8 @@ s16 finding_gold_drop_spot_process(Thing* creature) {
 
 s16 dropping_gold_process(Thing* creature) {
     const s32 pot_amount = std::max<s32>(game.gold_constants.gold_pot_amount, 1);
-    const s32 amount = std::min<s32>(creature->gold_carried, pot_amount);
+    const s32 carried = creature->gold_carried; // a copy: the field is packed
+    const s32 amount = std::min<s32>(carried, pot_amount);
     if (amount > 0) {
         Thing* pot = thing_new_object(&creature->position, ObM_GOLD_POT, creature->owner, -1);
         if (!thing_is_invalid(pot)) {

@@ -33,6 +33,14 @@ CreatureControl* group_cctrl(const Thing* creature) {
     return creature_control_get(creature->control_number);
 }
 
+// The creature a group link names; null for a link to anything else, whose control would
+// be the nil record.
+Thing* group_link(u16 index) {
+    if (index == 0 || index >= THINGS_COUNT) return nullptr;
+    Thing* t = thing_get(index);
+    return t->thing_class == TCls_Creature && t->control_number != 0 ? t : nullptr;
+}
+
 bool group_in_one(const CreatureControl* cctrl) {
     return cctrl->group_next != 0 || cctrl->group_prev != 0 || cctrl->group_leader != 0;
 }
@@ -41,9 +49,9 @@ bool group_in_one(const CreatureControl* cctrl) {
 Thing* group_last_from(Thing* creature) {
     Thing* t = creature;
     for (s32 steps = 0; steps < GROUP_CHAIN_LIMIT; ++steps) {
-        const u16 next = group_cctrl(t)->group_next;
-        if (next == 0) break;
-        t = thing_get(next);
+        Thing* next = group_link(group_cctrl(t)->group_next);
+        if (next == nullptr) break;
+        t = next;
     }
     return t;
 }
@@ -52,7 +60,9 @@ Thing* group_last_from(Thing* creature) {
 void group_set_leader_from(Thing* creature, u16 leader) {
     u16 n = creature->index;
     for (s32 steps = 0; n != 0 && steps < GROUP_CHAIN_LIMIT; ++steps) {
-        CreatureControl* cctrl = group_cctrl(thing_get(n));
+        const Thing* member = group_link(n);
+        if (member == nullptr) break;
+        CreatureControl* cctrl = group_cctrl(member);
         cctrl->group_leader = leader;
         n = cctrl->group_next;
     }
@@ -60,7 +70,8 @@ void group_set_leader_from(Thing* creature, u16 leader) {
 
 // A creature of the same owner and not the same thing.
 bool group_can_join(const Thing* creature, const Thing* other) {
-    return !thing_is_invalid(other) && creature != other && creature->owner == other->owner;
+    return !thing_is_invalid(other) && creature != other && creature->owner == other->owner &&
+           group_link(creature->index) == creature && group_link(other->index) == other;
 }
 
 // Steps the follower toward the point at the speed; a step without a route counts as a
@@ -139,15 +150,17 @@ void creature_make_group_leader(Thing* creature) {
 }
 
 void creature_remove_from_group(Thing* creature) {
+    if (group_link(creature->index) != creature) return; // no creature: no group links of its own
     CreatureControl* cctrl = group_cctrl(creature);
-    if (cctrl->group_prev != 0) {
-        Thing* prev = thing_get(cctrl->group_prev);
+    // Links to anything but a creature are dropped, never followed.
+    Thing* prev = group_link(cctrl->group_prev);
+    Thing* next = group_link(cctrl->group_next);
+    if (prev != nullptr) {
         CreatureControl* pctrl = group_cctrl(prev);
-        pctrl->group_next = cctrl->group_next;
-        if (cctrl->group_next != 0) group_cctrl(thing_get(cctrl->group_next))->group_prev = cctrl->group_prev;
+        pctrl->group_next = next != nullptr ? cctrl->group_next : 0;
+        if (next != nullptr) group_cctrl(next)->group_prev = cctrl->group_prev;
         if (pctrl->group_prev == 0 && pctrl->group_next == 0) pctrl->group_leader = 0;
-    } else if (cctrl->group_next != 0) {
-        Thing* next = thing_get(cctrl->group_next);
+    } else if (next != nullptr) {
         CreatureControl* nctrl = group_cctrl(next);
         nctrl->group_prev = 0;
         next->in_use_flags = static_cast<u8>(next->in_use_flags & ~TF_IN_GROUP);
@@ -301,7 +314,7 @@ void disband_group(Thing* creature) {
         const u16 prev = group_cctrl(t)->group_prev;
         if (prev == 0) return;
         creature_remove_from_group(t);
-        t = thing_get(prev);
+        t = group_link(prev);
     }
 }
 

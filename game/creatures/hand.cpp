@@ -740,8 +740,8 @@ void end_possession(Player* player, Thing* thing) {
             thing_delete(thing, 0);
             return;
         }
-        // Its followers leave it: the group goes with the possession.
-        if (thing->in_use_flags & TF_IN_GROUP) disband_group(thing);
+        // Its followers leave it: the group goes with the possession (nothing without one).
+        disband_group(thing);
     }
     if (thing->light_number != 0) {
         light_delete(thing->light_number);

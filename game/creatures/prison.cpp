@@ -228,7 +228,7 @@ int prison_touches_ground_of(const Room* room, s32 player) {
 }
 
 Thing* choose_prisoner_to_attack(Thing* creature) {
-    if (creature->owner < 0 || creature->owner >= game.hero_player_number) return nullptr;
+    if (creature->owner < 0 || creature->owner >= game.neutral_player_number) return nullptr;
     Room* room = find_nearest_room_with_min_used(creature, creature->owner, RoK_PRISON, 0, 1);
     if (room == nullptr) return nullptr;
     Thing* last_free = nullptr;
@@ -253,7 +253,7 @@ Thing* choose_prisoner_to_attack(Thing* creature) {
 
 int creature_can_attack_prisoners(Thing* creature) {
     if (!creature_has_instance(creature, PRISON_BEAT_INSTANCE)) return 0;
-    if (creature->owner < 0 || creature->owner >= game.hero_player_number) return 0;
+    if (creature->owner < 0 || creature->owner >= game.neutral_player_number) return 0;
     Room* room = find_nearest_room_with_min_used(creature, creature->owner, RoK_PRISON, 0, 1);
     return room != nullptr && creature_can_reach_room(creature, room, 0) ? 1 : 0;
 }

@@ -39,12 +39,6 @@ constexpr s32 RESEARCH_EFFECT_DONE = 53;
 constexpr u32 RESEARCH_CELEBRATE_TURNS = 50;
 constexpr u32 RESEARCH_SPOT_TURNS = 128;
 
-// Points in 256ths held in the record's 32-bit counters: an amount or a sum past their range
-// (a list or a record from outside, a very long level) stops at its end.
-s32 research_points_clamped(s64 points) {
-    return static_cast<s32>(points > 0x7FFFFFFF ? 0x7FFFFFFF : points < -0x7FFFFFFF ? -0x7FFFFFFF : points);
-}
-
 CreatureControl* research_control(const Thing* creature) {
     return creature_control_get(creature->control_number);
 }
@@ -256,6 +250,11 @@ int research_complete_item(s32 player, Dungeon* dungeon, const ResearchItem& ite
     }
 }
 
+// The number of items on the list: the count is a saved byte and may exceed the list.
+s32 research_list_length(const Dungeon* dungeon) {
+    return dungeon->research_count < RESEARCH_ITEMS_MAX ? dungeon->research_count : RESEARCH_ITEMS_MAX;
+}
+
 } // namespace
 
 // ---- The research list ----------------------------------------------------------------------
@@ -289,8 +288,7 @@ void clear_research_list(s32 player) {
 }
 
 s32 research_find_next_item(Dungeon* dungeon) {
-    const s32 count =
-        dungeon->research_count < RESEARCH_ITEMS_MAX ? dungeon->research_count : RESEARCH_ITEMS_MAX;
+    const s32 count = research_list_length(dungeon);
     for (s32 i = 0; i < count; ++i) {
         const ResearchItem& item = dungeon->research_list[i];
         switch (item.kind) {
@@ -316,7 +314,7 @@ s32 research_find_next_item(Dungeon* dungeon) {
 void process_player_research(s32 player) {
     Dungeon* dungeon = research_dungeon(player);
     if (dungeon == nullptr || dungeon->room_kind_first[RoK_RESEARCH] == 0) return;
-    if (dungeon->research_current < 0 || dungeon->research_current >= dungeon->research_count) {
+    if (dungeon->research_current < 0 || dungeon->research_current >= research_list_length(dungeon)) {
         dungeon->research_current = research_find_next_item(dungeon);
         return;
     }
@@ -328,7 +326,7 @@ void process_player_research(s32 player) {
     if (static_cast<s64>(item.amount) * 256 > dungeon->research_points) return;
     if (!research_complete_item(player, dungeon, item)) return;
     dungeon->research_points =
-        research_points_clamped(s64{dungeon->research_points} - s64{item.amount} * 256);
+        record_counter_clamped(s64{dungeon->research_points} - s64{item.amount} * 256);
     dungeon->last_research_turn = game.GameTurn;
     dungeon->research_current = research_find_next_item(dungeon);
     dungeon->research_done_count++;
@@ -337,18 +335,18 @@ void process_player_research(s32 player) {
 void complete_current_research(s32 player) {
     Dungeon* dungeon = research_dungeon(player);
     if (dungeon == nullptr || dungeon->research_current < 0 ||
-        dungeon->research_current >= dungeon->research_count)
+        dungeon->research_current >= research_list_length(dungeon))
         return;
     dungeon->research_points =
-        research_points_clamped(s64{dungeon->research_list[dungeon->research_current].amount} * 256);
+        record_counter_clamped(s64{dungeon->research_list[dungeon->research_current].amount} * 256);
 }
 
 s32 get_current_research_amount(s32 player) {
     const Dungeon* dungeon = research_dungeon(player);
     if (dungeon == nullptr || dungeon->research_current < 0 ||
-        dungeon->research_current >= dungeon->research_count)
+        dungeon->research_current >= research_list_length(dungeon))
         return 0;
-    return research_points_clamped(s64{dungeon->research_list[dungeon->research_current].amount} * 256);
+    return record_counter_clamped(s64{dungeon->research_list[dungeon->research_current].amount} * 256);
 }
 
 // ---- Services of the room work --------------------------------------------------------------
@@ -357,6 +355,10 @@ bool creature_can_research(const Thing* creature) {
     if (owner_is_neutral(creature->owner) || research_stats(creature).research_value == 0) return false;
     const Dungeon* dungeon = research_dungeon(creature->owner);
     return dungeon != nullptr && dungeon->research_current >= 0;
+}
+
+s32 record_counter_clamped(s64 value) {
+    return static_cast<s32>(value > 0x7FFFFFFF ? 0x7FFFFFFF : value < -0x7FFFFFFF ? -0x7FFFFFFF : value);
 }
 
 s32 creature_work_modifiers(const Thing* creature, s32 amount) {
@@ -451,7 +453,7 @@ s16 research_work_turn(Thing* creature) {
     points = creature_work_modifiers(creature, points);
     points = static_cast<s32>(static_cast<s64>(points) * room->efficiency / 256);
     Dungeon* dungeon = research_dungeon(creature->owner);
-    dungeon->research_points = research_points_clamped(s64{dungeon->research_points} + points);
+    dungeon->research_points = record_counter_clamped(s64{dungeon->research_points} + points);
     dungeon->research_points_total += static_cast<u32>(points);
     research_attack_intruders(creature, room);
     return 0;

@@ -45,6 +45,9 @@ bool creature_can_research(const Thing* creature);
 // A room work amount after the creature's modifiers: doubled under the speed spell, 4/3
 // while it is recently slapped, and 4/3 when its owner tortures a creature of its kind.
 s32 creature_work_modifiers(const Thing* creature, s32 amount);
+// A sum held in a record's 32-bit counter (work points in 256ths, gold): a value past the
+// counter's range (a list or a record from outside, a very long level) stops at its end.
+s32 record_counter_clamped(s64 value);
 // The room record is in use and of the kind (the creature is the one asking).
 int room_is_of_kind(const Room* room, s32 kind, const Thing* creature);
 // The larger of the x and y distances (map units) from the position to the corner of the

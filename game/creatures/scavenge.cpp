@@ -73,12 +73,13 @@ s32 scav_worth(s32 kind, s32 level) {
     return (w + w * level * 35 / 100) * 256;
 }
 
-// The victim tests that hold whatever the stored victim is.
-bool scav_may_be_taken(const Thing* victim, const Thing* scavenger) {
+// The victim tests that hold whatever the stored victim is. The alliance test applies to the
+// stored victim only: the scan for a new victim leaves it out.
+bool scav_may_be_taken(const Thing* victim, const Thing* scavenger, bool test_alliance) {
     if (!(victim->in_use_flags & TF_IN_USE) || victim->thing_class != TCls_Creature) return false;
     if (victim->model != scavenger->model || victim->owner == scavenger->owner) return false;
     // Allied dungeons do not lure each other's creatures (tested unless one is neutral).
-    if (!scav_is_neutral(victim->owner) && !scav_is_neutral(scavenger->owner) &&
+    if (test_alliance && !scav_is_neutral(victim->owner) && !scav_is_neutral(scavenger->owner) &&
         players_allied_both_ways(victim->owner, scavenger->owner))
         return false;
     if ((victim->in_use_flags & TF_IN_HAND) || (victim->motion_flags & TMF_OFF_MAP)) return false;
@@ -133,7 +134,7 @@ Thing* creature_choose_scavenge_victim(Thing* scavenger) {
     const Dungeon* dungeon = scav_dungeon(scavenger->owner);
     if (dungeon == nullptr) return nullptr;
     const u16 stored = dungeon->scavenge_victim[kind];
-    if (stored != 0 && stored < THINGS_COUNT && scav_may_be_taken(thing_get(stored), scavenger))
+    if (stored != 0 && stored < THINGS_COUNT && scav_may_be_taken(thing_get(stored), scavenger, true))
         return thing_get(stored);
     Thing* best = nullptr;
     s32 best_worth = 0;
@@ -141,7 +142,7 @@ Thing* creature_choose_scavenge_victim(Thing* scavenger) {
     for (u32 guard = 0; n != 0 && guard < THINGS_COUNT; ++guard) {
         Thing* t = thing_get(n);
         n = t->next_of_class;
-        if (!scav_may_be_taken(t, scavenger)) continue;
+        if (!scav_may_be_taken(t, scavenger, false)) continue;
         const s32 worth = scav_worth(kind, scav_cctrl(t)->exp_level);
         if (best == nullptr || worth < best_worth) {
             best = t;
@@ -260,7 +261,7 @@ s16 scavenge_work_turn(Thing* creature) {
     const CreatureStats& stats = scav_stats(creature);
     s32 points = (cctrl->exp_level + 1) * stats.scavenge_value * 256;
     points = creature_work_modifiers(creature, points);
-    points = points * room->efficiency / 256;
+    points = record_counter_clamped(s64{points} * room->efficiency / 256);
     dungeon->scavenging_this_turn++;
     if (Thing* victim = creature_choose_scavenge_victim(creature)) {
         bool blocked = false;
@@ -272,7 +273,8 @@ s16 scavenge_work_turn(Thing* creature) {
         }
         if (!blocked) {
             if (dungeon->scavenge_victim[kind] == victim->index)
-                dungeon->scavenge_points[kind] += points;
+                dungeon->scavenge_points[kind] =
+                    record_counter_clamped(s64{dungeon->scavenge_points[kind]} + points);
             else
                 scav_new_victim(dungeon, kind, victim, points);
             if (!scav_is_neutral(victim->owner) && scav_aim_state(victim) != CrSt_BEING_SCAVENGED)
@@ -282,12 +284,13 @@ s16 scavenge_work_turn(Thing* creature) {
                 dungeon->scavenge_points[kind] -= worth;
         }
     } else if (game.creature_pool[kind] != 0 && s32(dungeon->creature_count) < dungeon->max_creatures) {
-        dungeon->scavenge_points[kind] += points;
+        dungeon->scavenge_points[kind] = record_counter_clamped(s64{dungeon->scavenge_points[kind]} + points);
         const s32 worth = scav_worth(kind, cctrl->exp_level);
         if (worth < dungeon->scavenge_points[kind] && scavenge_take_from_pool(creature))
             dungeon->scavenge_points[kind] -= worth;
     } else {
-        if (stats.scavenge_counted_fail) dungeon->scavenge_idle_turns++;
+        if (stats.scavenge_counted_fail)
+            dungeon->scavenge_idle_turns = record_counter_clamped(s64{dungeon->scavenge_idle_turns} + 1);
         return 0;
     }
     scav_pay(creature);
@@ -318,7 +321,9 @@ s16 process_changing_sides(Thing* creature) {
     const s32 x = cctrl->scavenge_dest_x, y = cctrl->scavenge_dest_y;
     Room* room = get_room_at_subtile(x, y);
     MapPosition pos{};
-    if (room == nullptr || room->kind != RoK_SCAVENGER || !find_random_point_in_room(creature, room, &pos)) {
+    const s32 new_owner = cctrl->scavenge_new_owner;
+    if (room == nullptr || room->kind != RoK_SCAVENGER || !find_random_point_in_room(creature, room, &pos) ||
+        !(new_owner < PLAYERS_COUNT || scav_is_neutral(new_owner))) {
         report_error(SCAVENGE_MODULE, __LINE__, "Scavenged room disappeared or no valid position???");
         creature_kill(creature, nullptr, -1, 0, 0, 1);
         return -1;
@@ -326,7 +331,6 @@ s16 process_changing_sides(Thing* creature) {
     thing_set_position(creature, &pos);
     creature_clear_anger(creature, 0);
     const s32 old_owner = creature->owner;
-    const s32 new_owner = cctrl->scavenge_new_owner;
     if (old_owner == my_player_number) announce_play(SCAVENGE_ANNOUNCE_LOST, 0, 1);
     change_creature_owner(creature, new_owner);
     initialise_creature_state(creature, CrSt_ARRIVED_BY_SCAVENGING);

@@ -479,10 +479,11 @@ void temple_absorb_object(Thing* object, s32 temple_owner) {
         if (temple_owner == my_player_number) announce_play(TEMPLE_ANNOUNCE_GOLD_LOST, 0, 1);
         return;
     }
-    const s32 share = s32(object->gold_amount / u32(ally_count));
+    // The share of the gold: a pot past the counters' range gives each ally the most they hold.
+    const s32 share = record_counter_clamped(s64{object->gold_amount / u32(ally_count)});
     for (s32 i = 0; i < ally_count; ++i) {
         Dungeon* ally = dungeon_get(u32(allies[i]));
-        ally->gold_total += share;
-        ally->reserve_money += share;
+        ally->gold_total = record_counter_clamped(s64{ally->gold_total} + share);
+        ally->reserve_money = record_counter_clamped(s64{ally->reserve_money} + share);
     }
 }

@@ -178,6 +178,18 @@ s32 torture_find_device(Thing* creature, const Room* room, s32 continue_state) {
     return 0;
 }
 
+// The device the creature lies on: the recorded thing must be a torture device in use that
+// holds this creature (a saved record may name anything); null otherwise.
+Thing* torture_device_of(const Thing* creature) {
+    const u16 number = torture_cctrl(creature)->torture_device;
+    if (number == 0 || number >= THINGS_COUNT) return nullptr;
+    Thing* device = thing_get(number);
+    if (!(device->in_use_flags & TF_IN_USE) || device->thing_class != TCls_Object ||
+        device->model != TORTURE_DEVICE_MODEL || device->device_user != creature->index)
+        return nullptr;
+    return device;
+}
+
 // The device phase: walking about, looking for a device, lying on it.
 void torture_device_turn(Thing* creature, const Room* room, s32 continue_state) {
     CreatureControl* cctrl = torture_cctrl(creature);
@@ -193,7 +205,7 @@ void torture_device_turn(Thing* creature, const Room* room, s32 continue_state) 
             cctrl->state_timer = u16(game.GameTurn);
             break;
         default: {
-            Thing* device = cctrl->torture_device != 0 ? thing_get(cctrl->torture_device) : nullptr;
+            Thing* device = torture_device_of(creature);
             const s32 facing = device != nullptr ? device->facing : creature->facing;
             if (creature_turn_to_face_angle(creature, facing) >= TORTURE_FACE_CLOSE) break;
             creature->movement_flags = u8(creature->movement_flags & ~TMV_FLYING);
@@ -327,8 +339,8 @@ s16 torture_work_turn(Thing* creature) {
     if (cctrl->spell_flags & CSPF_SPEED) progress = progress * 4 / 3;
     if (cctrl->slap_turns != 0) progress = progress * 5 / 4;
     if (progress < u64(stats.torture_time) || cctrl->torture_device == 0) return 0;
-    const s64 past = s64(elapsed) - s64(stats.torture_time);
-    const s64 chance = (past > 0 ? past : 0) / 64 + 1;
+    // Progress ahead of the turns (speed, slaps) gives no chance until they come within 64 of the time.
+    const s64 chance = (s64(elapsed) - s64(stats.torture_time)) / 64 + 1;
     if (s64(game_random(100)) >= chance) return 0;
     if (game_random(3) != 0) {
         cctrl->torture_start_turn = game.GameTurn - u32(stats.torture_time / 2);

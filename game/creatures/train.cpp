@@ -122,6 +122,8 @@ void training_choose(Thing* creature, const Room* room, bool reset_countdown) {
             Thing* other = thing_get(n);
             CreatureControl* octrl = train_control(other);
             n = octrl->next_room_worker;
+            // A list from a saved record may name something other than a trainee in use.
+            if (!(other->in_use_flags & TF_IN_USE) || other->thing_class != TCls_Creature) continue;
             if (other == creature || octrl->training_partner != 0) continue;
             cctrl->training_phase = octrl->training_phase = TRAIN_SPARRING;
             cctrl->training_countdown2 = octrl->training_countdown2 = 75;
@@ -190,8 +192,8 @@ void training_spar(Thing* creature, Room* room) {
     if (distance >= TRAIN_FAR) {
         if (creature_step_towards(creature, &partner->position, cctrl->move_speed, 0, 0) < 0) {
             report_error(TRAIN_MODULE, __LINE__, "CANNOT NAVIGATE TO TRAINING PARTNER");
-            training_choose(creature, room, false);
             train_drop_partner(creature);
+            training_choose(creature, room, false);
         }
         return;
     }
@@ -209,8 +211,8 @@ void training_spar(Thing* creature, Room* room) {
         cctrl->training_countdown2 = 1;
     } else {
         cctrl->training_countdown2 = 0;
-        training_choose(creature, room, false);
         train_drop_partner(creature);
+        training_choose(creature, room, false);
     }
     cctrl->exp_points += static_cast<u32>(train_experience(creature, room));
 }

@@ -306,6 +306,11 @@ int power_shows_charge(s32 player, s32 power, u8 charging) {
 
 // ---- Giving and taking powers ------------------------------------------------------------
 
+bool power_held(s32 player, s32 power) {
+    if (power < 0 || power >= POWER_TABLE_SIZE || !magic_keeper(player)) return false;
+    return dungeon_get(static_cast<u32>(player))->power_available[power] != 0;
+}
+
 void power_add_to_player(s32 power, s32 player) {
     if (power < 0 || power >= POWER_TABLE_SIZE || !magic_keeper(player)) return;
     Dungeon* dungeon = dungeon_get(static_cast<u32>(player));

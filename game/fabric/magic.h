@@ -107,6 +107,10 @@ int power_shows_charge(s32 player, s32 power, u8 charging);
 
 // ---- Giving and taking powers ------------------------------------------------------------
 
+// Does the keeper hold at least one spell book of the power? Packets from any machine cast
+// only the powers their player holds; out-of-range players and powers hold nothing.
+bool power_held(s32 player, s32 power);
+
 // One more spell book of the power (at most 255); the power becomes allowed. Powers outside
 // 0..19 are refused.
 void power_add_to_player(s32 power, s32 player);

@@ -173,7 +173,9 @@ void special_fortify(s32 player) {
         for (s32 n = 0; n < MAP_SLABS * MAP_SLABS; ++n)
             cells[n] = (slab_kind_raised_flags(game.SlabMap[n].kind) & SPECIAL_SOLID_ATTRIBUTES) ? SOLID : 0;
         const Thing* heart_thing = thing_get(heart);
-        const s32 start = (thing_stl_y(heart_thing) / 3) * MAP_SLABS + thing_stl_x(heart_thing) / 3;
+        const s32 heart_x = thing_stl_x(heart_thing) / 3, heart_y = thing_stl_y(heart_thing) / 3;
+        if (!slab_is_on_map(heart_x, heart_y)) return; // a heart off the map fortifies nothing
+        const s32 start = heart_y * MAP_SLABS + heart_x;
         cells[start] |= VISITED;
         s32 head = 0, tail = 0;
         queue[tail++] = static_cast<u16>(start);
@@ -306,11 +308,20 @@ void special_box_activate(Thing* box, Player* player_record) {
     special_box_use_up(box, player, special_box_info[kind].announcement);
 }
 
+// Does the player's ring of the dead hold a creature of the kind and level?
+static bool special_ring_holds(const Dungeon* dungeon, s32 kind, s32 level) {
+    const s32 used = std::clamp<s32>(s32{dungeon->dead_creature_count}, 0, SPECIAL_RING_SIZE);
+    for (s32 i = 0; i < used; ++i)
+        if (dungeon->dead_creature_ring[i].kind == kind && dungeon->dead_creature_ring[i].level == level)
+            return true;
+    return false;
+}
+
 void special_resurrect_creature(Thing* box, s32 player, s32 kind, s32 level) {
     if (!special_is_box_of_model(box, SPECIAL_FIRST_MODEL + SpcK_RESURRECT_CREATURE)) return;
     // A choice no list could have offered changes nothing.
     if (!special_player_has_dungeon(player) || kind < 1 || kind >= CREATURE_KINDS_COUNT || level < 0 ||
-        level > SPECIAL_TOP_LEVEL)
+        level > SPECIAL_TOP_LEVEL || !special_ring_holds(dungeon_get(static_cast<u32>(player)), kind, level))
         return;
     if (Thing* creature = thing_new_creature(&box->position, kind, player)) {
         creature_set_level_full_health(creature, level);
@@ -324,10 +335,10 @@ void special_transfer_creature(Thing* box, Thing* creature, s32 player) {
     if (!special_thing_in_use(creature) || creature->thing_class != TCls_Creature ||
         creature->owner != player || !special_player_has_dungeon(player) || creature->control_number == 0)
         return;
-    if (special_is_local(player)) {
-        game.transfer_creature_kind = creature->model;
-        game.transfer_creature_level = creature_control_get(creature->control_number)->exp_level;
-    }
+    // Written on every machine so the record stays the same everywhere; the next level makes
+    // the creature for its own player.
+    game.transfer_creature_kind = creature->model;
+    game.transfer_creature_level = creature_control_get(creature->control_number)->exp_level;
     Dungeon* dungeon = dungeon_get(static_cast<u32>(player));
     const s32 held = std::min<s32>(dungeon->hand_count, HAND_THINGS_MAX);
     for (s32 i = 0; i < held; ++i) {

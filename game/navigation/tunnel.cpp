@@ -304,8 +304,11 @@ bool tunnel_choose_wall_side(Thing* creature, TunnelRecord& r, const MapPosition
 }
 
 MapPosition tunnel_dig_centre(u16 dig_subtile) {
-    const s32 x = (dig_subtile % MAP_SUBTILES) / SLAB_SUBTILES * SLAB_SUBTILES + 1;
-    const s32 y = (dig_subtile / MAP_SUBTILES) / SLAB_SUBTILES * SLAB_SUBTILES + 1;
+    // The last subtile column and row lie past the last slab: they count as its own.
+    const s32 slab_x = std::min<s32>((dig_subtile % MAP_SUBTILES) / SLAB_SUBTILES, MAP_SLABS - 1);
+    const s32 slab_y = std::min<s32>((dig_subtile / MAP_SUBTILES) / SLAB_SUBTILES, MAP_SLABS - 1);
+    const s32 x = slab_x * SLAB_SUBTILES + 1;
+    const s32 y = slab_y * SLAB_SUBTILES + 1;
     return MapPosition{static_cast<u16>(x * SUBTILE_UNITS + SUBTILE_UNITS / 2),
                        static_cast<u16>(y * SUBTILE_UNITS + SUBTILE_UNITS / 2), 0};
 }

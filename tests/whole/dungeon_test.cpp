@@ -18,8 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,19 +31,13 @@
 #include "game/fabric/room.h"
 #include "tests/game/core/level_start.h"
 #include "tests/packed_value.h"
-#include "tests/whole/data_set.h"
-#include "tests/whole/run_command.h"
+#include "tests/whole/level_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr u32 DUNGEON_RUN_TURNS = whole_test::sanitized ? 2000 : 20000;
-
-std::string dungeon_read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Creatures of the owner in the creature class list.
 s32 dungeon_creatures_of(s32 owner) {
@@ -58,17 +50,11 @@ s32 dungeon_creatures_of(s32 owner) {
 
 class DungeonRun : public ::testing::Test {
   protected:
-    struct Run {
-        whole_test::Outcome outcome;
-        std::string reports, saved;
-    };
+    using Run = whole_test::LevelRun;
 
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("vorlak-dungeonrun-" + std::to_string(::getpid()));
-        whole_test::copy_data_set_or_fail(root_);
-        installed_ = root_ / "C" / "VORLAK";
-        fs::copy_file(VORLAK_PROGRAM, installed_ / "vorlak", fs::copy_options::overwrite_existing);
-        std::ofstream(root_ / "skip.txt") << "0 key space down\n";
+        whole_test::install_program_or_fail(root_);
         // The second run shows that two runs agree; the optimised build shows it, the
         // sanitizers' build plays the level once.
         runs_[0] = play();
@@ -79,22 +65,12 @@ class DungeonRun : public ::testing::Test {
     // One run of the level from its start, at a fixed moment (the level script's RANDOM draws
     // from a seed the level start takes from the date); the saved game and the run's reports.
     static Run play() {
-        std::error_code ec;
-        fs::remove_all(installed_ / "SAVE" / "GAME0000.SAV", ec);
-        fs::remove_all(root_ / "reports.txt", ec);
         const char* frames = std::getenv("VORLAK_DUNGEON_FRAMES");
-        const std::string command =
-            "cd '" + installed_.string() + "' && env VORLAK_ROOT='" + root_.string() +
-            "' VORLAK_DATE='2026-12-17 16:00:00' VORLAK_VIDEO=headless VORLAK_AUDIO=headless VORLAK_INPUT='" +
-            (root_ / "skip.txt").string() + "' VORLAK_TURNS=" + std::to_string(DUNGEON_RUN_TURNS) +
-            " VORLAK_SAVE_AT_END=0 VORLAK_REPORTS='" + (root_ / "reports.txt").string() + "'" +
-            (frames ? " VORLAK_SCREENSHOT_EVERY=1000 VORLAK_SCREENSHOTS='" + std::string(frames) + "'" : "") +
-            " ./vorlak -nointro -fps 1000 2>/dev/null";
-        Run run;
-        run.outcome = whole_test::run_command(command);
-        run.reports = dungeon_read(root_ / "reports.txt");
-        run.saved = dungeon_read(installed_ / "SAVE" / "GAME0000.SAV");
-        return run;
+        return whole_test::run_level(
+            root_, DUNGEON_RUN_TURNS,
+            "VORLAK_DATE='2026-12-17 16:00:00'" +
+                (frames ? " VORLAK_SCREENSHOT_EVERY=1000 VORLAK_SCREENSHOTS='" + std::string(frames) + "'"
+                        : ""));
     }
 
     // The first run's saved record as the game record of this process.
@@ -104,12 +80,11 @@ class DungeonRun : public ::testing::Test {
     }
     void TearDown() override { std::memset(&game, 0, sizeof game); }
 
-    static fs::path root_, installed_;
+    static fs::path root_;
     static Run runs_[2];
 };
 
 fs::path DungeonRun::root_;
-fs::path DungeonRun::installed_;
 DungeonRun::Run DungeonRun::runs_[2];
 
 TEST_F(DungeonRun, TwoRunsEndCleanlyWithTheSameRecord) {

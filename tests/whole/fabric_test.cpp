@@ -16,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,8 +31,7 @@
 #include "game/navigation/move.h"
 #include "tests/game/core/level_start.h"
 #include "tests/packed_value.h"
-#include "tests/whole/data_set.h"
-#include "tests/whole/run_command.h"
+#include "tests/whole/level_run.h"
 #include "tools/mkdata/levels_build.h"
 
 namespace {
@@ -107,37 +105,23 @@ std::string fabric_write_level(const fs::path& levels) {
     return "";
 }
 
-std::string fabric_read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class FabricRaid : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("vorlak-fabric-" + std::to_string(::getpid()));
-        whole_test::copy_data_set_or_fail(root_);
-        installed_ = root_ / "C" / "VORLAK";
-        const std::string error = fabric_write_level(installed_ / "LEVELS");
+        const std::string error = fabric_write_level(whole_test::install_program_or_fail(root_) / "LEVELS");
         if (!error.empty()) {
             std::fprintf(stderr, "fabric level: %s\n", error.c_str());
             std::exit(1);
         }
-        fs::copy_file(VORLAK_PROGRAM, installed_ / "vorlak", fs::copy_options::overwrite_existing);
-        std::ofstream(root_ / "skip.txt") << "0 key space down\n";
         const std::string frames =
             std::getenv("VORLAK_FABRIC_FRAMES") ? std::getenv("VORLAK_FABRIC_FRAMES") : "";
-        const std::string command =
-            "cd '" + installed_.string() + "' && env VORLAK_ROOT='" + root_.string() +
-            "' VORLAK_VIDEO=headless VORLAK_AUDIO=headless VORLAK_INPUT='" + (root_ / "skip.txt").string() +
-            "' VORLAK_TURNS=3000 VORLAK_SAVE_AT_END=0 VORLAK_REPORTS='" + (root_ / "reports.txt").string() +
-            "'" + (frames.empty() ? "" : " VORLAK_SCREENSHOT_EVERY=50 VORLAK_SCREENSHOTS='" + frames + "'") +
-            " ./vorlak -nointro -fps 1000 2>/dev/null";
-        outcome_ = whole_test::run_command(command);
-        reports_ = fabric_read(root_ / "reports.txt");
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(installed_ / "SAVE", ec))
-            if (e.path().filename().string() == "GAME0000.SAV") saved_ = fabric_read(e.path());
+        const whole_test::LevelRun run = whole_test::run_level(
+            root_, 3000,
+            frames.empty() ? "" : "VORLAK_SCREENSHOT_EVERY=50 VORLAK_SCREENSHOTS='" + frames + "'");
+        outcome_ = run.outcome;
+        reports_ = run.reports;
+        saved_ = run.saved;
     }
     static void TearDownTestSuite() { fs::remove_all(root_); }
 
@@ -160,13 +144,12 @@ class FabricRaid : public ::testing::Test {
         return n;
     }
 
-    static fs::path root_, installed_;
+    static fs::path root_;
     static whole_test::Outcome outcome_;
     static std::string reports_, saved_;
 };
 
 fs::path FabricRaid::root_;
-fs::path FabricRaid::installed_;
 whole_test::Outcome FabricRaid::outcome_;
 std::string FabricRaid::reports_;
 std::string FabricRaid::saved_;

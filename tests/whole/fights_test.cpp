@@ -16,13 +16,11 @@
 #include "game/creatures/instance.h"
 #include "tests/game/core/level_start.h"
 #include "tests/packed_value.h"
-#include "tests/whole/data_set.h"
-#include "tests/whole/run_command.h"
+#include "tests/whole/level_run.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,11 +39,6 @@ std::string fights_script(std::string script) {
     return script;
 }
 
-std::string fights_read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // What a play of the level showed.
 struct FightsSeen {
     bool melee_slot = false, ranged_slot = false, waiting = false;
@@ -61,7 +54,7 @@ class FightsOnLevelTwo : public level_start::LevelOneTest {
     void SetUp() override {
         install("level02");
         if (HasFatalFailure()) return;
-        const std::string script = fights_script(fights_read("LEVELS/map00002.txt"));
+        const std::string script = fights_script(whole_test::read_file("LEVELS/map00002.txt"));
         ASSERT_FALSE(script.empty());
         std::ofstream("LEVELS/map00002.txt", std::ios::binary) << script;
         level_ = 2;
@@ -131,9 +124,7 @@ class FightsProgram : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("vorlak-fights-" + std::to_string(::getpid()));
-        whole_test::copy_data_set_or_fail(root_);
-        installed_ = root_ / "C" / "VORLAK";
-        const fs::path levels = installed_ / "LEVELS";
+        const fs::path levels = whole_test::install_program_or_fail(root_) / "LEVELS";
         for (const auto& e : fs::directory_iterator(levels)) {
             const std::string name = e.path().filename().string();
             if (name.rfind("MAP00002.", 0) == 0 || name.rfind("map00002.", 0) == 0)
@@ -141,9 +132,7 @@ class FightsProgram : public ::testing::Test {
                               fs::copy_options::overwrite_existing);
         }
         std::ofstream(levels / "map00001.txt", std::ios::binary)
-            << fights_script(fights_read(levels / "map00002.txt"));
-        fs::copy_file(VORLAK_PROGRAM, installed_ / "vorlak", fs::copy_options::overwrite_existing);
-        std::ofstream(root_ / "skip.txt") << "0 key space down\n";
+            << fights_script(whole_test::read_file(levels / "map00002.txt"));
     }
     static void TearDownTestSuite() { fs::remove_all(root_); }
 
@@ -155,22 +144,17 @@ class FightsProgram : public ::testing::Test {
     // turns do not).
     static Run run(const std::string& name) {
         const fs::path reports = root_ / ("reports-" + name + ".txt");
-        const std::string command = "cd '" + installed_.string() + "' && env VORLAK_ROOT='" + root_.string() +
-                                    "' VORLAK_VIDEO=headless VORLAK_AUDIO=headless VORLAK_INPUT='" +
-                                    (root_ / "skip.txt").string() + "' VORLAK_TURNS=4000 VORLAK_REPORTS='" +
-                                    reports.string() + "' ./vorlak -nointro -fps 1000 2>/dev/null";
         Run r;
-        r.outcome = whole_test::run_command(command);
-        r.reports = fights_read(reports);
+        r.outcome = whole_test::run_program(
+            root_, "VORLAK_TURNS=4000 VORLAK_REPORTS='" + reports.string() + "'", "-nointro -fps 1000");
+        r.reports = whole_test::read_file(reports);
         return r;
     }
 
     static fs::path root_;
-    static fs::path installed_;
 };
 
 fs::path FightsProgram::root_;
-fs::path FightsProgram::installed_;
 
 TEST_F(FightsProgram, FourThousandTurnsOfLevelTwoRunCleanlyAndAlikeTwice) {
     const Run first = run("a");

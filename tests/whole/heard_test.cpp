@@ -23,21 +23,13 @@
 #include <vector>
 
 #include "game/interface/creature_sounds.h"
-#include "tests/whole/data_set.h"
-#include "tests/whole/run_command.h"
+#include "tests/whole/level_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int HEARD_TURNS = 1200; // a minute at 20 turns a second
-
-std::string heard_read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // A captured WAV file's frames as the mixer wrote them (16-bit stereo PCM).
 struct HeardCapture {
@@ -81,27 +73,23 @@ class HeardProgram : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("vorlak-heard-" + std::to_string(::getpid()));
-        whole_test::copy_data_set_or_fail(root_);
-        const fs::path installed = root_ / "C" / "VORLAK";
-        fs::copy_file(VORLAK_PROGRAM, installed / "vorlak", fs::copy_options::overwrite_existing);
-        std::ofstream(root_ / "skip.txt") << "0 key space down\n";
+        const fs::path installed = whole_test::install_program_or_fail(root_);
         // The knight of level 1 arrives at once.
         const fs::path script = installed / "LEVELS" / "map00001.txt";
-        std::string text = heard_read(script);
+        std::string text = whole_test::read_file(script);
         const size_t at = text.find('\n', text.find("DISPLAY_OBJECTIVE(101, PLAYER0)"));
         ASSERT_NE(at, std::string::npos) << "level 1's script shows its objective";
         text.insert(at + 1, "ADD_CREATURE_TO_LEVEL(PLAYER_GOOD, KNIGHT, -1, 1, 4, 500)\r\n");
         std::ofstream(script, std::ios::binary) << text;
 
         const fs::path capture = root_ / "heard.wav", reports = root_ / "reports.txt";
-        const std::string command =
-            "cd '" + installed.string() + "' && env VORLAK_ROOT='" + root_.string() +
-            "' VORLAK_VIDEO=headless VORLAK_AUDIO=headless VORLAK_INPUT='" + (root_ / "skip.txt").string() +
-            "' VORLAK_TURNS=" + std::to_string(HEARD_TURNS) + " VORLAK_AUDIO_CAPTURE='" + capture.string() +
-            "' VORLAK_REPORTS='" + reports.string() + "' TW_DEBUG_AUDIO=1 ./vorlak -nointro 2>/dev/null";
-        outcome_ = whole_test::run_command(command);
-        capture_ = heard_parse(heard_read(capture));
-        reports_ = heard_read(reports);
+        outcome_ = whole_test::run_program(root_,
+                                           "VORLAK_TURNS=" + std::to_string(HEARD_TURNS) +
+                                               " VORLAK_AUDIO_CAPTURE='" + capture.string() +
+                                               "' VORLAK_REPORTS='" + reports.string() + "' TW_DEBUG_AUDIO=1",
+                                           "-nointro");
+        capture_ = heard_parse(whole_test::read_file(capture));
+        reports_ = whole_test::read_file(reports);
         // "Sound: effect 9 on thing 12 (class 5, kind 23)", "Sound: speech 19".
         const std::regex effect(R"(Sound: effect (\d+) on thing \d+ \(class (\d+), kind (\d+)\))");
         const std::regex speech(R"(Sound: speech (\d+))");

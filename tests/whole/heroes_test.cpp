@@ -32,8 +32,7 @@
 #include "game/creatures/group.h"
 #include "game/fabric/event.h"
 #include "tests/packed_value.h"
-#include "tests/whole/data_set.h"
-#include "tests/whole/run_command.h"
+#include "tests/whole/level_run.h"
 
 namespace {
 
@@ -43,24 +42,13 @@ constexpr u32 HEROES_RUN_TURNS = whole_test::sanitized ? 1500 : 6000;
 // The turn at which the level's script sends the tunneller.
 constexpr s32 HEROES_SENT_TURN = 600;
 
-std::string heroes_read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class HeroesRun : public ::testing::Test {
   protected:
-    struct Run {
-        whole_test::Outcome outcome;
-        std::string reports, saved;
-    };
+    using Run = whole_test::LevelRun;
 
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("vorlak-heroesrun-" + std::to_string(::getpid()));
-        whole_test::copy_data_set_or_fail(root_);
-        installed_ = root_ / "C" / "VORLAK";
-        fs::copy_file(VORLAK_PROGRAM, installed_ / "vorlak", fs::copy_options::overwrite_existing);
-        std::ofstream(root_ / "skip.txt") << "0 key space down\n";
+        whole_test::install_program_or_fail(root_);
         runs_[0] = play();
         runs_[1] = whole_test::sanitized ? runs_[0] : play();
     }
@@ -68,20 +56,7 @@ class HeroesRun : public ::testing::Test {
 
     // One run of the level from its start at a fixed moment: the saved game and the reports.
     static Run play() {
-        std::error_code ec;
-        fs::remove_all(installed_ / "SAVE" / "GAME0000.SAV", ec);
-        fs::remove_all(root_ / "reports.txt", ec);
-        const std::string command =
-            "cd '" + installed_.string() + "' && env VORLAK_ROOT='" + root_.string() +
-            "' VORLAK_DATE='2026-12-17 19:00:00' VORLAK_VIDEO=headless VORLAK_AUDIO=headless VORLAK_INPUT='" +
-            (root_ / "skip.txt").string() + "' VORLAK_TURNS=" + std::to_string(HEROES_RUN_TURNS) +
-            " VORLAK_SAVE_AT_END=0 VORLAK_REPORTS='" + (root_ / "reports.txt").string() +
-            "' ./vorlak -nointro -fps 1000 2>/dev/null";
-        Run run;
-        run.outcome = whole_test::run_command(command);
-        run.reports = heroes_read(root_ / "reports.txt");
-        run.saved = heroes_read(installed_ / "SAVE" / "GAME0000.SAV");
-        return run;
+        return whole_test::run_level(root_, HEROES_RUN_TURNS, "VORLAK_DATE='2026-12-17 19:00:00'");
     }
 
     void SetUp() override {
@@ -90,12 +65,11 @@ class HeroesRun : public ::testing::Test {
     }
     void TearDown() override { std::memset(&game, 0, sizeof game); }
 
-    static fs::path root_, installed_;
+    static fs::path root_;
     static Run runs_[2];
 };
 
 fs::path HeroesRun::root_;
-fs::path HeroesRun::installed_;
 HeroesRun::Run HeroesRun::runs_[2];
 
 TEST_F(HeroesRun, TwoRunsEndCleanlyWithTheSameRecord) {

@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -33,8 +32,7 @@
 #include "game/creatures/creature.h"
 #include "tests/game/core/level_start.h"
 #include "tests/packed_value.h"
-#include "tests/whole/data_set.h"
-#include "tests/whole/run_command.h"
+#include "tests/whole/level_run.h"
 #include "tools/mkdata/levels_build.h"
 
 namespace {
@@ -87,54 +85,31 @@ std::string needs_write_level(const fs::path& levels, s32 gold) {
     return "";
 }
 
-std::string needs_read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // One run of the program on the level: its outcome, reports and saved record.
-struct NeedsRun {
-    whole_test::Outcome outcome;
-    std::string reports, saved;
-};
+using NeedsRun = whole_test::LevelRun;
 
 NeedsRun needs_play(const fs::path& root, s32 gold) {
-    NeedsRun run;
-    const fs::path installed = root / "C" / "VORLAK";
-    const std::string error = needs_write_level(installed / "LEVELS", gold);
+    const std::string error = needs_write_level(whole_test::installed_folder(root) / "LEVELS", gold);
     if (!error.empty()) {
+        NeedsRun run;
         run.reports = "needs level: " + error;
         return run;
     }
-    fs::remove(installed / "SAVE" / "GAME0000.SAV");
     // VORLAK_NEEDS_FRAMES=<folder> keeps a frame every 500 turns there, to look at.
     const std::string frames = std::getenv("VORLAK_NEEDS_FRAMES") ? std::getenv("VORLAK_NEEDS_FRAMES") : "";
     if (!frames.empty()) fs::create_directories(fs::path(frames) / std::to_string(gold));
-    const std::string command =
-        "cd '" + installed.string() + "' && env VORLAK_ROOT='" + root.string() +
-        "' VORLAK_DATE='2026-12-17 15:00:00' VORLAK_VIDEO=headless VORLAK_AUDIO=headless VORLAK_INPUT='" +
-        (root / "skip.txt").string() + "' VORLAK_TURNS=" + std::to_string(NEEDS_PROGRAM_TURNS) +
-        " VORLAK_SAVE_AT_END=0 VORLAK_REPORTS='" + (root / "reports.txt").string() + "'" +
-        (frames.empty() ? ""
-                        : " VORLAK_SCREENSHOT_EVERY=500 VORLAK_SCREENSHOTS='" + frames + "/" +
-                              std::to_string(gold) + "'") +
-        " ./vorlak -nointro -fps 1000 2>/dev/null";
-    run.outcome = whole_test::run_command(command);
-    run.reports = needs_read(root / "reports.txt");
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(installed / "SAVE", ec))
-        if (e.path().filename().string() == "GAME0000.SAV") run.saved = needs_read(e.path());
-    return run;
+    return whole_test::run_level(root, NEEDS_PROGRAM_TURNS,
+                                 "VORLAK_DATE='2026-12-17 15:00:00'" +
+                                     (frames.empty() ? ""
+                                                     : " VORLAK_SCREENSHOT_EVERY=500 VORLAK_SCREENSHOTS='" +
+                                                           frames + "/" + std::to_string(gold) + "'"));
 }
 
 class NeedsLife : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("vorlak-needs-" + std::to_string(::getpid()));
-        whole_test::copy_data_set_or_fail(root_);
-        fs::copy_file(VORLAK_PROGRAM, root_ / "C" / "VORLAK" / "vorlak",
-                      fs::copy_options::overwrite_existing);
-        std::ofstream(root_ / "skip.txt") << "0 key space down\n";
+        whole_test::install_program_or_fail(root_);
         paid_ = needs_play(root_, NEEDS_GOLD);
         // The second run shows that two runs agree; the optimised build shows it, the
         // sanitizers' build plays the level once.

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,8 +23,7 @@
 #include "game/fabric/room.h"
 #include "game/fabric/trap.h"
 #include "tests/packed_value.h"
-#include "tests/whole/data_set.h"
-#include "tests/whole/run_command.h"
+#include "tests/whole/level_run.h"
 #include "tools/mkdata/levels_build.h"
 
 namespace {
@@ -87,48 +85,27 @@ std::string rooms_work_write_level(const fs::path& levels) {
     return "";
 }
 
-std::string rooms_work_read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // One run of the program on the level: its outcome, reports and saved record.
-struct RoomsWorkRun {
-    whole_test::Outcome outcome;
-    std::string reports, saved;
-};
+using RoomsWorkRun = whole_test::LevelRun;
 
 RoomsWorkRun rooms_work_play(const fs::path& root) {
-    RoomsWorkRun run;
-    const fs::path installed = root / "C" / "VORLAK";
-    const std::string error = rooms_work_write_level(installed / "LEVELS");
+    const std::string error = rooms_work_write_level(whole_test::installed_folder(root) / "LEVELS");
     if (!error.empty()) {
+        RoomsWorkRun run;
         run.reports = "rooms level: " + error;
         return run;
     }
-    fs::remove(installed / "SAVE" / "GAME0000.SAV");
-    const std::string command =
-        "cd '" + installed.string() + "' && env VORLAK_ROOT='" + root.string() +
-        "' VORLAK_DATE='2026-12-17 16:00:00' VORLAK_VIDEO=headless VORLAK_AUDIO=headless VORLAK_INPUT='" +
-        (root / "skip.txt").string() + "' VORLAK_TURNS=" + std::to_string(ROOMS_WORK_PROGRAM_TURNS) +
-        " VORLAK_SAVE_AT_END=0 VORLAK_REPORTS='" + (root / "reports.txt").string() + "'" +
-        " ./vorlak -nointro -fps 1000 2>/dev/null";
-    run.outcome = whole_test::run_command(command);
-    run.reports = rooms_work_read(root / "reports.txt");
-    run.saved = rooms_work_read(installed / "SAVE" / "GAME0000.SAV");
-    return run;
+    return whole_test::run_level(root, ROOMS_WORK_PROGRAM_TURNS, "VORLAK_DATE='2026-12-17 16:00:00'");
 }
 
 class RoomsWork : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("vorlak-rooms-work-" + std::to_string(::getpid()));
-        whole_test::copy_data_set_or_fail(root_);
-        fs::copy_file(VORLAK_PROGRAM, root_ / "C" / "VORLAK" / "vorlak",
-                      fs::copy_options::overwrite_existing);
-        std::ofstream(root_ / "skip.txt") << "0 key space down\n";
+        whole_test::install_program_or_fail(root_);
         first_ = rooms_work_play(root_);
-        second_ = whole_test::sanitized ? first_ : rooms_work_play(root_);
+        // A second run of its own in every build, so the same-record check compares two runs.
+        second_ = rooms_work_play(root_);
     }
     static void TearDownTestSuite() { fs::remove_all(root_); }
     void TearDown() override { std::memset(&game, 0, sizeof game); }

@@ -1,6 +1,5 @@
 // Starts the game program headless on a copy of the built data set and checks how it ends.
-#include "tests/whole/data_set.h"
-#include "tests/whole/run_command.h"
+#include "tests/whole/level_run.h"
 #include "platform/png.h"
 
 #include <gtest/gtest.h>
@@ -24,20 +23,13 @@ class Game : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("vorlak-whole-" + std::to_string(::getpid()));
-        whole_test::copy_data_set_or_fail(root_);
-        installed_ = root_ / "C" / "VORLAK";
-        fs::copy_file(VORLAK_PROGRAM, installed_ / "vorlak", fs::copy_options::overwrite_existing);
-        std::ofstream(root_ / "skip.txt") << "0 key space down\n";
+        installed_ = whole_test::install_program_or_fail(root_);
     }
     static void TearDownTestSuite() { fs::remove_all(root_); }
 
     // Runs the game in the installed tree with the given words and platform settings.
     Outcome run(const std::string& words, const std::string& settings = "") {
-        const std::string command = "cd '" + installed_.string() + "' && env VORLAK_ROOT='" + root_.string() +
-                                    "' VORLAK_VIDEO=headless VORLAK_AUDIO=headless VORLAK_INPUT='" +
-                                    (root_ / "skip.txt").string() + "' " + settings + " ./vorlak " + words +
-                                    " 2>/dev/null";
-        return whole_test::run_command(command);
+        return whole_test::run_program(root_, settings, words);
     }
 
     static fs::path root_;

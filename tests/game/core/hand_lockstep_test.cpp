@@ -21,6 +21,7 @@
 #include "game/core/update.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/hand.h"
+#include "game/fabric/magic.h"
 #include "game/fabric/spell.h"
 #include "tests/game/core/lockstep_machines.h"
 #include "tests/packed_value.h"
@@ -250,6 +251,9 @@ class HandPowersLockstep : public lockstep::Harness {
         ZtNetworkScope scope(&x.net);
         ASSERT_TRUE(Join(i, machine_count, faults));
         StartLevel(i, 50);
+        // The script's powers beyond the level's, given as its script would give them.
+        for (u32 p = 0; p < machine_count; ++p)
+            for (s32 power : {PwK_OBEY, PwK_SPEED, PwK_POSSESS}) power_add_to_player(power, static_cast<s32>(p));
         std::vector<HandLockstepScript> scripts;
         for (u32 p = 0; p < machine_count; ++p) scripts.emplace_back(static_cast<s32>(p));
         for (u32 t = 1; t <= turns; ++t) {

@@ -10,6 +10,7 @@
 #include "game/core/thing.h"
 #include "game/core/tools.h"
 #include "game/fabric/door.h"
+#include "game/fabric/magic.h"
 #include "game/fabric/room.h"
 #include "tests/packed_value.h"
 
@@ -172,6 +173,8 @@ class DungeonControl : public ::testing::Test {
             player.view_mode = 1;
             player.work_state = WS_HAND;
             player.saved_work_state = WS_HAND;
+            // Every power's book, as a level gives them.
+            std::memset(game.dungeons[p].power_available, 1, sizeof game.dungeons[p].power_available);
         }
         calls.clear();
         creature_a = pickable = door_here = nullptr;
@@ -306,20 +309,21 @@ TEST_F(DungeonControl, ReleasesCastTheirPowers) {
     const long c = creature_a->index;
     struct Case {
         u8 work_state;
+        s32 power; // whose book it needs
         std::string expected;
     } cases[] = {
-        {WS_CALL_TO_ARMS, "power_at 6 0 31 31 2"},
-        {WS_CAVE_IN, "power_at 7 0 31 31 2"},
-        {WS_LIGHTNING, "power_at 17 0 31 31 2"},
-        {WS_DESTROY_WALLS, "power_at 25 0 31 31 2"},
-        {WS_SLAP, "slap 0 31 31"},
-        {WS_MAKE_IMP, "imp 0 31 31"},
-        {WS_SPEED, "power_on 19 0 " + std::to_string(c) + " 2"},
-        {WS_PROTECT, "power_on 20 0 " + std::to_string(c) + " 2"},
-        {WS_CONCEAL, "power_on 21 0 " + std::to_string(c) + " 2"},
-        {WS_HEAL, "power_on 22 0 " + std::to_string(c) + " 2"},
-        {WS_DISEASE, "power_on 26 0 " + std::to_string(c) + " 2"},
-        {WS_CHICKEN, "power_on 27 0 " + std::to_string(c) + " 2"},
+        {WS_CALL_TO_ARMS, PwK_CALL_TO_ARMS, "power_at 6 0 31 31 2"},
+        {WS_CAVE_IN, PwK_CAVE_IN, "power_at 7 0 31 31 2"},
+        {WS_LIGHTNING, PwK_LIGHTNING, "power_at 17 0 31 31 2"},
+        {WS_DESTROY_WALLS, PwK_DESTROY_WALLS, "power_at 25 0 31 31 2"},
+        {WS_SLAP, PwK_SLAP, "slap 0 31 31"},
+        {WS_MAKE_IMP, PwK_IMP, "imp 0 31 31"},
+        {WS_SPEED, PwK_SPEED, "power_on 19 0 " + std::to_string(c) + " 2"},
+        {WS_PROTECT, PwK_PROTECT, "power_on 20 0 " + std::to_string(c) + " 2"},
+        {WS_CONCEAL, PwK_CONCEAL, "power_on 21 0 " + std::to_string(c) + " 2"},
+        {WS_HEAL, PwK_HEAL_CREATURE, "power_on 22 0 " + std::to_string(c) + " 2"},
+        {WS_DISEASE, PwK_DISEASE, "power_on 26 0 " + std::to_string(c) + " 2"},
+        {WS_CHICKEN, PwK_CHICKEN, "power_on 27 0 " + std::to_string(c) + " 2"},
     };
     for (const Case& k : cases) {
         calls.clear();
@@ -333,6 +337,13 @@ TEST_F(DungeonControl, ReleasesCastTheirPowers) {
         packet->control_flags = PCF_LEFT_RELEASED;
         packet_dungeon_actions(0);
         for (const std::string& s : calls) EXPECT_EQ(s.rfind("filter", 0), 0u) << s;
+        // Without the power's book the state casts nothing.
+        game.dungeons[0].power_available[k.power] = 0;
+        calls.clear();
+        work(k.work_state);
+        turn(PCF_LEFT_RELEASED);
+        EXPECT_FALSE(called(k.expected)) << int(k.work_state) << " without its book: " << all_calls();
+        game.dungeons[0].power_available[k.power] = 1;
     }
     // The creature filters: own or captive, another player's non-worker, any non-worker.
     for (auto [w, f] : {std::pair{WS_HEAL, 0}, {WS_DISEASE, 1}, {WS_CHICKEN, 2}, {WS_QUERY, 0}}) {

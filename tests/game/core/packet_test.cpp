@@ -290,38 +290,45 @@ TEST_F(Packets, CameraViewAndPlayerFieldActions) {
     EXPECT_EQ(v(p->view_kind), 3);
 }
 
-// Action 36 takes the work states a player chooses in the GUI; the developer's tools and
-// the states entered by instances stay as they were.
+// Action 36 takes the work states a player chooses in the GUI, those of a power only while
+// the player holds the power; the developer's tools and the states entered by instances
+// stay as they were.
 TEST_F(Packets, WorkStateActionTakesOnlyTheStatesAPlayerChooses) {
     const struct {
         u8 state;
         bool taken;
+        s32 power; // the power the state casts, -1 none
         const char* what;
     } cases[] = {
-        {1, true, "the hand"},
-        {2, true, "build room"},
-        {12, true, "query"},
-        {16, true, "place trap"},
-        {18, true, "place door"},
-        {23, true, "sell"},
-        {6, true, "call to arms"},
-        {27, true, "chicken"},
-        {0, false, "no state"},
-        {3, false, "make creature"},
-        {4, false, "make hero"},
-        {5, false, "nothing"},
-        {13, false, "move any creature"},
-        {14, false, "make creature of kind 18"},
-        {15, false, "query of a creature"},
-        {28, false, "past the last state"},
-        {255, false, "a byte of noise"},
+        {1, true, 1, "the hand"},
+        {2, true, -1, "build room"},
+        {12, true, -1, "query"},
+        {16, true, -1, "place trap"},
+        {18, true, -1, "place door"},
+        {23, true, -1, "sell"},
+        {6, true, 6, "call to arms"},
+        {27, true, 15, "chicken"},
+        {0, false, -1, "no state"},
+        {3, false, -1, "make creature"},
+        {4, false, -1, "make hero"},
+        {5, false, -1, "nothing"},
+        {13, false, -1, "move any creature"},
+        {14, false, -1, "make creature of kind 18"},
+        {15, false, -1, "query of a creature"},
+        {28, false, -1, "past the last state"},
+        {255, false, -1, "a byte of noise"},
     };
     Player* p = &game.players[1];
     for (const auto& c : cases) {
         p->work_state = 22;
         packet_set_action(packet_of(1), 36, c.state, 0);
         packet_process_player(p);
-        EXPECT_EQ(v(p->work_state), c.taken ? c.state : 22) << c.what;
+        EXPECT_EQ(v(p->work_state), c.taken && c.power < 0 ? c.state : 22) << c.what << ", no book held";
+        if (c.power < 0) continue;
+        game.dungeons[1].power_available[c.power] = 1;
+        packet_set_action(packet_of(1), 36, c.state, 0);
+        packet_process_player(p);
+        EXPECT_EQ(v(p->work_state), c.state) << c.what << ", its book held";
     }
 }
 

@@ -5,6 +5,7 @@
 // when every battle is on a button; with all 32 battles in use a new pair fights without one.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,24 @@ TEST_F(BattleLevelOne, FightersFormOneBattleThatEndsWhenNoMemberHoldsARole) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(v(e->x), 0) << "the keeper's battle event lost its place";
     EXPECT_EQ(v(e->y), 0);
+}
+
+// A battle number the table has no record for (0, or past the last) writes no record: the
+// creature only loses its links.
+TEST_F(BattleLevelOne, ANumberPastTheTableLeavesTheRecordsAlone) {
+    Thing* hero = make(kBattleArcher, kBattleHero, 12, 4);
+    Thing* bug = make(kBattleBug, 0, 13, 4);
+    ASSERT_EQ(v(add_melee_attacker(hero, bug)), 1);
+    const s32 b = battle_of(hero);
+    ASSERT_NE(b, 0);
+    const Battle before = game.battles[b];
+    ctrl(hero)->battle_number = BATTLES_COUNT + 7;
+    battle_leave(hero);
+    EXPECT_EQ(v(battle_of(hero)), 0);
+    EXPECT_EQ(v(ctrl(hero)->battle_next), 0);
+    const Battle nil{};
+    EXPECT_EQ(std::memcmp(&game.battles[0], &nil, sizeof nil), 0) << "the nil record stays clear";
+    EXPECT_EQ(std::memcmp(&game.battles[b], &before, sizeof before), 0) << "the real battle is not touched";
 }
 
 TEST_F(BattleLevelOne, TheKeeperStepsThroughItsBattlesAndTheFullTableGivesNone) {

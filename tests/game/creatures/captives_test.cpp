@@ -15,10 +15,12 @@
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/core/thing.h"
+#include "game/core/tools.h"
 #include "game/core/update.h"
 #include "game/creatures/anger.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/prison.h"
+#include "game/creatures/scavenge.h"
 #include "game/creatures/temple.h"
 #include "game/fabric/object.h"
 #include "game/fabric/room.h"
@@ -484,6 +486,36 @@ TEST_F(CaptivesLevel, ScavengersLureTheEnemysCreaturesOfTheirKind) {
         }
         creature_kill(victim.thing(), nullptr, -1, 1, 0, 1);
         creature_kill(scavenger.thing(), nullptr, -1, 1, 0, 1);
+    }
+}
+
+// A side change whose new owner (a record byte) names no player ends as a vanished room does:
+// the report, and the creature dies instead of going to an owner that does not exist.
+TEST_F(CaptivesLevel, ASideChangeToNoPlayerIsReportedAndTheCreatureDies) {
+    const Room* room = room_of(RoK_SCAVENGER);
+    for (const u8 new_owner : {u8(game.hero_player_number), u8(game.neutral_player_number + 1), u8(200)}) {
+        s32 x, y;
+        enemy_ground(&x, &y);
+        CaptivesHeld victim = make(KIND_BUG, 1, x, y);
+        ASSERT_TRUE(victim.alive());
+        initialise_creature_state(victim.thing(), CrSt_CHANGING_SIDES);
+        CreatureControl* cctrl = victim.control();
+        cctrl->scavenge_countdown = 1;
+        cctrl->scavenge_new_owner = new_owner;
+        cctrl->scavenge_dest_x = u8(room->centre_x);
+        cctrl->scavenge_dest_y = u8(room->centre_y);
+        report_error_reset();
+        const s16 result = process_changing_sides(victim.thing());
+        const bool real = new_owner < PLAYERS_COUNT;
+        EXPECT_EQ(result, real ? 1 : -1) << int(new_owner);
+        if (real) {
+            EXPECT_EQ(v(victim.thing()->owner), new_owner);
+            creature_kill(victim.thing(), nullptr, -1, 1, 0, 1);
+            continue;
+        }
+        EXPECT_FALSE(victim.alive()) << int(new_owner);
+        EXPECT_NE(std::string(report_error_last()).find("Scavenged room disappeared"), std::string::npos)
+            << int(new_owner);
     }
 }
 

@@ -4,6 +4,8 @@
 // of the heart room (drawn slab columns 11 to 15, rows 2 to 8) is made claimed floor.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "game/core/create.h"
 #include "game/core/slab.h"
 #include "game/core/structs.h"
@@ -109,6 +111,24 @@ TEST_F(GroupLevelOne, AFollowerMakesForItsPlaceFasterTheFartherItIs) {
         EXPECT_EQ(v(ctrl(follower)->follow_fail_count), 0);
         EXPECT_NE(v(ctrl(leader)->formation_slots[0].flags & FSF_TAKEN), 0) << "its place is taken this turn";
     }
+}
+
+// A link to a thing that is no creature (the heart) is never followed: joining it is refused
+// and leaving over it writes no creature's control but the leaver's own.
+TEST_F(GroupLevelOne, ALinkToAThingThatIsNoCreatureIsNeverFollowed) {
+    Thing* heart = thing_get(game.dungeons[0].heart_thing);
+    ASSERT_NE(heart->thing_class, TCls_Creature);
+    heart->owner = kGroupHero;
+    Thing* a = make(stl_x(13), stl_y(5));
+    EXPECT_EQ(v(creature_add_to_group(a, heart)), 0);
+    EXPECT_EQ(v(creature_add_to_group_as_leader(a, heart)), 0);
+    const CreatureControl nil = game.creature_controls[0];
+    ctrl(a)->group_next = heart->index;
+    ctrl(a)->group_leader = a->index;
+    creature_remove_from_group(a);
+    EXPECT_EQ(std::memcmp(&game.creature_controls[0], &nil, sizeof nil), 0) << "the nil control is untouched";
+    EXPECT_EQ(v(ctrl(a)->group_next), 0);
+    EXPECT_EQ(v(ctrl(a)->group_leader), 0);
 }
 
 TEST_F(GroupLevelOne, TheLeadPassesOnWhenTheLeaderLeaves) {

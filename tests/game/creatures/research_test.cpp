@@ -247,6 +247,16 @@ TEST_F(ResearchWork, ACurrentItemBeyondTheListIsChosenAgain) {
     process_player_research(0);
     EXPECT_EQ(v(keeper.research_current), 0) << "the temple, first of the list";
     EXPECT_EQ(v(keeper.room_available[kResearchTemple]), 0) << "nothing completes on the turn it is chosen";
+
+    // A count past the list (the record's byte reads up to 255) still bounds the current item.
+    keeper.research_count = 255;
+    keeper.research_current = 40;
+    keeper.research_points = 9;
+    EXPECT_EQ(get_current_research_amount(0), 0);
+    complete_current_research(0);
+    EXPECT_EQ(v(keeper.research_points), 9) << "no item past the list completes";
+    process_player_research(0);
+    EXPECT_EQ(v(keeper.research_current), 0);
 }
 
 } // namespace

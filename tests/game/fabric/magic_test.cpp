@@ -181,6 +181,30 @@ TEST_F(MagicLevelOne, SpellsOnACreatureAreLaidOncePaidAndRefusedByTheirRules) {
 TEST_F(MagicLevelOne, ThePacketActionCastsOnAThingInTheTurn) {
     Thing* fly = creature_at(MAGIC_TEST_FLY, 0, 4, 4);
     ASSERT_NE(fly, nullptr);
+    // Packets of powers the keeper holds no book of change nothing (level 1 gives only the
+    // hand, the slap and the worker).
+    struct Unheld {
+        u16 action, param1, param2;
+        const char* words;
+    };
+    const Unheld unheld[] = {
+        {117, PwK_CONCEAL, fly->index, "a spell on a creature"},
+        {117, PwK_POSSESS, fly->index, "possession"},
+        {97, 0, 0, "obey"},
+        {41, 0, 0, "hold audience"},
+        {98, 0, 0, "Armageddon"},
+    };
+    for (const Unheld& u : unheld) {
+        const s32 held_gold = gold();
+        packet_set_action(local_packet(), u.action, u.param1, u.param2);
+        run_until(1, [] { return false; });
+        EXPECT_EQ(gold(), held_gold) << u.words;
+        EXPECT_EQ(thing_affected_by_spell(fly, SplK_INVISIBILITY), 0) << u.words;
+        EXPECT_EQ(v(keeper()->obey_start_turn), 0) << u.words;
+        EXPECT_EQ(v(keeper()->hold_audience_active), 0) << u.words;
+        EXPECT_EQ(v(game.players[0].controlled_thing), 0) << u.words;
+    }
+    power_add_to_player(PwK_CONCEAL, 0);
     packet_set_action(local_packet(), 117, PwK_CONCEAL, fly->index);
     const s32 before = gold();
     run_until(1, [] { return false; });

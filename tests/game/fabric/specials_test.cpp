@@ -260,6 +260,8 @@ TEST_F(SpecialsLevelOne, AResurrectBoxWaitsForTheChoiceAndBringsTheChosenCreatur
         {u16(0 | 0 << 4 | 3 << 12), "no creature kind"},
         {u16(0 | 40 << 4 | 3 << 12), "a kind past the creature kinds"},
         {u16(0 | SPECIALS_TEST_FLY << 4 | 12 << 12), "a level past 9"},
+        {u16(0 | SPECIALS_TEST_FLY << 4 | 4 << 12), "a level the ring does not hold"},
+        {u16(0 | SPECIALS_TEST_TROLL << 4 | 3 << 12), "a kind the ring does not hold"},
     };
     const s32 flies = things_of(TCls_Creature, SPECIALS_TEST_FLY, 0);
     for (const Refused& r : refused) {

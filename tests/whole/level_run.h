@@ -1,0 +1,83 @@
+// The game program installed on a private copy of the built data set and run there headless:
+// the install, the command line, and the files a run leaves behind (its reports and the game
+// it saved as it ended). Only the whole-program tests include it (they know where the built
+// program lies, VORLAK_PROGRAM).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+#include "tests/whole/data_set.h"
+#include "tests/whole/run_command.h"
+
+namespace whole_test {
+
+// A whole file's bytes; "" when it cannot be read.
+inline std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The game's folder in a test's root, as the installer leaves it on drive C.
+inline std::filesystem::path installed_folder(const std::filesystem::path& root) {
+    return root / "C" / "VORLAK";
+}
+
+// Replaces `root` with a copy of the built data set, puts the built game program into its
+// game folder and writes the input script that takes the game past its opening screen
+// (root/skip.txt); gives back the game folder. A data set that cannot be copied ends the
+// test program (see copy_data_set_or_fail).
+inline std::filesystem::path install_program_or_fail(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    copy_data_set_or_fail(root);
+    const fs::path installed = installed_folder(root);
+    fs::copy_file(VORLAK_PROGRAM, installed / "vorlak", fs::copy_options::overwrite_existing);
+    std::ofstream(root / "skip.txt") << "0 key space down\n";
+    return installed;
+}
+
+// Runs the game program installed under `root` in its folder, headless, on the skip script,
+// with the further settings (`NAME=value ...`, "" for none) and the command words; its
+// standard error is dropped.
+inline Outcome run_program(const std::filesystem::path& root, const std::string& settings,
+                           const std::string& words) {
+    return run_command("cd '" + installed_folder(root).string() + "' && env VORLAK_ROOT='" + root.string() +
+                       "' VORLAK_VIDEO=headless VORLAK_AUDIO=headless VORLAK_INPUT='" +
+                       (root / "skip.txt").string() + "' " + settings + " ./vorlak " + words +
+                       " 2>/dev/null");
+}
+
+// One play of level 1 by the program: how it ended, the reports it made, and the game it
+// saved as the run ended (its bytes, "" when it saved none).
+struct LevelRun {
+    Outcome outcome;
+    std::string reports, saved;
+};
+
+// Plays level 1 from its start for `turns` turns at up to 1,000 a second, the further
+// settings added (a fixed VORLAK_DATE, screenshots), and saves the game into slot 0 as the run
+// ends. The saved game and reports of an earlier run are removed first, so that what is read
+// back is this run's own.
+inline LevelRun run_level(const std::filesystem::path& root, std::uint32_t turns,
+                          const std::string& settings = "") {
+    namespace fs = std::filesystem;
+    const fs::path saved = installed_folder(root) / "SAVE" / "GAME0000.SAV", reports = root / "reports.txt";
+    std::error_code ec;
+    fs::remove(saved, ec);
+    fs::remove(reports, ec);
+    LevelRun run;
+    run.outcome =
+        run_program(root,
+                    "VORLAK_TURNS=" + std::to_string(turns) + " VORLAK_SAVE_AT_END=0 VORLAK_REPORTS='" +
+                        reports.string() + "'" + (settings.empty() ? "" : " " + settings),
+                    "-nointro -fps 1000");
+    run.reports = read_file(reports);
+    run.saved = read_file(saved);
+    return run;
+}
+
+} // namespace whole_test
