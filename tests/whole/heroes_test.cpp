@@ -84,22 +84,8 @@ TEST_F(HeroesRun, TwoRunsEndCleanlyWithTheSameRecord) {
     }
     EXPECT_EQ(v(game.GameTurn), HEROES_RUN_TURNS);
     ASSERT_EQ(v(runs_[1].saved.size()), sizeof(Game));
-    std::vector<u8> a(runs_[0].saved.begin(), runs_[0].saved.end());
-    std::vector<u8> b(runs_[1].saved.begin(), runs_[1].saved.end());
-    game_record_clear_local(a.data());
-    game_record_clear_local(b.data());
-    std::string differ;
-    for (size_t i = 0, shown = 0; i < a.size() && shown < 8; ++i) {
-        if (a[i] == b[i]) continue;
-        size_t end = i;
-        while (end < a.size() && a[end] != b[end]) ++end;
-        char text[48];
-        std::snprintf(text, sizeof text, " 0x%zx..0x%zx", i, end);
-        differ += text;
-        ++shown;
-        i = end;
-    }
-    EXPECT_EQ(v(differ), "") << "the records differ at these bytes";
+    EXPECT_EQ(v(whole_test::saved_records_differ(runs_[0].saved, runs_[1].saved)), "")
+        << "the records differ at these bytes";
 }
 
 // The tunneller of the script's party, in the record as it stands; null when none.

@@ -5,12 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "game/core/structs.h"
 #include "tests/whole/data_set.h"
 #include "tests/whole/run_command.h"
 
@@ -78,6 +81,31 @@ inline LevelRun run_level(const std::filesystem::path& root, std::uint32_t turns
     run.reports = read_file(reports);
     run.saved = read_file(saved);
     return run;
+}
+
+
+// Where two saved records differ once the bytes that only one machine holds are left out: up to
+// eight ranges " 0xA..0xB", empty when they are the same (records of unequal size: their sizes).
+inline std::string saved_records_differ(const std::string& first, const std::string& second) {
+    if (first.size() != second.size())
+        return " sizes " + std::to_string(first.size()) + "/" + std::to_string(second.size());
+    std::vector<u8> a(first.begin(), first.end()), b(second.begin(), second.end());
+    if (a.size() >= sizeof(Game)) {
+        game_record_clear_local(a.data());
+        game_record_clear_local(b.data());
+    }
+    std::string differ;
+    for (size_t i = 0, shown = 0; i < a.size() && shown < 8; ++i) {
+        if (a[i] == b[i]) continue;
+        size_t end = i;
+        while (end < a.size() && a[end] != b[end]) ++end;
+        char text[48];
+        std::snprintf(text, sizeof text, " 0x%zx..0x%zx", i, end);
+        differ += text;
+        ++shown;
+        i = end;
+    }
+    return differ;
 }
 
 } // namespace whole_test

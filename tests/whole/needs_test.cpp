@@ -153,15 +153,8 @@ TEST_F(NeedsLife, BothRunsEndCleanlyAndTwoRunsGiveTheSameRecord) {
     if (HasFatalFailure()) return;
     EXPECT_EQ(v(game.GameTurn), NEEDS_PROGRAM_TURNS);
     ASSERT_EQ(paid_again_.saved.size(), paid_.saved.size());
-    std::vector<u8> first(paid_.saved.begin(), paid_.saved.end());
-    std::vector<u8> second(paid_again_.saved.begin(), paid_again_.saved.end());
-    game_record_clear_local(first.data());
-    game_record_clear_local(second.data());
-    std::string differences;
-    s32 differing = 0;
-    for (size_t at = 0; at < first.size(); ++at)
-        if (first[at] != second[at] && ++differing <= 8) differences += " " + std::to_string(at);
-    EXPECT_EQ(differing, 0) << "two runs of the same level gave different records, at bytes" << differences;
+    EXPECT_EQ(v(whole_test::saved_records_differ(paid_.saved, paid_again_.saved)), "")
+        << "two runs of the same level gave different records, at bytes";
 }
 
 TEST_F(NeedsLife, WithGoldTheCreaturesStayArePaidAndWander) {

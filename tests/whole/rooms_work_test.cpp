@@ -146,15 +146,8 @@ TEST_F(RoomsWork, BothRunsEndCleanlyAndTwoRunsGiveTheSameRecord) {
     if (HasFatalFailure()) return;
     EXPECT_EQ(v(game.GameTurn), ROOMS_WORK_PROGRAM_TURNS);
     ASSERT_EQ(second_.saved.size(), first_.saved.size());
-    std::vector<u8> a(first_.saved.begin(), first_.saved.end());
-    std::vector<u8> b(second_.saved.begin(), second_.saved.end());
-    game_record_clear_local(a.data());
-    game_record_clear_local(b.data());
-    std::string differences;
-    s32 differing = 0;
-    for (size_t at = 0; at < a.size(); ++at)
-        if (a[at] != b[at] && ++differing <= 8) differences += " " + std::to_string(at);
-    EXPECT_EQ(differing, 0) << "two runs of the same level gave different records, at bytes" << differences;
+    EXPECT_EQ(v(whole_test::saved_records_differ(first_.saved, second_.saved)), "")
+        << "two runs of the same level gave different records, at bytes";
 }
 
 // The sorceror's research made the barracks buildable, the troll's work a boulder trap ready to
