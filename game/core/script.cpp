@@ -15,6 +15,7 @@
 #include "game/creatures/research.h"
 #include "game/fabric/door.h"
 #include "game/fabric/magic.h"
+#include "game/interface/gui.h"
 #include "game/interface/newgui.h"
 #include "library/dos/files.h"
 
@@ -974,6 +975,11 @@ void dispatch(const ScriptCommandDesc* command, char (*a)[SCRIPT_TOKEN_SIZE], co
             game.level_music_track = static_cast<u8>(n[0]);
             return;
         case SCMD_TUTORIAL_FLASH_BUTTON:
+            // 0 stops the flashing; any other number names a button of the menus.
+            if (n[0] != 0 && !gui_button_id_known(n[0])) {
+                report_error(PARSE_MODULE, __LINE__, "(script:%d) Invalid button number, '%d'", line, n[0]);
+                return;
+            }
             script_store_value(SCMD_TUTORIAL_FLASH_BUTTON, 0, n[0], n[1], 0);
             return;
         case SCMD_SET_CREATURE_STRENGTH:

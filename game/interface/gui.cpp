@@ -827,6 +827,16 @@ void set_tutorial_flash_button(s32 button_id, s32 turns) {
     game.gui_flash_turns = turns;
 }
 
+int gui_button_id_known(s32 button_id) {
+    if (button_id <= 0) return 0;
+    for (const GuiMenu* record : gui_menu_list) {
+        if (record == nullptr) continue;
+        for (const GuiButtonInit* init = record->buttons; init && init->kind != GUI_BUTTON_END; ++init)
+            if (init->id == button_id) return 1;
+    }
+    return 0;
+}
+
 void gui_reset_all() {
     creature_kind_list_reset();
     gui_menu_stack = GuiMenuStack{};

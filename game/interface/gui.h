@@ -257,6 +257,8 @@ void gui_drag_menu(GuiButton* button);
 // The tutorial's flashing button (in the game record) and for how many drawn frames (-1 until
 // changed); (0, 0) stops it.
 void set_tutorial_flash_button(s32 button_id, s32 turns);
+// 1 when a button of some menu's templates carries this id (0, no button, is not one).
+int gui_button_id_known(s32 button_id);
 
 // Clears every menu, button, the stack and the GUI state (level start, front end, player
 // set-up, after a load).

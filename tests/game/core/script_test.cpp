@@ -377,6 +377,28 @@ TEST_F(Script, MusicNumbersOutsideTheMusicTableAreRefused) {
     }
 }
 
+// The tutorial flashes a button of the menus by its number; 0 stops it. A number no button
+// carries is refused with its report.
+TEST_F(Script, FlashButtonNumbersOutsideTheMenusAreRefused) {
+    const ErrorCase cases[] = {
+        {"TUTORIAL_FLASH_BUTTON(6, 100)", nullptr, 0},
+        {"TUTORIAL_FLASH_BUTTON(0, 0)", nullptr, 0},
+        {"TUTORIAL_FLASH_BUTTON(200, 100)", "(script:1) Invalid button number, '200'", 0},
+        {"TUTORIAL_FLASH_BUTTON(-3, 100)", "(script:1) Invalid button number, '-3'", 0},
+    };
+    for (const ErrorCase& c : cases) {
+        script_stores_reset();
+        report_error_reset();
+        script_line_number = 1;
+        EXPECT_EQ(script_parse_line(c.line), c.result) << c.line;
+        if (c.error == nullptr)
+            EXPECT_EQ(report_error_count(), 0u) << c.line << ": " << report_error_last();
+        else
+            EXPECT_NE(std::string(report_error_last()).find(c.error), std::string::npos)
+                << c.line << " gave: " << report_error_last();
+    }
+}
+
 TEST_F(Script, RefusedCommandsStoreNothing) {
     parse({"IF(PLAYER0, MONEY, >, 1)", "ADD_CREATURE_TO_LEVEL(PLAYER0, IMP, 9, 1, 1, 0)",
            "ROOM_AVAILABLE(PLAYER0, KITCHEN, 1, 1)",
