@@ -827,6 +827,11 @@ static_assert(offsetof(Game, local_settings) == 0x1517f6);
 // maximum 8, minimum 4, step 3.
 extern Game game;
 
+// The table row of a creature's kind (the kind held within the table).
+inline const CreatureStats& creature_stats_of(const Thing* creature) {
+    return game.creature_stats[creature->model % CREATURE_KINDS_COUNT];
+}
+
 // The live pointer tables, filled by init_pointer_tables and never saved.
 extern Thing* thing_pointers[THINGS_COUNT];
 extern CreatureControl* creature_control_pointers[CREATURE_CONTROLS_COUNT];

@@ -56,10 +56,6 @@ CreatureControl* anger_control(const Thing* creature) {
     return creature_control_get(creature->control_number);
 }
 
-const CreatureStats& anger_stats(const Thing* creature) {
-    return game.creature_stats[creature->model % CREATURE_KINDS_COUNT];
-}
-
 s32 anger_level(const Thing* creature, s32 kind) {
     // A saved or resent record may hold any value: read as at most the highest level.
     const u32 level = anger_control(creature)->anger_levels[kind - 1]; // a packed field: copied
@@ -199,7 +195,7 @@ bool anger_job_leave(Thing* creature) {
 
 bool anger_job_steal_gold(Thing* creature) {
     if (!anger_may_change_to(creature, CrSt_STEALING_GOLD)) return false;
-    if (creature->gold_carried >= anger_stats(creature).gold_hold) return false;
+    if (creature->gold_carried >= creature_stats_of(creature).gold_hold) return false;
     Room* room =
         find_nearest_room_with_min_used(creature, creature->owner, RoK_TREASURE, ANGER_ROUTE_IGNORE_DOORS, 1);
     if (room == nullptr || !anger_room_point_reachable(creature, room)) return false;
@@ -293,7 +289,7 @@ s32 anger_announcement(const Thing* creature, s32 kind) {
 
 void creature_set_anger_level(Thing* creature, s32 level, AngerKind kind) {
     if (game.anger_off || kind < ANGER_PAY || kind > ANGER_ANNOYANCE) return;
-    const s32 threshold = anger_stats(creature).anger_threshold;
+    const s32 threshold = creature_stats_of(creature).anger_threshold;
     if (threshold <= 0) return;
     CreatureControl* cctrl = anger_control(creature);
     cctrl->anger_levels[kind - 1] = static_cast<u32>(std::clamp<s32>(level, 0, ANGER_LEVEL_MAX));
@@ -323,7 +319,7 @@ void creature_set_anger_level(Thing* creature, s32 level, AngerKind kind) {
 }
 
 void creature_change_anger(Thing* creature, s32 amount, AngerKind kind) {
-    if (anger_stats(creature).anger_threshold == 0 || amount == 0) return;
+    if (creature_stats_of(creature).anger_threshold == 0 || amount == 0) return;
     if (amount < 0) {
         creature_set_anger_level(creature, anger_level(creature, kind) + amount, kind);
         if (kind != ANGER_ANNOYANCE) return;
@@ -351,7 +347,7 @@ void creature_clear_anger(Thing* creature, s32 level) {
 }
 
 int creature_make_angry(Thing* creature, AngerKind kind) {
-    const s32 threshold = anger_stats(creature).anger_threshold;
+    const s32 threshold = creature_stats_of(creature).anger_threshold;
     if (threshold <= 0 || creature_is_angry(creature)) return 0;
     creature_set_anger_level(creature, threshold, kind);
     return 1;
@@ -382,13 +378,13 @@ s32 creature_main_anger_kind(const Thing* creature) {
     s32 best = ANGER_PAY;
     for (s32 k = ANGER_HUNGER; k <= ANGER_ANNOYANCE; ++k)
         if (anger_level(creature, k) > anger_level(creature, best)) best = k;
-    return anger_level(creature, best) >= anger_stats(creature).anger_threshold ? best : 0;
+    return anger_level(creature, best) >= creature_stats_of(creature).anger_threshold ? best : 0;
 }
 
 int creature_anger_for_gui(const Thing* creature, s32* out_kind, s32* out_level) {
     *out_kind = 0;
     *out_level = 0;
-    const s32 threshold = anger_stats(creature).anger_threshold;
+    const s32 threshold = creature_stats_of(creature).anger_threshold;
     if (threshold <= 0) return 0;
     s32 best = ANGER_PAY;
     for (s32 k = ANGER_HUNGER; k <= ANGER_ANNOYANCE; ++k)
@@ -414,7 +410,7 @@ int creature_can_act_on_anger(const Thing* creature) {
 }
 
 int creature_can_see_distance(const Thing* creature, s32 distance) {
-    return distance / 256 <= static_cast<s32>(anger_stats(creature).vision_range) ? 1 : 0;
+    return distance / 256 <= static_cast<s32>(creature_stats_of(creature).vision_range) ? 1 : 0;
 }
 
 // ---- The decision ---------------------------------------------------------------------------
@@ -527,7 +523,7 @@ s16 process_stealing_gold(Thing* creature) {
         const s32 x = (creature->position.x >> 8) / SLAB_SUBTILES * SLAB_SUBTILES + 1;
         const s32 y = (creature->position.y >> 8) / SLAB_SUBTILES * SLAB_SUBTILES + 1;
         Thing* hoard = gold_hoard_find_at(x, y);
-        const s32 room_for = static_cast<s32>(anger_stats(creature).gold_hold) - creature->gold_carried;
+        const s32 room_for = static_cast<s32>(creature_stats_of(creature).gold_hold) - creature->gold_carried;
         if (!thing_is_invalid(hoard) && room_for > 0) {
             const s32 taken = gold_hoard_take(hoard, room, room_for);
             creature->gold_carried += taken;

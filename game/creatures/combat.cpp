@@ -29,10 +29,6 @@ CreatureControl* control_of_thing(const Thing* thing) {
     return creature_control_get(thing->control_number);
 }
 
-const CreatureStats& stats_of(const Thing* thing) {
-    return game.creature_stats[thing->model % CREATURE_KINDS_COUNT];
-}
-
 bool is_neutral(s32 owner) {
     return owner == game.neutral_player_number;
 }
@@ -56,7 +52,7 @@ int can_fight(Thing* creature, Thing* target, bool friends_too) {
     if (!(tctrl->control_flags & CCF_IN_USE) || (tctrl->control_flags & CCF_AWAY_FROM_HOME)) return 0;
     if ((target->in_use_flags & TF_IN_HAND) || (target->motion_flags & TMF_OFF_MAP)) return 0;
     if ((tctrl->spell_flags & CSPF_INVISIBLE) && tctrl->attack_visibility <= 0) {
-        const bool sees = stats_of(creature).sees_invisible != 0 ||
+        const bool sees = creature_stats_of(creature).sees_invisible != 0 ||
                           (control_of_thing(creature)->spell_flags & kSpellSeesInvisible);
         if (!sees) return 0;
     }
@@ -145,7 +141,7 @@ s32 target_reachable_by_route(Thing* creature, Thing* target) {
 }
 
 s32 creature_sees_target_in_range(Thing* creature, Thing* target, s32 distance) {
-    if (distance > s32(stats_of(creature).combat_sight_range) * 256) return 0;
+    if (distance > s32(creature_stats_of(creature).combat_sight_range) * 256) return 0;
     return creature_sees_combat_target(creature, target);
 }
 
@@ -195,13 +191,13 @@ int attack_mode_still_valid(Thing* creature, s32 result) {
     const u8 mode = control_of_thing(creature)->attack_mode;
     if (result == 0) return 0;
     if (result == 2) return mode == 2;
-    return mode != 2 || (stats_of(creature).attack_preference == 2 && creature_has_ranged_attack(creature));
+    return mode != 2 || (creature_stats_of(creature).attack_preference == 2 && creature_has_ranged_attack(creature));
 }
 
 int enemy_has_free_slot(Thing* creature, Thing* enemy, s32 mode) {
     const CreatureControl* ectrl = control_of_thing(enemy);
     if (mode == 2) return ectrl->ranged_attacker_count < COMBAT_SLOTS;
-    if (stats_of(creature).attack_preference == 2 && creature_has_ranged_attack(creature) &&
+    if (creature_stats_of(creature).attack_preference == 2 && creature_has_ranged_attack(creature) &&
         ectrl->ranged_attacker_count < COMBAT_SLOTS)
         return 1;
     return ectrl->melee_attacker_count < COMBAT_SLOTS;
@@ -218,7 +214,7 @@ int enemy_still_valid(Thing* creature, Thing* enemy) {
 }
 
 int creature_wants_to_flee(Thing* creature, Thing* enemy) {
-    const CreatureStats& stats = stats_of(creature);
+    const CreatureStats& stats = creature_stats_of(creature);
     if (stats.flee_threshold == 255) {
         if (enemy->model != creature->model) return 1;
         const CreatureControl* cctrl = control_of_thing(creature);
@@ -352,7 +348,7 @@ s16 fleeing_process(Thing* creature) {
         flee_to_random_adjacent_slab(creature);
         return 1;
     }
-    const s32 heal_limit = creature_full_health(creature) * stats_of(creature).heal_requirement / 256;
+    const s32 heal_limit = creature_full_health(creature) * creature_stats_of(creature).heal_requirement / 256;
     if (cctrl->melee_attacker_count != 0 || cctrl->ranged_attacker_count != 0 ||
         creature->health < heal_limit) {
         flee_step(creature, cctrl);

@@ -53,12 +53,8 @@ CreatureControl* cctrl_of(const Thing* thing) {
     return creature_control_get(thing->control_number);
 }
 
-const CreatureStats& kind_stats(const Thing* thing) {
-    return game.creature_stats[thing->model % CREATURE_KINDS_COUNT];
-}
-
 bool prefers_ranged(Thing* creature) {
-    return kind_stats(creature).attack_preference == 2 && creature_has_ranged_attack(creature);
+    return creature_stats_of(creature).attack_preference == 2 && creature_has_ranged_attack(creature);
 }
 
 // The dungeon of the creature's owner; null for an owner without one.
@@ -229,7 +225,7 @@ s32 combat_score(Thing* creature, Thing* target, s32 mode, s32 distance) {
     const s32 r = tctrl->ranged_attacker_count, k = tctrl->melee_attacker_count;
     const s32 d = distance < SCORE_RANGE ? distance : SCORE_RANGE;
     const s32 closeness = (SCORE_RANGE - d) * 256 / SCORE_RANGE;
-    const s32 preference = kind_stats(creature).attack_preference;
+    const s32 preference = creature_stats_of(creature).attack_preference;
     if (preference == 2 && (mode == 2 || creature_has_ranged_attack(creature)))
         return 258 + (4 - r) * 258 + closeness;
     s32 score = (mode == 2 || preference == 2) ? 1 : 258;

@@ -41,10 +41,6 @@ CreatureControl* ctrl(const Thing* thing) {
     return creature_control_get(thing->control_number);
 }
 
-const CreatureStats& kind_of(const Thing* thing) {
-    return game.creature_stats[thing->model % CREATURE_KINDS_COUNT];
-}
-
 s32 clamp(s32 v, s32 lo, s32 hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
@@ -55,7 +51,7 @@ bool in_object_or_door_fight(const Thing* creature) {
 
 bool faces_within_attack_angle(Thing* creature, Thing* target) {
     const s32 wanted = angle_xy_to(&creature->position, &target->position);
-    return angle_difference(creature->facing, wanted) < s32(kind_of(creature).attack_angle);
+    return angle_difference(creature->facing, wanted) < s32(creature_stats_of(creature).attack_angle);
 }
 
 // One step toward the target; without a route the fight ends.
@@ -221,7 +217,7 @@ s32 find_melee_position(Thing* creature, Thing* target, s32 reach, s32 state) {
     const s32 ring = reach + (s32(creature->footprint) + s32(target->footprint)) / 2;
     const s32 tx = target->position.x, ty = target->position.y;
     MapPosition point = creature->position;
-    const bool avoid_lava = kind_of(creature).lava_damage != 0;
+    const bool avoid_lava = creature_stats_of(creature).lava_damage != 0;
     for (s32 tries = 0; tries < MELEE_SPOT_TRIES; ++tries) {
         const s32 start = angle_xy_to(&target->position, &point);
         s32 angle = start;

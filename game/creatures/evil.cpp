@@ -66,10 +66,6 @@ CreatureControl* evil_cctrl(const Thing* creature) {
     return creature_control_get(creature->control_number);
 }
 
-const CreatureStats& evil_stats(const Thing* creature) {
-    return game.creature_stats[creature->model % CREATURE_KINDS_COUNT];
-}
-
 bool evil_owner_has_dungeon(s32 owner) {
     return owner >= 0 && owner < DUNGEONS_COUNT && owner != game.neutral_player_number;
 }
@@ -224,7 +220,7 @@ bool evil_job_roll(Thing* creature) {
     static constexpr u16 order[] = {JOB_TRAIN,   JOB_RESEARCH, JOB_MANUFACTURE,      JOB_SCAVENGE,
                                     JOB_TORTURE, JOB_GUARD,    JOB_ATTACK_PRISONERS, JOB_HUNT,
                                     JOB_EXPLORE, JOB_TEMPLE};
-    const u32 mask = evil_stats(creature).job_others;
+    const u32 mask = creature_stats_of(creature).job_others;
     if (mask == 0) return false;
     s32 bits = 0;
     for (u32 m = mask; m != 0; m >>= 1) ++bits;
@@ -256,7 +252,7 @@ bool evil_job_roll(Thing* creature) {
 
 // The lair step: 1 when the creature set off to make its lair.
 bool evil_choose_lair(Thing* creature, CreatureControl* cctrl) {
-    const CreatureStats& stats = evil_stats(creature);
+    const CreatureStats& stats = creature_stats_of(creature);
     if (cctrl->lair_room != 0 || stats.lair_size == 0 ||
         !evil_passed(cctrl->lair_try_turn, EVIL_STEP_RETRY_TURNS))
         return false;
@@ -291,7 +287,7 @@ bool evil_go_to_lair(Thing* creature, CreatureControl* cctrl) {
 }
 
 bool evil_go_to_sleep(Thing* creature, CreatureControl* cctrl) {
-    const CreatureStats& stats = evil_stats(creature);
+    const CreatureStats& stats = creature_stats_of(creature);
     if (stats.heal_requirement == 0 || stats.lair_size == 0 ||
         !evil_passed(cctrl->sleep_try_turn, EVIL_SLEEP_RETRY_TURNS))
         return false;
@@ -357,7 +353,7 @@ bool evil_in_locked_door_wait(const Thing* t) {
 // ---- Jobs --------------------------------------------------------------------------------
 
 int creature_likes_job(const Thing* creature, u32 job) {
-    const CreatureStats& stats = evil_stats(creature);
+    const CreatureStats& stats = creature_stats_of(creature);
     return (job == stats.job_primary || (stats.job_others & job) != 0) ? 1 : 0;
 }
 
@@ -472,7 +468,7 @@ void creature_cast_self_spell(Thing* creature) {
 
 s16 process_choosing_activity(Thing* creature) {
     CreatureControl* cctrl = evil_cctrl(creature);
-    const CreatureStats& stats = evil_stats(creature);
+    const CreatureStats& stats = creature_stats_of(creature);
     if (cctrl->state_flags & 0x10) {
         internal_set_creature_state(creature, CrSt_ROAMING_ANGRILY);
         return 1;
@@ -605,7 +601,7 @@ s16 process_seeking_pay(Thing* creature) {
     }
     if (cctrl->paydays_owed > 0) {
         cctrl->paydays_owed--;
-        creature_change_anger(creature, evil_stats(creature).anger_no_treasury, ANGER_PAY);
+        creature_change_anger(creature, creature_stats_of(creature).anger_no_treasury, ANGER_PAY);
     }
     return evil_reset(creature);
 }
@@ -654,7 +650,7 @@ s16 check_taking_pay(Thing* creature) {
 
 s16 process_waiting_at_locked_door(Thing* creature) {
     CreatureControl* cctrl = evil_cctrl(creature);
-    creature_change_anger(creature, evil_stats(creature).anger_locked_door, ANGER_PAY);
+    creature_change_anger(creature, creature_stats_of(creature).anger_locked_door, ANGER_PAY);
     Thing* door = thing_get(cctrl->waited_door);
     if (cctrl->waited_door == 0 || !(door->in_use_flags & TF_IN_USE) || door->thing_class != TCls_Door ||
         game.GameTurn - door->creation_turn <= EVIL_NEW_DOOR_TURNS || !door->door_locked) {
@@ -755,7 +751,7 @@ s16 process_hunting_enemies(Thing* creature) {
         if (nearest != nullptr) {
             target = nearest;
             distance = best;
-            in_range = distance / 256 <= s32(evil_stats(creature).vision_range);
+            in_range = distance / 256 <= s32(creature_stats_of(creature).vision_range);
         }
     }
     if (target != nullptr) {

@@ -60,10 +60,6 @@ CreatureControl* food_control(const Thing* creature) {
     return creature_control_get(creature->control_number);
 }
 
-const CreatureStats& food_stats(const Thing* creature) {
-    return game.creature_stats[creature->model % CREATURE_KINDS_COUNT];
-}
-
 bool food_exists(const Thing* t) {
     return (t->in_use_flags & TF_IN_USE) != 0;
 }
@@ -163,7 +159,7 @@ void creature_eat_food(Thing* creature, Thing* food, Room* garden) {
     internal_set_creature_state(creature, CrSt_EATING);
     instance_set_on_creature(creature, CrInst_EAT, nullptr);
     creature->continue_state = CrSt_GOING_TO_EAT;
-    creature_change_anger(creature, food_stats(creature).chicken_anger, ANGER_HUNGER);
+    creature_change_anger(creature, creature_stats_of(creature).chicken_anger, ANGER_HUNGER);
     if (food->thing_class == TCls_Creature) {
         food->health = -1;
     } else {
@@ -218,7 +214,7 @@ void find_food_in_garden(Thing* creature, Room* garden) {
         }
         return;
     }
-    creature_change_anger(creature, food_stats(creature).hunger_anger, ANGER_HUNGER);
+    creature_change_anger(creature, creature_stats_of(creature).hunger_anger, ANGER_HUNGER);
     if (creature_move_within_room(creature, garden))
         creature->continue_state = CrSt_ARRIVED_AT_GARDEN;
     else
@@ -247,7 +243,7 @@ void creature_eat_chicken(Thing* creature, Thing* chicken) {
         creature_heal_with_flash(creature, game.food_health);
         cctrl->hunger_turns = 0;
     }
-    creature_change_anger(creature, food_stats(creature).chicken_anger, ANGER_HUNGER);
+    creature_change_anger(creature, creature_stats_of(creature).chicken_anger, ANGER_HUNGER);
     if (Dungeon* dungeon = food_dungeon(creature->owner)) dungeon->chickens_eaten++;
     thing_delete(chicken, 0);
 }
@@ -439,7 +435,7 @@ s16 process_going_to_eat(Thing* creature) {
         }
     }
     if (garden == nullptr) {
-        creature_change_anger(creature, food_stats(creature).hunger_anger, ANGER_HUNGER);
+        creature_change_anger(creature, creature_stats_of(creature).hunger_anger, ANGER_HUNGER);
         creature_set_start_state(creature);
         return 0;
     }

@@ -43,10 +43,6 @@ CreatureControl* lair_control(const Thing* creature) {
     return creature_control_get(creature->control_number);
 }
 
-const CreatureStats& lair_stats(const Thing* creature) {
-    return game.creature_stats[creature->model % CREATURE_KINDS_COUNT];
-}
-
 bool lair_owner_has_dungeon(s32 owner) {
     return owner >= 0 && owner < DUNGEONS_COUNT && owner != game.neutral_player_number;
 }
@@ -158,7 +154,7 @@ void lair_totem_goes(Thing* creature) {
 void lair_none_found(Thing* creature) {
     const s32 player = creature->owner;
     if (!lair_owner_has_dungeon(player)) return;
-    const s32 size = lair_stats(creature).lair_size;
+    const s32 size = creature_stats_of(creature).lair_size;
     const Dungeon* dungeon = dungeon_get(static_cast<u32>(player));
     bool any = false, room_for_it = false;
     for (u16 n = dungeon->room_kind_first[RoK_LAIR], guard = 0; n != 0 && guard < ROOMS_COUNT; ++guard) {
@@ -180,7 +176,7 @@ void lair_none_found(Thing* creature) {
 Room* choose_lair_room(Thing* creature) {
     if (!lair_owner_has_dungeon(creature->owner)) return nullptr;
     const s32 kind = creature->model;
-    const s32 enemy_kind = lair_stats(creature).lair_enemy_kind;
+    const s32 enemy_kind = creature_stats_of(creature).lair_enemy_kind;
     static constexpr s32 order[6] = {6, 5, 3, 4, 1, 2};
     Room* best[7] = {};
     s32 best_distance[7] = {};
@@ -223,7 +219,7 @@ int creature_make_lair_here(Thing* creature, Room* room) {
     if (!room_has_space_for_creature(room, creature)) return 0;
     if (find_lair_totem_at(creature->position.x >> 8, creature->position.y >> 8) != nullptr) return 0;
     CreatureControl* cctrl = lair_control(creature);
-    const s32 size = lair_stats(creature).lair_size;
+    const s32 size = creature_stats_of(creature).lair_size;
     room->lair_counts[creature->model % 32]++;
     room->used_capacity = static_cast<u16>(room->used_capacity + size);
     if (cctrl->lair_room != 0) creature_remove_lair_from_room(creature, room_get(cctrl->lair_room));
@@ -247,7 +243,7 @@ int creature_remove_lair_from_room(Thing* creature, Room* room) {
         lair_totem_goes(creature);
         return 0;
     }
-    const s32 size = lair_stats(creature).lair_size;
+    const s32 size = creature_stats_of(creature).lair_size;
     if (room->used_capacity < size) {
         report_error(LAIR_MODULE, __LINE__, "Attempt to remove creature lair from room with too little used space");
         return 0;
@@ -312,7 +308,7 @@ int lair_enemy_check(Thing* creature, Room* room) {
         room = lair_room_of_owner_here(creature);
         if (room == nullptr || room->index != cctrl->lair_room) return 0;
     }
-    const s32 enemy_kind = lair_stats(creature).lair_enemy_kind;
+    const s32 enemy_kind = creature_stats_of(creature).lair_enemy_kind;
     if (enemy_kind == 0 || (creature->index + game.GameTurn) % 64 != 0) return 0;
     if (!lair_owner_has_dungeon(creature->owner)) return 0;
     const Dungeon* dungeon = dungeon_get(static_cast<u32>(creature->owner));
@@ -335,7 +331,7 @@ int lair_enemy_check(Thing* creature, Room* room) {
 // ---- The states ---------------------------------------------------------------------------
 
 s16 process_heading_for_lair(Thing* creature) {
-    if (lair_stats(creature).lair_size == 0) {
+    if (creature_stats_of(creature).lair_size == 0) {
         creature_set_start_state(creature);
         return 0;
     }
@@ -400,7 +396,7 @@ s16 process_going_to_sulk_in_lair(Thing* creature) {
         creature->continue_state = CrSt_ARRIVED_TO_SULK;
         return 1;
     }
-    if (lair_stats(creature).lair_size != 0 && lair_control(creature)->slap_turns == 0 && !lair_obey_on(creature))
+    if (creature_stats_of(creature).lair_size != 0 && lair_control(creature)->slap_turns == 0 && !lair_obey_on(creature))
         internal_set_creature_state(creature, CrSt_LEAVING_DUNGEON);
     else
         creature_set_start_state(creature);
@@ -417,7 +413,7 @@ s16 process_arrived_to_sulk(Thing* creature) {
     if (lair_enemy_check(creature, room)) return 1;
     internal_set_creature_state(creature, CrSt_SULKING_IN_LAIR);
     lair_control(creature)->state_turn = 0;
-    creature_change_all_anger(creature, lair_stats(creature).sulk_anger_change);
+    creature_change_all_anger(creature, creature_stats_of(creature).sulk_anger_change);
     return 1;
 }
 
@@ -437,7 +433,7 @@ s16 process_sulking_in_lair(Thing* creature) {
         else if (cctrl->instance_id == CrInst_NONE)
             instance_set_on_creature(creature, CrInst_ANIMATE_15, nullptr);
     }
-    creature_change_all_anger(creature, lair_stats(creature).sulk_anger_change);
+    creature_change_all_anger(creature, creature_stats_of(creature).sulk_anger_change);
     return 1;
 }
 
@@ -473,7 +469,7 @@ s16 process_sleeping(Thing* creature) {
         return 0;
     }
     CreatureControl* cctrl = lair_control(creature);
-    const CreatureStats& stats = lair_stats(creature);
+    const CreatureStats& stats = creature_stats_of(creature);
     const s32 kind = creature->model % CREATURE_KINDS_COUNT;
     creature->movement_flags &= static_cast<u8>(~LAIR_FLIES);
     const u32 interval = game.sleep_heal_interval;
@@ -501,6 +497,6 @@ s16 process_sleeping(Thing* creature) {
 }
 
 s16 cleanup_sleeping(Thing* creature) {
-    if (lair_stats(creature).flying) creature->movement_flags |= LAIR_FLIES;
+    if (creature_stats_of(creature).flying) creature->movement_flags |= LAIR_FLIES;
     return 1;
 }

@@ -50,10 +50,6 @@ CreatureControl* prison_cctrl(const Thing* creature) {
     return creature_control_get(creature->control_number);
 }
 
-const CreatureStats& prison_stats(const Thing* creature) {
-    return game.creature_stats[creature->model % CREATURE_KINDS_COUNT];
-}
-
 bool prison_owner_is_local(s32 owner) {
     return owner == my_player_number;
 }
@@ -79,7 +75,7 @@ void prison_make_skeleton(Thing* captive, const Room* room) {
     creature_set_start_state(skeleton);
     // The rule asks for the body effect of some kinds only under one installed language;
     // rules never read a local setting, so every machine takes the other languages' rule.
-    if (prison_stats(captive).keeps_body_style) create_effects_in_thing_volume(captive, PRISON_BODY_EFFECT);
+    if (creature_stats_of(captive).keeps_body_style) create_effects_in_thing_volume(captive, PRISON_BODY_EFFECT);
     creature_kill(captive, nullptr, -1, 1, 0, 1);
     if (room->owner >= 0 && room->owner < DUNGEONS_COUNT) dungeon_get(u32(room->owner))->skeletons_from_prison++;
 }
@@ -100,7 +96,7 @@ Thing* prison_chicken_at(s32 x, s32 y) {
 
 // The captive eats a chicken on its subtile, or walks to one in the prison: 1 when it did.
 bool prison_eat_chicken(Thing* captive, const Room* room) {
-    if (prison_stats(captive).eats == 0) return false;
+    if (creature_stats_of(captive).eats == 0) return false;
     CreatureControl* cctrl = prison_cctrl(captive);
     if (Thing* chicken = prison_chicken_at(thing_stl_x(captive), thing_stl_y(captive))) {
         sound_on_thing(captive, PRISON_SAMPLE_EAT + s32(game_random(3)), 100, 0, 3, 0, 2, 256);
@@ -201,7 +197,7 @@ s16 prison_work_turn(Thing* creature) {
         return 1;
     }
     creature_count_hunger(creature);
-    if (creature->health < 0 && prison_stats(creature).becomes_skeleton &&
+    if (creature->health < 0 && creature_stats_of(creature).becomes_skeleton &&
         (game.skeleton_chance <= 1 || game_random(game.skeleton_chance) == 0)) {
         if (prison_owner_is_local(room->owner)) announce_play(PRISON_ANNOUNCE_SKELETON, 0, 1);
         prison_make_skeleton(creature, room);

@@ -43,10 +43,6 @@ CreatureControl* research_control(const Thing* creature) {
     return creature_control_get(creature->control_number);
 }
 
-const CreatureStats& research_stats(const Thing* creature) {
-    return game.creature_stats[creature->model % CREATURE_KINDS_COUNT];
-}
-
 Dungeon* research_dungeon(s32 player) {
     return owner_has_dungeon(player) ? dungeon_get(static_cast<u32>(player)) : nullptr;
 }
@@ -61,7 +57,7 @@ Room* research_room_here(const Thing* creature) {
 // The owner has nothing left to research: the local keeper hears of it.
 void research_announce_nothing_left(const Thing* creature) {
     const Dungeon* dungeon = research_dungeon(creature->owner);
-    if (dungeon != nullptr && dungeon->research_current < 0 && research_stats(creature).research_value != 0 &&
+    if (dungeon != nullptr && dungeon->research_current < 0 && creature_stats_of(creature).research_value != 0 &&
         creature->owner == my_player_number)
         announce_play(RESEARCH_ANNOUNCE_NOTHING_LEFT, 500, 1);
 }
@@ -80,7 +76,7 @@ int research_walk_in_room(Thing* creature, const Room* room) {
 // first creature in its room within reach that does not care for research (it is sent
 // out), else a walk toward the nearest such.
 void research_attack_intruders(Thing* creature, const Room* room) {
-    const CreatureStats& stats = research_stats(creature);
+    const CreatureStats& stats = creature_stats_of(creature);
     CreatureControl* cctrl = research_control(creature);
     if (stats.research_attack_period <= 0 || cctrl->instance_id != 0 ||
         (creature->index + game.GameTurn) % static_cast<u32>(stats.research_attack_period) != 0 ||
@@ -352,7 +348,7 @@ s32 get_current_research_amount(s32 player) {
 // ---- Services of the room work --------------------------------------------------------------
 
 bool creature_can_research(const Thing* creature) {
-    if (owner_is_neutral(creature->owner) || research_stats(creature).research_value == 0) return false;
+    if (owner_is_neutral(creature->owner) || creature_stats_of(creature).research_value == 0) return false;
     const Dungeon* dungeon = research_dungeon(creature->owner);
     return dungeon != nullptr && dungeon->research_current >= 0;
 }
@@ -448,7 +444,7 @@ s16 research_work_turn(Thing* creature) {
         creature_set_start_state(creature);
         return 1;
     }
-    const s32 value = research_stats(creature).research_value;
+    const s32 value = creature_stats_of(creature).research_value;
     s32 points = creature_value_at_level(value, cctrl->exp_level) * 256;
     points = creature_work_modifiers(creature, points);
     points = static_cast<s32>(static_cast<s64>(points) * room->efficiency / 256);

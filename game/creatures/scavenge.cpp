@@ -40,10 +40,6 @@ CreatureControl* scav_cctrl(const Thing* creature) {
     return creature_control_get(creature->control_number);
 }
 
-const CreatureStats& scav_stats(const Thing* creature) {
-    return game.creature_stats[creature->model % CREATURE_KINDS_COUNT];
-}
-
 Dungeon* scav_dungeon(s32 player) {
     return player >= 0 && player < DUNGEONS_COUNT ? dungeon_get(u32(player)) : nullptr;
 }
@@ -99,7 +95,7 @@ void scav_pay(Thing* scavenger) {
     const u32 before = cctrl->state_turn++;
     if (s64(before) <= s64(game.scavenge_pay_interval)) return;
     cctrl->state_turn = u32(s64(cctrl->state_turn) - game.scavenge_pay_interval);
-    const s32 cost = scav_stats(scavenger).scavenge_cost;
+    const s32 cost = creature_stats_of(scavenger).scavenge_cost;
     if (dungeon_take_gold(scavenger->owner, cost, 1) < 0)
         report_error(SCAVENGE_MODULE, __LINE__, "CANNOT TAKE MONEY I AM SUPPOSED TO BE ABLE TO AFFORD FROM DUNGEON");
     if (Thing* figure = thing_new_effect_element(&scavenger->position, SCAVENGE_EFFECT_ELEMENT_PRICE, scavenger->owner))
@@ -126,7 +122,7 @@ void scav_new_victim(Dungeon* dungeon, s32 kind, Thing* victim, s32 points) {
 
 int creature_can_scavenge(const Thing* creature) {
     const Dungeon* dungeon = scav_dungeon(creature->owner);
-    return dungeon != nullptr && s32(scav_stats(creature).scavenge_cost) < dungeon->gold_total ? 1 : 0;
+    return dungeon != nullptr && s32(creature_stats_of(creature).scavenge_cost) < dungeon->gold_total ? 1 : 0;
 }
 
 Thing* creature_choose_scavenge_victim(Thing* scavenger) {
@@ -258,7 +254,7 @@ s16 scavenge_work_turn(Thing* creature) {
         for (u8& n : dungeon->scavengers_this_turn) n = 0;
         dungeon->scavenge_turn_stamp = game.GameTurn;
     }
-    const CreatureStats& stats = scav_stats(creature);
+    const CreatureStats& stats = creature_stats_of(creature);
     s32 points = (cctrl->exp_level + 1) * stats.scavenge_value * 256;
     points = creature_work_modifiers(creature, points);
     points = record_counter_clamped(s64{points} * room->efficiency / 256);

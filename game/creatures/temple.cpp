@@ -64,10 +64,6 @@ CreatureControl* temple_cctrl(const Thing* creature) {
     return creature_control_get(creature->control_number);
 }
 
-const CreatureStats& temple_stats(const Thing* creature) {
-    return game.creature_stats[creature->model % CREATURE_KINDS_COUNT];
-}
-
 Dungeon* temple_dungeon(s32 player) {
     return player >= 0 && player < DUNGEONS_COUNT ? dungeon_get(u32(player)) : nullptr;
 }
@@ -208,7 +204,7 @@ void temple_anger_dungeon(s32 receiver) {
     for (u32 guard = 0; n != 0 && guard < THINGS_COUNT; ++guard) {
         Thing* t = thing_get(n);
         n = temple_cctrl(t)->next_creature;
-        creature_set_anger_level(t, temple_stats(t).anger_threshold, ANGER_ANNOYANCE);
+        creature_set_anger_level(t, creature_stats_of(t).anger_threshold, ANGER_ANNOYANCE);
     }
 }
 
@@ -361,7 +357,7 @@ s16 prayer_work_turn(Thing* creature) {
         creature_set_start_state(creature);
         return 1;
     }
-    creature_change_anger(creature, creature_work_modifiers(creature, temple_stats(creature).temple_anger),
+    creature_change_anger(creature, creature_work_modifiers(creature, creature_stats_of(creature).temple_anger),
                           ANGER_ANNOYANCE);
     temple_cure_creature(creature);
     temple_cctrl(creature)->state_turn++;
@@ -452,7 +448,7 @@ s16 process_rising_from_altar(Thing* creature) {
 }
 
 s16 cleanup_sacrifice(Thing* creature) {
-    if (temple_stats(creature).flying) creature->movement_flags |= TMV_FLYING;
+    if (creature_stats_of(creature).flying) creature->movement_flags |= TMV_FLYING;
     creature->movement_flags = u8(creature->movement_flags & ~TMV_NOT_MOVED);
     return 1;
 }

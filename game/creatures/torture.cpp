@@ -60,10 +60,6 @@ CreatureControl* torture_cctrl(const Thing* creature) {
     return creature_control_get(creature->control_number);
 }
 
-const CreatureStats& torture_stats(const Thing* creature) {
-    return game.creature_stats[creature->model % CREATURE_KINDS_COUNT];
-}
-
 Dungeon* torture_dungeon(s32 player) {
     return player >= 0 && player < DUNGEONS_COUNT ? dungeon_get(u32(player)) : nullptr;
 }
@@ -143,7 +139,7 @@ void torture_make_ghost(Thing* victim, const Room* room) {
     creature_set_level_full_health(ghost, torture_cctrl(victim)->exp_level);
     // The rule asks for the body effect of some kinds only under one installed language;
     // rules never read a local setting, so every machine takes the other languages' rule.
-    if (torture_stats(victim).keeps_body_style) create_effects_in_thing_volume(ghost, TORTURE_BODY_EFFECT);
+    if (creature_stats_of(victim).keeps_body_style) create_effects_in_thing_volume(ghost, TORTURE_BODY_EFFECT);
     creature_set_start_state(ghost);
     creature_kill(victim, nullptr, -1, 1, 0, 1);
     if (Dungeon* dungeon = torture_dungeon(room->owner)) dungeon->ghosts_from_torture++;
@@ -284,7 +280,7 @@ s16 process_enjoying_torture(Thing* creature) {
     Room* room = torture_work_room(creature);
     const CreatureControl* cctrl = torture_cctrl(creature);
     if (room == nullptr || get_room_thing_is_in(creature) != room ||
-        s64(game.GameTurn) - s64(cctrl->state_turn) > s64(torture_stats(creature).torture_time)) {
+        s64(game.GameTurn) - s64(cctrl->state_turn) > s64(creature_stats_of(creature).torture_time)) {
         creature_set_start_state(creature);
         return 0;
     }
@@ -303,14 +299,14 @@ s16 cleanup_torture(Thing* creature) {
         }
         cctrl->torture_device = 0;
     }
-    if (torture_stats(creature).flying) creature->movement_flags |= TMV_FLYING;
+    if (creature_stats_of(creature).flying) creature->movement_flags |= TMV_FLYING;
     cctrl->control_flags = u8(cctrl->control_flags & ~CCF_AWAY_FROM_HOME);
     torture_end(creature);
     return cleanup_leave_room_worker(creature);
 }
 
 s16 torture_anger_turn(Thing* creature) {
-    creature_change_anger(creature, torture_stats(creature).torture_anger, ANGER_ANNOYANCE);
+    creature_change_anger(creature, creature_stats_of(creature).torture_anger, ANGER_ANNOYANCE);
     return 0;
 }
 
@@ -321,7 +317,7 @@ s16 torture_work_turn(Thing* creature) {
         return 1;
     }
     CreatureControl* cctrl = torture_cctrl(creature);
-    const CreatureStats& stats = torture_stats(creature);
+    const CreatureStats& stats = creature_stats_of(creature);
     torture_anger_turn(creature);
     if (game.GameTurn - cctrl->state_turn >= game.torture_damage_interval) {
         creature_damage_unarmoured(creature, creature_value_at_level(game.torture_damage, cctrl->exp_level));

@@ -45,10 +45,6 @@ CreatureControl* train_control(const Thing* creature) {
     return creature_control_get(creature->control_number);
 }
 
-const CreatureStats& train_stats(const Thing* creature) {
-    return game.creature_stats[creature->model % CREATURE_KINDS_COUNT];
-}
-
 // The own training room the creature works in and stands in, or null.
 Room* train_work_room(const Thing* creature) {
     Room* room = get_room_thing_is_in(creature);
@@ -60,7 +56,7 @@ Room* train_work_room(const Thing* creature) {
 
 // The experience of one turn in the room, before any modifier.
 s32 train_experience(const Thing* creature, const Room* room) {
-    return static_cast<s32>(static_cast<s64>(train_stats(creature).training_value) * 256 * room->efficiency /
+    return static_cast<s32>(static_cast<s64>(creature_stats_of(creature).training_value) * 256 * room->efficiency /
                             256);
 }
 
@@ -116,7 +112,7 @@ bool train_side_taken(const Thing* creature, s32 x, s32 y) {
 void training_choose(Thing* creature, const Room* room, bool reset_countdown) {
     CreatureControl* cctrl = train_control(creature);
     if (reset_countdown) cctrl->training_countdown1 = 50;
-    const u8 chance = train_stats(creature).partner_chance;
+    const u8 chance = creature_stats_of(creature).partner_chance;
     if (chance > 0 && game_random(chance) == 0) {
         for (u16 n = room->first_room_worker, guard = 0; n != 0 && guard < THINGS_COUNT; ++guard) {
             Thing* other = thing_get(n);
@@ -315,7 +311,7 @@ void training_pay(Thing* creature) {
     const s32 interval = game.training_pay_interval;
     if (interval < 0 || before <= static_cast<u32>(interval)) return;
     cctrl->state_turn -= static_cast<u32>(interval);
-    const s32 cost = train_stats(creature).training_cost;
+    const s32 cost = creature_stats_of(creature).training_cost;
     if (dungeon_take_gold(creature->owner, cost, 1) < 0)
         report_error(TRAIN_MODULE, __LINE__,
                      "CANNOT TAKE MONEY I AM SUPPOSED TO BE ABLE TO AFFORD FROM DUNGEON");
@@ -326,7 +322,7 @@ void training_pay(Thing* creature) {
 } // namespace
 
 bool creature_can_be_trained(const Thing* creature) {
-    const CreatureStats& stats = train_stats(creature);
+    const CreatureStats& stats = creature_stats_of(creature);
     if (stats.training_value == 0) return false;
     if (!owner_has_dungeon(creature->owner)) return false;
     const s32 level = train_control(creature)->exp_level;
@@ -338,7 +334,7 @@ bool creature_can_be_trained(const Thing* creature) {
 
 bool owner_can_afford_training(const Thing* creature) {
     if (!owner_has_dungeon(creature->owner)) return false;
-    return dungeon_get(static_cast<u32>(creature->owner))->gold_total >= train_stats(creature).training_cost;
+    return dungeon_get(static_cast<u32>(creature->owner))->gold_total >= creature_stats_of(creature).training_cost;
 }
 
 s16 process_starting_training(Thing* creature) {

@@ -49,10 +49,6 @@ MapPosition ws_subtile_centre(u16 position) {
     return MapPosition{u16((position & 0xFF) * 256 + 128), u16((position >> 8) * 256 + 128), 0};
 }
 
-const CreatureStats& ws_stats(const Thing* creature) {
-    return game.creature_stats[creature->model % CREATURE_KINDS_COUNT];
-}
-
 // The worker stands on the subtile its last walk went to.
 bool ws_on_walk_target(const Thing* worker) {
     return thing_stl_x(worker) == worker_walk_target_x(worker) &&
@@ -182,7 +178,7 @@ s16 process_digging(Thing* creature) {
     if (task.kind == DIGTASK_NONE) return ws_stop(creature);
     const bool mine = task.kind == DIGTASK_MINE;
     if (ws_no_instance(creature)) instance_set_on_creature(creature, CrInst_DIG, nullptr, &centre);
-    const s32 hold = ws_stats(creature).gold_hold;
+    const s32 hold = creature_stats_of(creature).gold_hold;
     if (mine && creature->gold_carried > hold) {
         if (game.GameTurn - cctrl->gold_trip_turn > WORKER_GOLD_TRIP_TURNS) {
             if (worker_take_gold_to_treasury(creature)) return 1;
@@ -259,7 +255,7 @@ s16 process_reinforcing_wall(Thing* creature) {
 }
 
 s16 process_picking_up_gold(Thing* creature) {
-    const s32 room = ws_stats(creature).gold_hold - creature->gold_carried;
+    const s32 room = creature_stats_of(creature).gold_hold - creature->gold_carried;
     if (room > 0)
         creature->gold_carried += take_gold_from_subtile(thing_stl_x(creature), thing_stl_y(creature), room);
     internal_set_creature_state(creature, CrSt_WORKER_CHOOSING_NEXT_JOB);

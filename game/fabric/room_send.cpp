@@ -25,10 +25,6 @@ namespace {
 
 constexpr s32 REFUSED_JOB_TURNS = 50;
 
-const CreatureStats& stats_of(const Thing* creature) {
-    return game.creature_stats[creature->model % CREATURE_KINDS_COUNT];
-}
-
 bool local_assisted() {
     return (dungeon_get(static_cast<u32>(my_player_number))->dungeon_flags & DGF_COMPUTER_ASSIST) != 0;
 }
@@ -102,7 +98,7 @@ s32 room_kind_work_state(s32 kind) {
 }
 
 int creature_accepts_room_job(const Thing* creature, const Room* room) {
-    return (stats_of(creature).job_refused & job_of_room_kind(room->kind)) ? 0 : 1;
+    return (creature_stats_of(creature).job_refused & job_of_room_kind(room->kind)) ? 0 : 1;
 }
 
 int creature_move_to_room(Thing* creature, const Room* room, u8 move_flags) {
@@ -157,7 +153,7 @@ s16 process_doing_nothing(Thing* /*creature*/) {
 }
 
 u16 creature_send_to_room(Thing* creature, Room* room) {
-    const CreatureStats& stats = stats_of(creature);
+    const CreatureStats& stats = creature_stats_of(creature);
     CreatureControl* cctrl = creature_control_get(creature->control_number);
     if (stats.job_refused & job_of_room_kind(room->kind)) {
         creature_change_anger(creature, stats.refused_job_anger, ANGER_ANNOYANCE);

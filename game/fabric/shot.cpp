@@ -238,10 +238,6 @@ bool shot_is_creature(const Thing* t) {
     return t != nullptr && t->thing_class == TCls_Creature;
 }
 
-const CreatureStats& shot_stats_of(const Thing* creature) {
-    return game.creature_stats[creature->model % CREATURE_KINDS_COUNT];
-}
-
 s32 shot_level_of(const Thing* creature) {
     return creature_control_get(creature->control_number)->exp_level;
 }
@@ -366,14 +362,14 @@ int shot_hit_filter(const Thing* candidate, const Thing* shooter, s32 hit_type, 
 // ---- Damage, rolls and experience ---------------------------------------------------------
 
 s32 shooter_damage(const Thing* shooter) {
-    const CreatureStats& s = shot_stats_of(shooter);
+    const CreatureStats& s = creature_stats_of(shooter);
     s32 damage = shot_by_level(s.Strength, shot_level_of(shooter));
     if (static_cast<s32>(game_random(256)) < s.Luck) damage *= 2;
     return std::min(damage, 256);
 }
 
 s32 shot_aimed_hit_roll(const Thing* shot, const Thing* target) {
-    const s32 defence = shot_by_level(shot_stats_of(target).Defence, shot_level_of(target));
+    const s32 defence = shot_by_level(creature_stats_of(target).Defence, shot_level_of(target));
     const s32 balance = std::clamp((static_cast<s32>(shot->shot_strength) - defence) / 2, -96, 96);
     return static_cast<s32>(game_random(256)) < 128 + balance ? shot->shot_damage : 0;
 }
@@ -384,8 +380,8 @@ void shot_hit_experience(Thing* shooter, const Thing* target, s32 shot_kind) {
     const Dungeon* d = dungeon_get(static_cast<u32>(shooter->owner));
     const s32 limit = d->creature_level_limit[shooter->model % CREATURE_KINDS_COUNT];
     if (c->exp_level >= limit) return;
-    if (c->exp_level >= 9 && shot_stats_of(shooter).grow_up_kind == 0) return;
-    const s32 v = shot_stats_of(target).HitExperience;
+    if (c->exp_level >= 9 && creature_stats_of(shooter).grow_up_kind == 0) return;
+    const s32 v = creature_stats_of(target).HitExperience;
     const s32 gain = shot_kind_info[shot_kind].experience_factor * (v + v * shot_level_of(target) * 12 / 100);
     c->exp_points += static_cast<u32>(std::max(gain, 0));
     if (creature_try_level_up(shooter)) external_set_creature_state(shooter, 127);
@@ -425,7 +421,7 @@ Thing* shot_fire(Thing* firing, Thing* target, s32 shot_kind, s32 level, s32 hit
     const s32 damage = info.aimed && creature ? shooter_damage(firing) : info.damage;
     const u8 strength =
         creature ? static_cast<u8>(
-                       std::min(shot_by_level(shot_stats_of(firing).Strength, shot_level_of(firing)), 255))
+                       std::min(shot_by_level(creature_stats_of(firing).Strength, shot_level_of(firing)), 255))
                  : 0;
 
     // 4. The shots.
@@ -612,7 +608,7 @@ void shot_rebound(Thing* shot, const Thing* creature, Thing* shooter) {
         shot->pitch = static_cast<u16>((shot->pitch + 1024) & ANGLE_MASK);
     } else {
         const MapPosition back = shot_clamped(shooter->position.x, shooter->position.y,
-                                              shooter->position.z + shot_stats_of(shooter).eye_height);
+                                              shooter->position.z + creature_stats_of(shooter).eye_height);
         shot->facing = static_cast<u16>(angle_xy_to(&shot->position, &back));
         shot->pitch = static_cast<u16>(angle_pitch_to(&shot->position, &back));
         shot->owner = creature->owner;
