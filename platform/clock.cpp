@@ -20,9 +20,25 @@ u64 virtual_us = 0;
 std::optional<LocalDateTime> fixed_date;
 bool env_date_read = false;
 
+// A headless run that captures its sound runs on the virtual clock from its first reading,
+// at 0: the run then takes the same course however long the machine takes to start it (a
+// switch later, from the real time of that moment, moves every scripted input by that time).
+bool clock_capture_run() {
+    if (setting_text("AUDIO_CAPTURE").empty()) return false;
+    const std::string audio = setting_text("AUDIO");
+    return audio == "headless" || (audio != "sdl2" && backend() != Backend::sdl2);
+}
+bool clock_start_checked = false;
+void clock_start_check() {
+    if (clock_start_checked) return;
+    clock_start_checked = true;
+    if (!virtual_on && clock_capture_run()) virtual_on = true;
+}
+
 } // namespace
 
 u64 clock_micros() {
+    clock_start_check();
     if (virtual_on) return virtual_us;
     return static_cast<u64>(
         std::chrono::duration_cast<std::chrono::microseconds>(steady::now() - start_time).count());
@@ -37,6 +53,7 @@ u32 clock_ticks() {
 }
 
 void clock_wait_millis(u32 ms) {
+    clock_start_check();
     if (virtual_on) {
         virtual_us += static_cast<u64>(ms) * 1000;
         pump_interrupts();
@@ -53,10 +70,12 @@ void clock_wait_millis(u32 ms) {
 }
 
 void clock_use_virtual(bool on) {
+    clock_start_check();
     if (on && !virtual_on) virtual_us = clock_micros();
     virtual_on = on;
 }
 bool clock_is_virtual() {
+    clock_start_check();
     return virtual_on;
 }
 void clock_advance_micros(u64 us) {

@@ -4,12 +4,17 @@
 // 640 x 480 along a fixed camera path on level 1, level 50 and a busy level (a full map of
 // walls, gold, water, lava and claimed ground), with the time per frame by stage (vertex
 // rows, the cells' faces into the list, drawing the list) and the render pool's use: its
-// largest fill in bytes and the elements dropped when it ran out (reports only).
+// largest fill in bytes and the elements dropped when it ran out (reports only). The things
+// of the levels are drawn with the data set's sprites; the busy level has some two hundred
+// creatures of every kind around its heart.
 //
 // The frames read the built data set: run `ctest --preset default -R vorlak_data_set` once.
 #include <benchmark/benchmark.h>
 
+#include "game/core/create.h"
+#include "game/core/map.h"
 #include "game/core/setup.h"
+#include "game/creatures/creature.h"
 #include "game/render/poly.h"
 #include "tests/game/render/level_view.h"
 #include "tests/whole/data_set.h"
@@ -185,8 +190,28 @@ void frame_path(benchmark::State& state, s32 level, BenchView view, s32 setting,
         state.SkipWithError(error.c_str());
         return;
     }
-    engine_stage_timing = true;
+    if (const std::string sprites = lv.sprites_load(); !sprites.empty()) {
+        lv.close();
+        state.SkipWithError(sprites.c_str());
+        return;
+    }
     const s32 hx = lv.heart.x, hy = lv.heart.y;
+    // The busy level is busy with creatures too: one every three subtiles around the heart,
+    // of every kind in turn, walking every way.
+    s32 creatures = 0;
+    if (level == kBusyLevel)
+        for (s32 dy = -21; dy <= 21; dy += 3)
+            for (s32 dx = -21; dx <= 21; dx += 3) {
+                MapPosition pos{u16(hx + dx * 256), u16(hy + dy * 256), 0};
+                pos.z = u16(get_floor_height_at(&pos));
+                const s32 kind = 1 + creatures % 31;
+                Thing* t = thing_new_creature(&pos, kind, 0);
+                if (thing_is_invalid(t)) continue;
+                t->facing = u16((creatures * 300) & 2047);
+                thing_set_animation(t, creature_graphics[kind][1], 256, 300, 0, creatures % 6, 2);
+                ++creatures;
+            }
+    engine_stage_timing = true;
     u64 frames = 0, vertex_ns = 0, cell_ns = 0, draw_ns = 0, triangles = 0;
     u32 pool_high = 0, dropped_high = 0;
     for (auto _ : state) {
@@ -217,6 +242,7 @@ void frame_path(benchmark::State& state, s32 level, BenchView view, s32 setting,
     state.counters["triangles"] = double(triangles) / n;
     state.counters["pool_bytes"] = pool_high;
     state.counters["dropped"] = dropped_high;
+    state.counters["creatures"] = creatures;
 }
 
 void register_frames() {

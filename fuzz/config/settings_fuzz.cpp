@@ -3,6 +3,7 @@
 // missing) gives the defaults and is written back as a whole record.
 #include "game/core/settings.h"
 #include "game/core/setup.h"
+#include "game/interface/input.h"
 #include "platform/files.h"
 
 #include <cstdlib>
@@ -59,14 +60,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(&game_settings, 0xA5, sizeof game_settings);
     if (settings_load() != 1) std::abort();
     const bool whole = size == sizeof(GameSettings) + 1 && data[0] != 0xFF;
+    bool bindings_replaced = false;
     if (whole) {
-        if (std::memcmp(&game_settings, data + 1, sizeof game_settings) != 0) std::abort();
+        // A whole file loads as it stands, but for the key bindings no key may have.
+        GameSettings expected;
+        std::memcpy(&expected, data + 1, sizeof expected);
+        bindings_replaced = key_bindings_bound(expected.keys) != 0;
+        if (std::memcmp(&game_settings, &expected, sizeof game_settings) != 0) std::abort();
     } else {
         GameSettings expected = default_settings;
         expected.screen_mode = game_settings.screen_mode; // the machine may choose 13
         if (std::memcmp(&game_settings, &expected, sizeof expected) != 0) std::abort();
         if (game_settings.screen_mode != 1 && game_settings.screen_mode != 13) std::abort();
     }
+    // The file stays as it was written when a binding was replaced at load.
+    if (bindings_replaced) return 0;
     const std::vector<u8> saved = read_back(file);
     if (saved.size() != sizeof game_settings || std::memcmp(saved.data(), &game_settings, saved.size()) != 0)
         std::abort();

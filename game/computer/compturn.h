@@ -43,7 +43,8 @@ struct ComputerEvent {
 struct ComputerPlayer {
     u8 field_0[20];
     s32 globals_20[4]; // +20, +24, +28, +32
-    u8 field_36[8];
+    u8 field_36[4];
+    s32 computer_type; // +40: the row of the computer types it was set up with (6..9 assistance)
     s32 global_44;
     s32 global_48;
     u8 field_52[4];
@@ -63,6 +64,7 @@ static_assert(sizeof(ComputerEvent) == 44);
 static_assert(offsetof(ComputerEvent, value_28) == 28);
 static_assert(sizeof(ComputerPlayer) == 5322);
 static_assert(offsetof(ComputerPlayer, globals_20) == 20);
+static_assert(offsetof(ComputerPlayer, computer_type) == 40);
 static_assert(offsetof(ComputerPlayer, global_44) == 44);
 static_assert(offsetof(ComputerPlayer, processes) == 56);
 static_assert(offsetof(ComputerPlayer, checks) == 1568);

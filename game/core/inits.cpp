@@ -1,6 +1,7 @@
 #include "game/core/inits.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -63,14 +64,16 @@ s16 graphic_remap_tables[2][GRAPHIC_REMAP_ENTRIES];
 
 namespace {
 
-// Graphics of the first sprite set and their counterparts in sets 2 and 3.
+// Graphics of the first sprite set (the dungeon views) and their counterparts in sets 2
+// and 3 (the possession view). The data set draws each thing once, at eye level, for both
+// views, and every graphic number names a graphic of its own; a counterpart would also put
+// one machine's view into the things' graphics, which the rules compare and the game record
+// holds. So no graphic has one.
 struct GraphicPair {
     s16 first;
     s16 second;
 };
-constexpr GraphicPair kGraphicPairs[] = {
-    {48, 49},
-};
+constexpr std::array<GraphicPair, 0> kGraphicPairs{};
 
 } // namespace
 
@@ -82,6 +85,14 @@ void graphic_remap_tables_init() {
         graphic_remap_tables[1][p.second] = p.first;
     }
 }
+
+namespace {
+
+// The tables hold their contents from the program's start on: a graphic looked up before
+// start-up (a tool, a test) keeps its number rather than becoming graphic 0.
+const bool graphic_remap_tables_filled = (graphic_remap_tables_init(), true);
+
+} // namespace
 
 // ---- Object model defaults ------------------------------------------------------------
 

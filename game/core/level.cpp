@@ -32,6 +32,7 @@
 #include "game/interface/sound.h"
 #include "game/navigation/routes.h"
 #include "game/render/camera.h"
+#include "game/render/things.h"
 #include "library/sound/sound.h"
 
 // The level loader (the level files' module; its header and setup.h do not go together yet).
@@ -260,6 +261,7 @@ void level_start_init() {
     game.local_settings[6] = 0;
     std::memset(game.field_150336 + 4, 0, 4); // the u32 at 0x15033a
     std::memset(game.local_settings + 11, 0, 9 * 4);
+    thing_view_counts_clear();
 }
 
 void player_light_create(s32 player_number) {

@@ -54,6 +54,9 @@ constexpr u32 DUNGEON_STATISTICS_BYTES = 392;
 
 constexpr u16 POWER_SIGHT = 5;
 constexpr u16 POWER_CALL_TO_ARMS = 6;
+// The spoken taunts (action 108: 0..7) and the computer's assistance choices (action 109: 1..4).
+constexpr u16 PCKA_TAUNTS = 8;
+constexpr u16 PCKA_ASSIST_TYPES = 4;
 
 // The work states a player chooses in the GUI (action 36): the hand, the room, query,
 // trap, door and sell tools and the power tools. The tools of the developer (making
@@ -333,7 +336,7 @@ bool packet_global_actions(s32 number) {
             cameras_set_yaw(player, 0);
             if ((game.game_flags & GNF_NETWORK) || ztDisplay.screen_width > 320) {
                 set_player_view_mode(player, 1);
-                if (local) set_ingame_menus_visible((game.operation_flags & 0x40) ? 1 : 0);
+                if (local) set_ingame_menus_visible((game.display_options & DOPT_MENUS_REMEMBERED) ? 1 : 0);
             } else {
                 set_player_view_mode(player, 6);
             }
@@ -400,8 +403,13 @@ bool packet_global_actions(s32 number) {
             battle_zoom_to(player, p1);
             return false;
         case 106: action_select_power(number, player, p1); return false;
-        case 108: announce_play(as_signed(p1) + 110, 0, 1); return false;
-        case 109: computer_player_set_assist_type(number, as_signed(p1)); return false;
+        case 108:
+            // A spoken taunt: the eight of Alt+F1..F8, no other announcement.
+            if (p1 < PCKA_TAUNTS) announce_play(110 + p1, 0, 1);
+            return false;
+        case 109:
+            if (p1 >= 1 && p1 <= PCKA_ASSIST_TYPES) computer_player_set_assist_type(number, p1);
+            return false;
         case 110: become_floating_spirit(number); return false;
         case 111:
             if (dungeon->hand_count > 0) {
@@ -410,7 +418,9 @@ bool packet_global_actions(s32 number) {
             }
             return false;
         case 114: power_sight_close(number); return false;
-        case 115: open_event_message(number, as_signed(p1)); return false;
+        case 115:
+            if (p1 > 0 && p1 < EVENTS_COUNT) open_event_message(number, p1);
+            return false;
         case 116: dungeon_open_event_close(number); return false;
         case 117: {
             const s32 level = std::min<s32>(player_power_charge(player) / 4, 8);

@@ -781,7 +781,8 @@ s32 work_state_power(u8 work_state) {
     switch (work_state) {
         case WS_HAND: return PwK_HAND;
         case WS_SLAP: return PwK_SLAP;
-        case WS_POSSESS: return PwK_POSSESS;
+        case WS_POSSESS:
+        case WS_PICK_UP: return PwK_POSSESS;
         case WS_MAKE_IMP: return PwK_IMP;
         case WS_DESTROY_WALLS: return PwK_DESTROY_WALLS;
         case WS_DISEASE: return PwK_DISEASE;

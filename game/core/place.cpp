@@ -13,6 +13,7 @@
 #include "game/fabric/trap.h"
 #include "game/interface/newgui.h"
 #include "game/interface/panmap.h"
+#include "game/render/marks.h"
 
 SelectionBox selection_box{};
 u8 map_drag_mode = 0;
@@ -30,9 +31,6 @@ void place_services_reset() {
 }
 
 namespace {
-
-constexpr u32 SUBTILE_UNITS = 256;
-constexpr u32 SLAB_UNITS = 768;
 
 bool subtile_on_slab_map(s32 x, s32 y) {
     return x >= 0 && y >= 0 && x < 3 * MAP_SLABS && y < 3 * MAP_SLABS;
@@ -64,27 +62,15 @@ bool box_may_change(s32 player) {
 
 // Dig, room, sell and hand: the slab's subtiles from its first one, 2 b + 1 wide.
 void box_set_subtiles(s32 x, s32 y, s32 box_size, u8 allowed, u32 style) {
-    const u32 sx = static_cast<u32>(x / 3), sy = static_cast<u32>(y / 3);
-    const u32 b = static_cast<u32>(box_size < 0 ? 0 : box_size);
-    selection_box.shown = 1;
+    const s32 b = box_size < 0 ? 0 : box_size;
+    selection_box_set_from_area(3 * (x / 3), 3 * (y / 3), 2 * b, style);
     selection_box.allowed = allowed;
-    selection_box.style = style;
-    selection_box.x0 = 3 * sx * SUBTILE_UNITS;
-    selection_box.y0 = 3 * sy * SUBTILE_UNITS;
-    selection_box.x1 = (3 * sx + 2 * b + 1) * SUBTILE_UNITS;
-    selection_box.y1 = (3 * sy + 2 * b + 1) * SUBTILE_UNITS;
 }
 
 // Trap and door: the whole slab.
 void box_set_slab(s32 x, s32 y, u8 allowed, u32 style) {
-    const u32 sx = static_cast<u32>(x / 3), sy = static_cast<u32>(y / 3);
-    selection_box.shown = 1;
+    selection_box_set_from_size(3 * (x / 3), 3 * (y / 3), 3, 3, style);
     selection_box.allowed = allowed;
-    selection_box.style = style;
-    selection_box.x0 = sx * SLAB_UNITS;
-    selection_box.y0 = sy * SLAB_UNITS;
-    selection_box.x1 = selection_box.x0 + SLAB_UNITS;
-    selection_box.y1 = selection_box.y0 + SLAB_UNITS;
 }
 
 bool slab_free_for_placing(s32 player, const Ground& g, s32 x, s32 y) {

@@ -15,7 +15,8 @@ enum : u32 {
     SELECTION_STYLE_BLOCKED = 5, // unrevealed or solid ground
 };
 
-// The box the renderer outlines under the cursor (map units).
+// The box the renderer outlines under the cursor (map units), set through the setters of
+// game/render/marks.h.
 struct SelectionBox {
     u8 shown;
     u8 allowed;
@@ -23,7 +24,8 @@ struct SelectionBox {
     u32 y0;
     u32 x1;
     u32 y1;
-    u32 style;
+    u32 style;  // the box colour: its ramp is style & 1
+    u32 height; // cubes: the highest column under the box
 };
 extern SelectionBox selection_box;
 

@@ -16,6 +16,7 @@
 #include "game/navigation/routes.h"
 #include "game/render/camera.h"
 #include "game/render/eyelens.h"
+#include "game/render/things.h"
 #include "library/dos/files.h"
 #include "platform/files.h"
 
@@ -301,6 +302,7 @@ void game_record_reinit() {
     game.nav_map_changed = map_changed;
     lights_local_rebuild();
     map_picture_loaded = 0;
+    thing_view_counts_clear();
     for (Player& p : game.players)
         if (p.player_flags & PLF_IN_USE) view_kind_switch(&p, p.view_kind);
     // The room update walks the whole room table each turn from its first room; it keeps

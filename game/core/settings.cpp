@@ -1,6 +1,7 @@
 #include "game/core/settings.h"
 
 #include "game/core/setup.h"
+#include "game/interface/input.h"
 #include "library/dos/files.h"
 #include "library/dos/keyboard.h"
 
@@ -97,6 +98,8 @@ int settings_load() {
     if (ZtFileLength(name) == static_cast<s32>(sizeof loaded) &&
         ZtFileLoadAtBounded(name, reinterpret_cast<u8*>(&loaded), sizeof loaded) ==
             static_cast<s32>(sizeof loaded)) {
+        // The file is outside input: a binding no key may have goes back to its default.
+        key_bindings_bound(loaded.keys);
         game_settings = loaded;
         return 1;
     }

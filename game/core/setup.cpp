@@ -10,6 +10,7 @@
 #include "game/core/tools.h"
 #include "game/fabric/light.h"
 #include "game/interface/frontend.h"
+#include "game/interface/gui_draw.h"
 #include "game/interface/sndheap.h"
 #include "game/render/engine.h"
 #include "game/render/engine3d.h"
@@ -529,6 +530,17 @@ int pointer_sprites_load(int hi_res) {
 
 void pointer_sprites_free(int hi_res) {
     ZtDataFreeAll(pointer_list(hi_res));
+}
+
+int pointer_sheet_load(int hi_res) {
+    if (!pointer_sprites_load(hi_res)) return 0;
+    pointer_sheet_setup();
+    return 1;
+}
+
+ZkSprite* pointer_sheet_sprite(s32 number) {
+    // The records lie in the loaded table; the mouse layer takes them as its own.
+    return const_cast<ZkSprite*>(gui_draw_sheet_sprite(pointer_table, pointer_table_end, number));
 }
 
 int gui_data_load() {

@@ -4,6 +4,8 @@
 
 #include "base/types.h"
 
+struct ZkSprite;
+
 constexpr int kGameTextCount = 886;
 
 extern char exit_message[128];
@@ -103,6 +105,11 @@ int game_data_load();
 int gui_data_load();
 int pointer_sprites_load(int hi_res);
 void pointer_sprites_free(int hi_res);
+// Loads the pointer sheet of the screen kind (by the memory class: the full or the small one)
+// and sets it up; 1 on success.
+int pointer_sheet_load(int hi_res);
+// Sprite n of the loaded pointer sheet, or null when none is loaded or it holds no such record.
+ZkSprite* pointer_sheet_sprite(s32 number);
 void colour_tables_load();
 void tint_tables_load();
 void random_offset_table_init();

@@ -343,11 +343,35 @@ const RecordLocalRange game_local_ranges[] = {
     // Bit 0x20 of a thing's motion flags: a creature whose footsteps the local camera hears.
     {offsetof(Game, things) + offsetof(Thing, motion_flags), sizeof(Thing::motion_flags), THINGS_COUNT,
      sizeof(Thing), "the things' footstep marks", 0x20},
+    // Bit 0x80 of a thing's draw flags: the flash the damage rules ask for, which the local
+    // view clears once it has drawn it. Bits 0x01 (hidden) and 0x30 (translucency): a
+    // creature's appearance hides the one the local keeper controls and shows invisible ones
+    // by the local keeper's side; only the view reads them.
+    {offsetof(Game, things) + offsetof(Thing, draw_flags), sizeof(Thing::draw_flags), THINGS_COUNT,
+     sizeof(Thing), "the things' flash-once marks and their hidden and translucency bits", 0xB1},
     {offsetof(Game, creature_controls) + offsetof(CreatureControl, footstep_order),
      sizeof(CreatureControl::footstep_order), CREATURE_CONTROLS_COUNT, sizeof(CreatureControl),
      "the creatures' footstep order"},
     {offsetof(Game, players) + offsetof(Player, palette), sizeof(Player::palette), PLAYERS_COUNT, sizeof(Player),
      "the players' current palette"},
+    // The options of this machine's screen: the display options, and in the option flags the
+    // possession pointer and the flower on the pointer (bit 2 there is a rule's).
+    {offsetof(Game, display_options), sizeof(Game::display_options), 1, 0, "the display options"},
+    {offsetof(Game, option_flags), sizeof(Game::option_flags), 1, 0, "the pointer and flower options",
+     GOPT_POSSESSION_POINTER | GOPT_FLOWER_ON_POINTER},
+    // Bit 0x08 of a player's flags: the passenger view's possession panels are open on the
+    // local screen (a right click there opens and closes them).
+    {offsetof(Game, players) + offsetof(Player, player_flags), sizeof(Player::player_flags), PLAYERS_COUNT,
+     sizeof(Player), "the players' possession-panels-open flag", PLF_POSSESSING},
+    // The creature the side panel's creature tab showed last, by kind and by column: each
+    // search of the local screen's pick and zoom buttons goes on from there.
+    {offsetof(Game, dungeons) + offsetof(Dungeon, last_shown_of_kind),
+     offsetof(Dungeon, last_shown_of_group) + sizeof(Dungeon::last_shown_of_group) -
+         offsetof(Dungeon, last_shown_of_kind),
+     DUNGEONS_COUNT, sizeof(Dungeon), "the dungeons' creatures last shown by the panel"},
+    // Byte 4, bit 0 of a player: the local screen's pointer shows a hand action this frame.
+    {offsetof(Game, players) + offsetof(Player, field_4), 1, PLAYERS_COUNT, sizeof(Player),
+     "the players' pointer frame flag", 0x01},
     {offsetof(Game, players) + offsetof(Player, palette_hold),
      offsetof(Player, palette_flags) + sizeof(Player::palette_flags) - offsetof(Player, palette_hold),
      PLAYERS_COUNT, sizeof(Player), "the players' palette hold and flashes"},
@@ -367,6 +391,8 @@ const RecordLocalRange game_local_ranges[] = {
     // The side panel and the view window are the local player's screen.
     {offsetof(Game, operation_flags), sizeof(Game::operation_flags), 1, 0, "the side-panel-shown flag",
      GOF_SIDE_PANEL},
+    // The frame skip is a setting of this machine's keyboard.
+    {offsetof(Game, frame_skip), sizeof(Game::frame_skip), 1, 0, "the frame skip"},
     {offsetof(Game, players) + offsetof(Player, view_width),
      offsetof(Player, view_y) + sizeof(Player::view_y) - offsetof(Player, view_width), PLAYERS_COUNT,
      sizeof(Player), "the players' view windows"},
@@ -374,6 +400,10 @@ const RecordLocalRange game_local_ranges[] = {
     {offsetof(Game, gui_flash_button_id),
      offsetof(Game, gui_last_panel_tab) + sizeof(Game::gui_last_panel_tab) - offsetof(Game, gui_flash_button_id), 1,
      0, "the GUI's flashing button and last panel tab"},
+    // The side panel's last chosen items are the local player's choices.
+    {offsetof(Game, last_chosen_room),
+     offsetof(Game, last_chosen_workshop) + sizeof(Game::last_chosen_workshop) - offsetof(Game, last_chosen_room), 1,
+     0, "the side panel's last chosen items"},
     // The message bar's text window is this machine's: every draw measures and scrolls it.
     {offsetof(Game, gui_message_state), sizeof(Game::gui_message_state), 1, 0, "the message bar's text window"},
 };

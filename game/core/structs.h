@@ -54,8 +54,15 @@ enum : u8 {
 enum : u8 {
     GOPT_VIEW_1 = 0x01,
     GOPT_COMPUTER_PLAYERS = 0x04,
-    GOPT_VIEW_8 = 0x08,
+    GOPT_POSSESSION_POINTER = 0x08, // the possession views show the arrow pointer (the local player's)
     GOPT_SLOW_MODE = 0x10,
+    GOPT_FLOWER_ON_POINTER = 0x80, // only the creature under the pointer shows its status flower
+};
+
+// display_options.
+enum : u8 {
+    DOPT_MENUS_REMEMBERED = 0x01, // the in-game menus were shown when the map hid them
+    DOPT_REDUCED_VIEW = 0x08,     // the 3D view is drawn at reduced size
 };
 
 // run_options.
@@ -282,6 +289,16 @@ struct CeilingParams {
     s32 step;
 };
 
+// The side panel's last chosen item of a tab (12 bytes): the item (room kind, power, workshop
+// item 1..10; 0 none), its large sprite (gui2 sheet) and the chosen button's tooltip text.
+// Each machine's own choice: the record keeps it for saved games; whole-record comparisons
+// leave it out.
+struct PanelChosenItem {
+    s32 item;
+    s32 sprite;
+    s32 tooltip;
+};
+
 // The game record (1,382,437 bytes). Members named field_<offset> are bytes whose
 // meaning belongs to other modules, or that nothing uses; they keep their place and width. The pointer tables
 // hold record numbers (entry i = i, the end word = the entry count), never addresses; the live pointers are
@@ -453,7 +470,8 @@ struct Game {
     s32 install_language;       // 0x14e953: the host's install language (rules read this, not the setting)
     u16 first_entrance;       // 0x14e957: newest ENTRANCE room of every owner
     u16 entrance_count;       // 0x14e959
-    u8 free_after_entrances[205]; // 0x14e95b: no rule reads these bytes
+    u8 display_options;           // 0x14e95b: DOPT_*, this machine's display settings
+    u8 free_after_entrances[204]; // 0x14e95c: no rule reads these bytes
     u16 start_constants_a[4]; // 0x14ea28: 256 each at start-up
     u8 field_14ea30[4];
     u16 start_constant_b; // 0x14ea34: 4 at start-up
@@ -496,7 +514,10 @@ struct Game {
     Battle battles[BATTLES_COUNT]; // 0x1503a4
     u32 generation_scores_turn;      // 0x1505d5: turn the attraction scores were last computed
     u32 pay_day_counter;             // 0x1505d9: turns since the last pay day
-    u8 free_after_battles[243];      // 0x1505dd: no rule reads these bytes
+    PanelChosenItem last_chosen_room;     // 0x1505dd: the side panel's rooms tab
+    PanelChosenItem last_chosen_power;    // 0x1505e9: its powers tab
+    PanelChosenItem last_chosen_workshop; // 0x1505f5: its workshop tab
+    u8 free_after_battles[207];      // 0x150601: no rule reads these bytes
     u8 human_player_count;             // 0x1506d0: human players of the game, set at level start
     u32 script_random_seed;            // 0x1506d1: the host's value the level script's RANDOM draws from
     u32 field_1506d5;                  // level-script parser
@@ -771,6 +792,8 @@ static_assert(offsetof(Game, game_mode) == 0x14ea4a);
 static_assert(offsetof(Game, nav_map_changed) == 0x14ea4b);
 static_assert(offsetof(Game, first_entrance) == 0x14e957);
 static_assert(offsetof(Game, entrance_count) == 0x14e959);
+static_assert(offsetof(Game, display_options) == 0x14e95b);
+static_assert(offsetof(Game, free_after_entrances) == 0x14e95c);
 static_assert(offsetof(Game, creature_scores) == 0x14ea4c);
 static_assert(offsetof(Game, starve_damage) == 0x14eb8c);
 static_assert(offsetof(Game, torture_damage) == 0x14eb96);
@@ -800,7 +823,10 @@ static_assert(offsetof(Game, field_1503a3) == 0x1503a3);
 static_assert(offsetof(Game, battles) == 0x1503a4);
 static_assert(offsetof(Game, generation_scores_turn) == 0x1505d5);
 static_assert(offsetof(Game, pay_day_counter) == 0x1505d9);
-static_assert(offsetof(Game, free_after_battles) == 0x1505dd);
+static_assert(sizeof(PanelChosenItem) == 12);
+static_assert(offsetof(Game, last_chosen_room) == 0x1505dd);
+static_assert(offsetof(Game, last_chosen_workshop) == 0x1505f5);
+static_assert(offsetof(Game, free_after_battles) == 0x150601);
 static_assert(offsetof(Game, human_player_count) == 0x1506d0);
 static_assert(offsetof(Game, script_random_seed) == 0x1506d1);
 static_assert(offsetof(Game, field_1506d5) == 0x1506d5);

@@ -30,7 +30,6 @@
 
 u8 creature_footprint_type[CREATURE_MODELS_COUNT];
 u8 creature_kind_value_488[CREATURE_MODELS_COUNT];
-u16 creature_graphics[CREATURE_MODELS_COUNT][CREATURE_GRAPHIC_SLOTS];
 
 // start, hero start, death style, unread, movement kind, always translucent, swipe set,
 // shot offset sideways, forward, height, hit by area effects.

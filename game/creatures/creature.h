@@ -275,7 +275,8 @@ extern u8 creature_footprint_type[CREATURE_MODELS_COUNT];
 // Per-kind value copied into CreatureControl byte 488 at creation, by model.
 extern u8 creature_kind_value_488[CREATURE_MODELS_COUNT];
 
-// Graphic numbers (animation slots) of each creature model; slot 1 is the walk.
+// Graphic numbers (animation slots) of each creature model; slot 1 is the walk. Defined
+// beside the data set's graphics, in game/render/things.cpp.
 extern u16 creature_graphics[CREATURE_MODELS_COUNT][CREATURE_GRAPHIC_SLOTS];
 
 // ---- The state machine ------------------------------------------------------------------

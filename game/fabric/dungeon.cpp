@@ -309,6 +309,23 @@ s32 find_appropriate_dungeon(Thing* hero) {
 
 // ---- Ground counters ----------------------------------------------------------------------
 
+namespace {
+
+// Whether the slab kind is one of the door kinds' slabs (either orientation).
+bool dungeon_slab_kind_holds_door(s32 kind) {
+    for (s32 k = DoK_WOOD; k <= DoK_MAGIC; ++k)
+        for (const DoorKindOrientation& o : door_kind_info[k].orientation)
+            if (o.slab_kind == kind) return true;
+    return false;
+}
+
+} // namespace
+
+// Besides the slabs of categories 2 and 4, a door's slab counts as claimed ground of its owner.
+// A door stands on its owner's claimed floor: building one leaves the count alone and its
+// destruction gives the claimed floor back uncounted, so a door the level placed, left out
+// here, would be taken off the count once more than it was put on when the floor it leaves
+// goes (the fall of the dungeon, another keeper's claim).
 void dungeons_count_area() {
     for (Dungeon& dungeon : game.dungeons) {
         dungeon.claimed_area = 0;
@@ -321,7 +338,9 @@ void dungeons_count_area() {
             switch (slab_kind_category(slab->kind)) {
                 case SlC_ROOM: dungeon_add_room_area(owner, 1); break;
                 case SlC_GROUND: dungeon_add_claimed_area(owner, 1); break;
-                default: break;
+                default:
+                    if (dungeon_slab_kind_holds_door(slab->kind)) dungeon_add_claimed_area(owner, 1);
+                    break;
             }
         }
 }

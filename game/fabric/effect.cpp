@@ -241,6 +241,14 @@ constexpr EffectElementKindInfo elem_rising(s16 graphic, s16 life_min, s16 life_
     return e;
 }
 
+// Rising flames: a flame (graphics 112 and 113) whose pixels are tint-table numbers, so it is
+// drawn through the tint tables (draw mode 3).
+constexpr EffectElementKindInfo elem_flames(s16 graphic, s16 life_min, s16 life_max) {
+    EffectElementKindInfo e = elem_rising(graphic, life_min, life_max);
+    e.draw_mode = 3;
+    return e;
+}
+
 constexpr EffectElementKindInfo with_trail(EffectElementKindInfo e, s16 kind, u16 interval) {
     e.trail_kind = kind;
     e.trail_interval = interval;
@@ -264,14 +272,14 @@ constexpr EffectElementKindInfo facing_travel(EffectElementKindInfo e) {
 // The cone of shot kind 7: a flame standing still, passing through the map.
 constexpr EffectElementKindInfo elem_cone_flame() {
     EffectElementKindInfo e = elem_still(SPR_FLAME_LARGE, 100, 4, 6);
-    e.draw_mode = 2;
+    e.draw_mode = 3; // a flame: its pixels are tint-table numbers
     return e;
 }
 // The elements of a cone: their size runs from size_min to size_max along the line.
 constexpr EffectElementKindInfo elem_cone_trail() {
     EffectElementKindInfo e = elem_still(SPR_FLAME_SMALL, 60, 4, 8);
     e.size_max = 360;
-    e.draw_mode = 2;
+    e.draw_mode = 3; // a flame: its pixels are tint-table numbers
     return e;
 }
 // The flash of a reverted slab: grows where it stands.
@@ -335,7 +343,7 @@ EffectElementKindInfo effect_element_kind_info[EFFECT_ELEMENT_KINDS_COUNT] = {
     elem_smoke(SPR_SMOKE, 10, 20),                          // 18
     elem_spark(SPR_SPARKLE),                                // 19
     elem_spark(SPR_SPARK_HOT),                              // 20
-    elem_rising(SPR_FLAME_SMALL, 10, 20),                   // 21 fire puff
+    elem_flames(SPR_FLAME_SMALL, 10, 20),                   // 21 fire puff
     elem_still(SPR_SPLASH, 100, 6, 8),                      // 22 ripple
     elem_print(),                                           // 23 bloody footprint
     elem_falling(SPR_ICE, 40, 80, 12, 20),                  // 24 ice shard
@@ -358,7 +366,7 @@ EffectElementKindInfo effect_element_kind_info[EFFECT_ELEMENT_KINDS_COUNT] = {
     elem_gold_figure(),                                     // 41 floating gold figure
     elem_spark(SPR_SPARK),                                  // 42
     elem_still(SPR_MARK, 100, 4, 4),                        // 43 sight mark, player 0
-    elem_rising(SPR_FLAME_SMALL, 20, 30),                   // 44
+    elem_flames(SPR_FLAME_SMALL, 20, 30),                   // 44
     elem_spark(SPR_SPARK),                                  // 45
     elem_still(SPR_DUST, 200, 40, 40),                      // 46 cave-in
     elem_spark(SPR_SPARKLE),                                // 47
@@ -367,7 +375,7 @@ EffectElementKindInfo effect_element_kind_info[EFFECT_ELEMENT_KINDS_COUNT] = {
     elem_falling(SPR_GOLD_PIECE, 80, 120, 20, 30),          // 50
     elem_falling(SPR_DEBRIS, 60, 100, 20, 30),              // 51
     elem_spark(SPR_SPARK),                                  // 52
-    with_trail(elem_rising(SPR_FLAME_LARGE, 20, 40), 8, 4), // 53 fire of the end
+    with_trail(elem_flames(SPR_FLAME_LARGE, 20, 40), 8, 4), // 53 fire of the end
     elem_drop(SPR_SPARKLE),                                 // 54 landing sparkle, player 0
     elem_still(SPR_SPARKLE, 100, 8, 12),                    // 55 room sparkle
     elem_still(SPR_SPARKLE, 100, 8, 12),                    // 56

@@ -56,6 +56,7 @@ const PowerInfo power_info[21] = {
     {36, 27, 0, 306, 314, 641, 658, 827,  2, PCT_ALWAYS, 1, 1}, // 15 POWER_CHICKEN
     {36, 25, 0, 308, 317, 643, 660, 839,  4, PCT_ALWAYS, 0, 0}, // 16 POWER_DESTROY_WALLS
     {36, 28, 0, 105, 128, 645, 662,   0,  0, PCT_NONE,   0, 0}, // 17
+    // Work state 11 takes direct control of the creature clicked (player instance 5); 10 only rides along.
     {36, 11, 0,  91, 114, 630, 647, 836,  7, PCT_NONE,   1, 0}, // 18 POWER_POSSESS
     {98,  0, 0, 312, 321, 646, 663, 824,  0, PCT_NONE,   0, 0}, // 19 POWER_ARMAGEDDON
     { 0,  0, 0,   0,   0,   0,   0,   0,  0, PCT_NONE,   0, 0}, // 20

@@ -256,7 +256,8 @@ void spell_afterimage_visual(const Thing* creature) {
     element->current_frame = creature->current_frame;
     element->animation_position = creature->animation_position;
     element->sprite_size = creature->sprite_size;
-    element->draw_flags = static_cast<u8>((creature->draw_flags & ~0x30) | 0x20);
+    // Not the flash-once bit: each machine's view clears it on its own.
+    element->draw_flags = static_cast<u8>((creature->draw_flags & ~0xB0) | 0x20);
     element->draw_mode_flags = creature->draw_mode_flags;
     element->animation_speed = 0;
     element->facing = creature->facing;

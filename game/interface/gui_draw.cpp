@@ -2,6 +2,8 @@
 #include "game/interface/gui_draw.h"
 
 #include "game/core/inits.h"
+#include "game/core/packet.h"
+#include "game/core/packet_dungeon.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/core/tools.h"
@@ -24,23 +26,7 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-constexpr const char* kGuiDrawModule = "newgui";
-// The most a text window's heights may be (units): far above any measured text, low enough
-// that their sums stay in range.
-constexpr s32 kGuiDrawScrollHeightMost = 1 << 20;
-constexpr s32 kGuiDrawTextureSize = 64;
-constexpr s32 kGuiDrawDarkRow = 12; // the shade-table row of disabled buttons
-constexpr u32 kGuiDrawFrameRateForFades = 12 * 256; // turns per second x 256
-
-s32 gui_draw_scale() {
-    return screen_pixel_scale();
-}
-
-// The sprite of a sheet's table, or null when the sheet is not loaded or has no such record:
-// the number is bounded by the records the table file holds.
-const ZkSprite* gui_draw_sheet_sprite(u8* table, u8* table_end, s32 number) {
+const ZkSprite* gui_draw_sheet_sprite(const u8* table, const u8* table_end, s32 number) {
     if (!table || number < 0) return nullptr;
     const ZkSprite* first = reinterpret_cast<const ZkSprite*>(table);
     const size_t count = ZtSpriteTableCount(first, reinterpret_cast<const ZkSprite*>(table_end));
@@ -53,6 +39,20 @@ const ZkSprite* gui_draw_gui_sprite(s32 number) {
 }
 const ZkSprite* gui_draw_gui2_sprite(s32 number) {
     return gui_draw_sheet_sprite(gui2_sprite_table, gui2_sprite_table_end, number);
+}
+
+namespace {
+
+constexpr const char* kGuiDrawModule = "newgui";
+// The most a text window's heights may be (units): far above any measured text, low enough
+// that their sums stay in range.
+constexpr s32 kGuiDrawScrollHeightMost = 1 << 20;
+constexpr s32 kGuiDrawTextureSize = 64;
+constexpr s32 kGuiDrawDarkRow = 12; // the shade-table row of disabled buttons
+constexpr u32 kGuiDrawFrameRateForFades = 12 * 256; // turns per second x 256
+
+s32 gui_draw_scale() {
+    return screen_pixel_scale();
 }
 
 // How a button's sprite is drawn.
@@ -658,6 +658,21 @@ void gui_draw_info_fill_bar(s32 x, s32 y, s32 fraction) {
     gui_draw_colour_box(x + 114 - b, y + 12, b, 6, gui_draw_bar_colour(), false);
 }
 
+// The info box's picture of the chosen item (the button's sprite) at (x - 4, y - 32): + 1 when
+// it is unaffordable, through the highlight table on odd turns while the local player uses it.
+void gui_draw_info_picture(const GuiButton* button, bool unaffordable, bool in_use) {
+    if (button->sprite <= 0) return;
+    const GuiDrawLook look = !unaffordable && in_use && gui_draw_odd_turn() ? GuiDrawLook::highlight : GuiDrawLook::plain;
+    gui_draw_sprite_at(gui_draw_gui2_sprite(unaffordable ? button->sprite + 1 : button->sprite), button->draw_x - 4,
+                       button->draw_y - 32, look);
+}
+
+// The local player works in the state with the parameter (room, trap or door kind).
+bool gui_draw_local_works_with(s32 work_state, u32 parameter_offset, s32 parameter) {
+    const Player* local = player_get(my_player_number);
+    return local->work_state == work_state && player_field_u8(local, parameter_offset) == parameter;
+}
+
 } // namespace
 
 void gui_draw_room_button(GuiButton* button) {
@@ -708,6 +723,8 @@ void gui_draw_room_info(GuiButton* button) {
         gui_draw_info_fill_bar(x, y, f);
     }
     const Dungeon* dungeon = gui_draw_local_dungeon();
+    gui_draw_info_picture(button, dungeon->gold_total < game.room_stats[kind].cost,
+                          gui_draw_local_works_with(2, PLAYER_OFFSET_ROOM_KIND, kind));
     char text[32];
     std::snprintf(text, sizeof text, "%ld", static_cast<long>(game.room_stats[kind].cost));
     gui_draw_text_at(x + 44, y + 8 - 6, text);
@@ -721,6 +738,8 @@ void gui_draw_power_info(GuiButton* button) {
     gui_draw_sprite_at(gui_draw_gui2_sprite(26), x, y, GuiDrawLook::plain);
     if (power <= 0) return;
     const s32 cost = gui_draw_power_cost(power);
+    gui_draw_info_picture(button, gui_draw_local_dungeon()->gold_total < cost,
+                          power < 21 && player_get(my_player_number)->work_state == power_info[power].control_state);
     char text[32];
     std::snprintf(text, sizeof text, "%ld", static_cast<long>(cost));
     if (gui_draw_local_dungeon()->gold_total >= cost) gui_draw_second_colour_set(text);
@@ -734,6 +753,9 @@ void gui_draw_workshop_info(GuiButton* button) {
     s32 kind = 0;
     if (!gui_draw_workshop_item(static_cast<s32>(button->data), &is_door, &kind)) return;
     const Dungeon* dungeon = gui_draw_local_dungeon();
+    gui_draw_info_picture(button, (is_door ? dungeon->door_made[kind] : dungeon->trap_made[kind]) == 0,
+                          is_door ? gui_draw_local_works_with(18, PLAYER_OFFSET_DOOR_KIND, kind)
+                                  : gui_draw_local_works_with(16, PLAYER_OFFSET_TRAP_KIND, kind));
     char text[32];
     std::snprintf(text, sizeof text, "@%ld", static_cast<long>(is_door ? dungeon->door_made[kind] : dungeon->trap_made[kind]));
     gui_draw_text_at(x + 44, y + 8 - 6, text);
@@ -896,13 +918,10 @@ s32 gui_draw_instance_number(const GuiButton* button) {
     return button->data < 10 ? static_cast<s32>(button->data) : -1;
 }
 
-// The instance the button shows (its number k picks one of the kind's ten learned instances),
-// 0 none.
-s32 gui_draw_button_instance(const GuiButton* button, const Thing* creature) {
-    const s32 k = gui_draw_instance_number(button);
-    if (!creature || k < 0) return 0;
-    const s32 instance = game.creature_stats[gui_draw_creature_kind(creature)].learned_instance[k];
-    return instance < CREATURE_INSTANCES_COUNT ? instance : 0;
+// The instance the button shows (the panel's choice for it), 0 none.
+s32 gui_draw_button_instance(const GuiButton* button, Thing* creature) {
+    const s32 instance = instance_button_instance(button, creature);
+    return instance > 0 && instance < CREATURE_INSTANCES_COUNT ? instance : 0;
 }
 
 // The seven blood types of the statistics page.
@@ -1111,7 +1130,7 @@ void draw_creature_tab(GuiMenu* menu) {
     const s32 rows = std::clamp(count - scroll, 1, 6);
     for (s32 r = 0; r < 6; ++r) {
         if (r < rows)
-            creature_kind_job_totals(my_player_number, creature_kind_list_kind(scroll + r), creature_row_job_totals[r]);
+            creature_kind_job_totals(my_player_number, creature_row_kind(r), creature_row_job_totals[r]);
         else
             creature_row_job_totals[r][0] = creature_row_job_totals[r][1] = creature_row_job_totals[r][2] = 0;
     }

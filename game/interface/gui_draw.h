@@ -16,6 +16,14 @@
 struct GuiButton;
 struct GuiMenu;
 struct Thing;
+struct ZkSprite;
+
+// The sprite of a sheet's table, or null when the sheet is not loaded or has no such record:
+// the number is bounded by the records the table holds. The same of the `gui_sheet` and of the
+// `gui2_sheet`.
+const ZkSprite* gui_draw_sheet_sprite(const u8* table, const u8* table_end, s32 number);
+const ZkSprite* gui_draw_gui_sprite(s32 number);
+const ZkSprite* gui_draw_gui2_sprite(s32 number);
 
 // A scrolling text shown by a `gui_draw_scroll_text` button: the text, the text's y within the
 // window (units, 0 or negative), a scroll command set by the scroll buttons (1 down 8, 2 up 8,

@@ -401,12 +401,12 @@ const GuiButtonInit gui_buttons_information_tab[] = {
     // query
     {GUI_BUTTON_NORMAL, 0, 0, 0, query_button_click, nullptr, nullptr, 0, 44, 374, 44, 374, 52, 20,
      gui_draw_panel_button, 475, 432, nullptr, 0, 0, nullptr},
-    // imprison tendency (its data byte is set by its maintain routine)
+    // imprison tendency (its maintain routine keeps both tendency flags with the dungeon's bits)
     {GUI_BUTTON_CYCLE, 69, 0, 0, tendency_click, nullptr, nullptr, 1, 36, 190, 36, 190, 32, 26,
-     gui_draw_cycle_panel_button, 350, 307, nullptr, 0, 1, tendency_imprison_maintain},
+     gui_draw_cycle_panel_button, 350, 307, nullptr, gui_data(&panel_tendency_flags[0]), 1, tendency_imprison_maintain},
     // flee tendency
     {GUI_BUTTON_CYCLE, 70, 0, 0, tendency_click, nullptr, nullptr, 2, 74, 190, 74, 190, 32, 26,
-     gui_draw_cycle_panel_button, 346, 306, nullptr, 0, 1, nullptr},
+     gui_draw_cycle_panel_button, 346, 306, nullptr, gui_data(&panel_tendency_flags[1]), 1, nullptr},
     // payday
     {GUI_BUTTON_NORMAL, 0, 0, 0, nullptr, nullptr, nullptr, 0, 4, 216, 4, 222, 130, 24,
      gui_draw_payday, 341, 454, nullptr, 0, 0, nullptr},

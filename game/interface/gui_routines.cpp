@@ -3,119 +3,15 @@
 #include "game/interface/gui_routines.h"
 
 #include "game/core/setup.h"
+#include "game/core/structs.h"
+#include "game/fabric/event.h"
 #include "game/fabric/specials.h"
 #include "game/interface/gui.h"
 
-// Least form until the side panel's routines land.
-void minimap_zoom_halve_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void minimap_zoom_double_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void map_button_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void assist_button_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void assist_button_maintain(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void panel_tab_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void panel_tab_maintain(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void event_button_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void event_button_right_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void event_button_maintain(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void room_button_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void room_button_right_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void room_button_hover(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void room_button_maintain(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void sell_room_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void room_info_maintain(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void power_button_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void power_button_right_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void power_confirm_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void power_button_maintain(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void power_info_maintain(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void possess_power_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void workshop_button_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void trap_button_right_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void trap_button_hover(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void trap_button_maintain(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void door_button_right_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void door_button_hover(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void door_button_maintain(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void sell_trap_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void workshop_info_maintain(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void creature_job_pick_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void creature_job_zoom_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void creature_list_scroll_up_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void creature_list_scroll_down_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void creature_list_up_maintain(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void creature_list_down_maintain(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void creature_kind_pick_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void creature_kind_zoom_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void creature_kind_button_maintain(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void creature_kind_job_pick_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void creature_kind_job_zoom_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void creature_job_button_maintain(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void query_button_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void tendency_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void tendency_imprison_maintain(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void player_info_maintain(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void alliance_click(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void alliance_button_maintain(GuiButton* /*button*/) {}
-// Least form until the side panel's routines land.
-void instance_button_maintain(GuiButton* /*button*/) {}
-// Least form until the side panel's creature list lands.
-void creature_kind_list_update() {}
 // Least form until the game menu's dialogs land.
 void save_load_button_maintain(GuiButton* /*button*/) {}
 // Least form until the game menu's dialogs land.
 void quit_level_click(GuiButton* /*button*/) {}
-// Least form until the game menu's dialogs land.
-void hold_audience_confirm_click(GuiButton* /*button*/) {}
-// Least form until the game menu's dialogs land.
-void armageddon_confirm_click(GuiButton* /*button*/) {}
 // Least form until the game menu's dialogs land.
 void load_slot_click(GuiButton* /*button*/) {}
 // Least form until the game menu's dialogs land.
@@ -154,8 +50,11 @@ void message_bar_create(GuiMenu* /*menu*/) {}
 void message_zoom_click(GuiButton* /*button*/) {}
 // Least form until the message and battle bars land.
 void message_zoom_maintain(GuiButton* /*button*/) {}
-// Least form until the message and battle bars land.
-void message_close_click(GuiButton* /*button*/) {}
+void ensure_message_bar_open(s32 event_number) {
+    const bool battle = event_number > 0 && event_number < EVENTS_COUNT && game.events[event_number].kind == EvK_BATTLE;
+    const s32 bar = battle ? 34 : 16;
+    if (!gui_menu_is_open(bar)) gui_open_menu_id(bar);
+}
 // Least form until the message and battle bars land.
 void battle_previous_click(GuiButton* /*button*/) {}
 // Least form until the message and battle bars land.
@@ -232,13 +131,4 @@ u8 gui_input_key(GuiButton* /*button*/, s32 /*id*/) {
 // Least form until the text input lands.
 void gui_input_end() {
     gui_input_button = nullptr;
-}
-
-// Least form until the view modes' input lands: the pointer is never over the mini-map.
-bool pointer_in_minimap(s32 /*x*/, s32 /*y*/) {
-    return false;
-}
-// Least form until the powers' target flags land: no work state casts at creatures.
-u8 work_state_power_target_flags(s32 /*work_state*/) {
-    return 0;
 }

@@ -1,8 +1,8 @@
-// The button and menu routines that the GUI's menu tables name and that the side panel, the
-// option, load and save dialogs, the messages and battle bar, the special boxes' list menus
-// and the front end provide; with the few services the GUI core asks of them each frame (the
-// creature kind list, the battle lists, the tooltips, the text input field, the mini-map's
-// circle). Each button routine takes the live button, each menu routine the open-menu slot.
+// The button and menu routines that the GUI's menu tables name and that the option, load and
+// save dialogs, the messages and battle bar, the special boxes' list menus and the front end
+// provide (the side panel's are panel.h); with the few services the GUI core asks of them each
+// frame (the battle lists, the tooltips, the text input field, the mini-map's circle). Each
+// button routine takes the live button, each menu routine the open-menu slot.
 #pragma once
 
 #include "base/types.h"
@@ -10,74 +10,10 @@
 struct GuiButton;
 struct GuiMenu;
 
-// ---- Side panel (menu 1, the tabs 2, 3, 4, 5, 7 and 38, the possession pages 31, 32, 35) ----
-
-void minimap_zoom_halve_click(GuiButton* button);
-void minimap_zoom_double_click(GuiButton* button);
-void map_button_click(GuiButton* button);
-void assist_button_click(GuiButton* button);
-void assist_button_maintain(GuiButton* button);
-void panel_tab_click(GuiButton* button);
-void panel_tab_maintain(GuiButton* button);
-void event_button_click(GuiButton* button);
-void event_button_right_click(GuiButton* button);
-void event_button_maintain(GuiButton* button);
-
-void room_button_click(GuiButton* button);
-void room_button_right_click(GuiButton* button);
-void room_button_hover(GuiButton* button);
-void room_button_maintain(GuiButton* button);
-void sell_room_click(GuiButton* button);
-void room_info_maintain(GuiButton* button);
-
-void power_button_click(GuiButton* button);
-void power_button_right_click(GuiButton* button);
-void power_confirm_click(GuiButton* button);
-void power_button_maintain(GuiButton* button);
-void power_info_maintain(GuiButton* button);
-void possess_power_click(GuiButton* button);
-
-void workshop_button_click(GuiButton* button);
-void trap_button_right_click(GuiButton* button);
-void trap_button_hover(GuiButton* button);
-void trap_button_maintain(GuiButton* button);
-void door_button_right_click(GuiButton* button);
-void door_button_hover(GuiButton* button);
-void door_button_maintain(GuiButton* button);
-void sell_trap_click(GuiButton* button);
-void workshop_info_maintain(GuiButton* button);
-
-void creature_job_pick_click(GuiButton* button);
-void creature_job_zoom_click(GuiButton* button);
-void creature_list_scroll_up_click(GuiButton* button);
-void creature_list_scroll_down_click(GuiButton* button);
-void creature_list_up_maintain(GuiButton* button);
-void creature_list_down_maintain(GuiButton* button);
-void creature_kind_pick_click(GuiButton* button);
-void creature_kind_zoom_click(GuiButton* button);
-void creature_kind_button_maintain(GuiButton* button);
-void creature_kind_job_pick_click(GuiButton* button);
-void creature_kind_job_zoom_click(GuiButton* button);
-void creature_job_button_maintain(GuiButton* button);
-
-void query_button_click(GuiButton* button);
-void tendency_click(GuiButton* button);
-void tendency_imprison_maintain(GuiButton* button);
-void player_info_maintain(GuiButton* button);
-void alliance_click(GuiButton* button);
-void alliance_button_maintain(GuiButton* button);
-
-void instance_button_maintain(GuiButton* button);
-
-// The per-frame refresh of the creature tab's kind list.
-void creature_kind_list_update();
-
 // ---- Game menu, options, load and save (menus 8, 10-14, 17, 30, 37) ------------------------
 
 void save_load_button_maintain(GuiButton* button);
 void quit_level_click(GuiButton* button);
-void hold_audience_confirm_click(GuiButton* button);
-void armageddon_confirm_click(GuiButton* button);
 void load_menu_create(GuiMenu* menu);
 void load_slot_click(GuiButton* button);
 void load_slot_maintain(GuiButton* button);
@@ -110,7 +46,8 @@ extern u8 computer_assist_flags[4];
 void message_bar_create(GuiMenu* menu);
 void message_zoom_click(GuiButton* button);
 void message_zoom_maintain(GuiButton* button);
-void message_close_click(GuiButton* button);
+// Opens the battle bar (34) for a battle event, else the message bar (16), when it is not open.
+void ensure_message_bar_open(s32 event_number);
 void battle_previous_click(GuiButton* button);
 void battle_next_click(GuiButton* button);
 void battle_creature_click(GuiButton* button);
@@ -154,8 +91,12 @@ void frontend_sound_menu_create(GuiMenu* menu);
 // ---- Input and powers -------------------------------------------------------------------------
 
 // The pointer (units) lies within the side panel's mini-map circle at the local player's
-// mini-map position.
+// mini-map position (input_modes.cpp).
 bool pointer_in_minimap(s32 x, s32 y);
 // The target flags of the power cast in a work state: 0x01 may target creatures, 0x02 may
-// target other players' creatures; 0 for a work state without a power.
+// target other players' creatures; 0 for a work state without a power (panel.cpp).
+enum : u8 {
+    POWER_TARGETS_CREATURES = 0x01,
+    POWER_TARGETS_OTHERS = 0x02,
+};
 u8 work_state_power_target_flags(s32 work_state);

@@ -4,14 +4,11 @@
 #include <cstring>
 
 #include "game/core/player.h"
+#include "game/core/settings.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/interface/gui_routines.h"
 
-u8 panel_tab_flags[PANEL_TABS_COUNT] = {0, 1, 0, 0, 0};
-u8 gui_room_kind_hovered = 255, gui_door_kind_hovered = 255, gui_trap_kind_hovered = 255;
-s32 creature_row_job_totals[6][3];
-CreatureKindList creature_kind_list = {{23}, 1, 0};
 
 namespace {
 
@@ -19,18 +16,12 @@ namespace {
 // are shown again, and what each was when hidden.
 constexpr s8 newgui_kHideOrder[] = {2, 3, 38, 4, 5, 6, 7, 31, 35, 32, 16, 34, 27};
 constexpr s8 newgui_kShowOrder[] = {2, 3, 38, 4, 6, 7, 5, 31, 35, 32, 34, 16, 27};
-constexpr s8 newgui_kTabMenus[] = {2, 3, 4, 7, 5, 31, 35, 32, 38};
 constexpr s8 newgui_kDialogs[] = {10, 11, 12, 8, 13, 14, 15, 9, 28, 29, 30, 37, 38};
 u8 newgui_hidden_visible[GUI_MENU_LIST_COUNT];
 u8 newgui_possession_visible[2]; // 31, 35
 
 void newgui_close_menus(const s8* numbers, int count) {
     for (int i = 0; i < count; ++i) gui_close_menu_id(numbers[i]);
-}
-
-void newgui_refresh_panel_tabs() {
-    const s32 slot = gui_find_open_menu(1);
-    if (slot >= 0) gui_refresh_radio_buttons(slot);
 }
 
 bool newgui_menu_visible(s32 menu_number) {
@@ -51,8 +42,6 @@ void add_information_event(s32 /*text_number*/, s32 /*x*/, s32 /*y*/) {}
 void add_objective_event(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/) {}
 // Least form until the event messages land.
 void open_event_message(s32 /*player*/, s32 /*event_number*/) {}
-// Least form until the possession panel's routines land.
-void set_instance_list_page(s32 /*instance*/) {}
 
 void close_event_message_if_shown(s32 player, s32 event_number) {
     if (player < 0 || player >= DUNGEONS_COUNT || event_number <= 0) return;
@@ -70,85 +59,6 @@ void set_objective_text(const char* text) {
     std::size_t size = sizeof(game.objective_text);
     std::strncpy(game.objective_text, text, size - 1);
     game.objective_text[size - 1] = '\0';
-}
-
-// ---- The side panel's tabs ----------------------------------------------------------------
-
-void set_panel_tab_flags(s32 menu_number) {
-    s32 tab = -1;
-    switch (menu_number) {
-        case 7:
-        case 31:
-        case 32:
-        case 35: tab = PANEL_TAB_INFORMATION; break;
-        case 2: tab = PANEL_TAB_ROOMS; break;
-        case 3: tab = PANEL_TAB_POWERS; break;
-        case 4: tab = PANEL_TAB_WORKSHOP; break;
-        case 5: tab = PANEL_TAB_CREATURES; break;
-        default: break;
-    }
-    for (int i = 0; i < PANEL_TABS_COUNT; ++i) panel_tab_flags[i] = i == tab;
-}
-
-void select_panel_tab(s32 menu_number) {
-    set_panel_tab_flags(menu_number);
-    newgui_refresh_panel_tabs();
-}
-
-void close_panel_tab_menus() {
-    newgui_refresh_panel_tabs();
-    newgui_close_menus(newgui_kTabMenus, sizeof newgui_kTabMenus);
-}
-
-void open_side_panel() {
-    if (!gui_menu_is_open(1)) gui_open_menu_id(1);
-    static constexpr struct {
-        u8 flag;
-        s8 menu;
-    } tabs[] = {{PANEL_TAB_INFORMATION, 7},
-                {PANEL_TAB_ROOMS, 2},
-                {PANEL_TAB_POWERS, 3},
-                {PANEL_TAB_WORKSHOP, 4},
-                {PANEL_TAB_CREATURES, 5}};
-    for (const auto& tab : tabs) {
-        if (!panel_tab_flags[tab.flag]) continue;
-        gui_open_menu_id(tab.menu);
-        return;
-    }
-}
-
-void close_possession_panels() {
-    gui_close_menu_id(31);
-    gui_close_menu_id(35);
-    gui_close_menu_id(32);
-}
-
-void creature_kind_list_reset() {
-    creature_kind_list = CreatureKindList{};
-    creature_kind_list.kinds[0] = 23;
-    creature_kind_list.count = 1;
-}
-
-s32 creature_kind_list_count() {
-    return creature_kind_list.count < 0                         ? 0
-           : creature_kind_list.count > CREATURE_KIND_LIST_SIZE ? CREATURE_KIND_LIST_SIZE
-                                                                 : creature_kind_list.count;
-}
-
-s32 creature_kind_list_scroll() {
-    const s32 count = creature_kind_list_count();
-    const s32 scroll = creature_kind_list.scroll;
-    return scroll < 0 || count == 0 ? 0 : scroll >= count ? count - 1 : scroll;
-}
-
-void creature_kind_list_set_scroll(s32 scroll) {
-    creature_kind_list.scroll = s8(scroll < 0 ? 0 : scroll > 127 ? 127 : scroll);
-    creature_kind_list.scroll = s8(creature_kind_list_scroll());
-}
-
-s32 creature_kind_list_kind(s32 index) {
-    if (index < 0 || index >= creature_kind_list_count()) return 0;
-    return creature_kind_list.kinds[index];
 }
 
 // ---- Dialogs, message bars and visibility ----------------------------------------------------
@@ -196,6 +106,19 @@ void set_side_panel_shown(u8 shown) {
         set_possession_pages_visible(shown);
     else
         set_ingame_menus_visible(shown);
+}
+
+void toggle_side_panel() {
+    set_side_panel_shown((game.operation_flags & GOF_SIDE_PANEL) ? 0 : 1);
+}
+
+void toggle_side_panel_flag() {
+    game.operation_flags ^= GOF_SIDE_PANEL;
+}
+
+void toggle_tooltips() {
+    game_settings.player_flag = game_settings.player_flag ? 0 : 1;
+    settings_save();
 }
 
 void set_ingame_menus_visible(u8 visible) {

@@ -1,6 +1,7 @@
 #include "game/navigation/move.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "game/core/map.h"
 #include "game/core/mapwho.h"
@@ -56,6 +57,45 @@ bool velocity_is_zero(const Thing* thing) {
 
 bool same_position(const MovePosition& a, const MapPosition& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// A shot's move is looked along in steps of at most this much on each axis, less than half the
+// narrowest creature: a shot that flies a subtile a turn would otherwise pass over a creature
+// that lies between where it starts and where it lands.
+constexpr s32 MOVE_SHOT_WAY_STEP = 32;
+
+// The shot whose way is looked along and where it starts: a thing the shot starts inside is one it
+// leaves (it came out of it), not one on its way; only the landing point meets it, as before.
+const Thing* move_way_shot = nullptr;
+MapPosition move_way_start{};
+
+int move_shot_way_filter(const Thing* candidate, const Thing* shooter, s32 hit_type, s32 unused) {
+    if (!shot_hit_filter(candidate, shooter, hit_type, unused)) return 0;
+    return things_overlap(move_way_shot, &move_way_start, candidate) ? 0 : 1;
+}
+
+// The first thing that the hit filter accepts on the shot's way to `proposed`, and in `at`
+// where the shot meets it. The points along the way are looked at up to the first one inside
+// a wall (things the shot starts inside left out); the proposed position itself always.
+Thing* move_shot_first_thing_on_way(Thing* shot, const MovePosition& proposed, s32 filter_type,
+                                    MapPosition* at) {
+    const MovePosition from = move_position(shot->position);
+    move_way_shot = shot;
+    move_way_start = shot->position;
+    const s32 dx = proposed.x - from.x, dy = proposed.y - from.y, dz = proposed.z - from.z;
+    const s32 span = std::max({std::abs(dx), std::abs(dy), std::abs(dz)});
+    const s32 steps = std::max((span + MOVE_SHOT_WAY_STEP - 1) / MOVE_SHOT_WAY_STEP, 1);
+    for (s32 k = 1; k < steps; ++k) {
+        const MovePosition on_way{from.x + dx * k / steps, from.y + dy * k / steps, from.z + dz * k / steps};
+        if (thing_in_wall_at(shot, &on_way)) break;
+        const MapPosition point = map_position(on_way);
+        if (Thing* hit = find_colliding_thing_near(shot, &point, move_shot_way_filter, filter_type, 0)) {
+            *at = point;
+            return hit;
+        }
+    }
+    *at = map_position(proposed);
+    return find_colliding_thing_near(shot, at, shot_hit_filter, filter_type, 0);
 }
 
 // Every mover ends here: the thing placed at the final position (relink, floor height).
@@ -277,11 +317,11 @@ s32 shot_move_by_velocity(Thing* shot) {
     // the shot stops there. Hit type 9 hits as 1, and shots of type 9 that meet one of
     // their own kind destroy each other.
     if (!info.passes_things) {
-        const MapPosition at = map_position(proposed);
+        MapPosition at = map_position(proposed);
         const s32 hit_type = shot->hit_type;
         Thing* hit = nullptr;
         if ((hit_type >= 1 && hit_type <= 4) || hit_type == 7 || hit_type == 9)
-            hit = find_colliding_thing_near(shot, &at, shot_hit_filter, hit_type == 9 ? 1 : hit_type, 0);
+            hit = move_shot_first_thing_on_way(shot, proposed, hit_type == 9 ? 1 : hit_type, &at);
         else if (hit_type != 8)
             report_error("move", __LINE__, "Shot has no hit thing type");
         if (hit != nullptr) {

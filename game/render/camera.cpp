@@ -1,6 +1,8 @@
 // Cameras and the view window.
 #include "game/render/camera.h"
 
+#include "game/core/packet.h"
+#include "game/core/packet_dungeon.h"
 #include "game/core/player.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
@@ -12,15 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-s16 graphic_view_tables[2][GRAPHICS_COUNT];
-
 namespace {
-
-// The tables start with no counterparts: re-dressing then leaves every thing alone.
-const bool graphic_view_tables_cleared = [] {
-    std::fill(&graphic_view_tables[0][0], &graphic_view_tables[0][0] + 2 * GRAPHICS_COUNT, s16(-1));
-    return true;
-}();
 
 constexpr s32 kQuarterTurnZoomMin = 16384, kQuarterTurnZoomMax = 65536;
 constexpr s32 kDungeonZoomMin = 4100;
@@ -173,7 +167,7 @@ s32 camera_screen_to_map(const Camera* camera, s32 x, s32 y, u16 out[2]) {
             if (px >= 0 && py >= 0 && px < local->view_width / scale && py < local->view_height / scale) {
                 const u8 state = local->work_state;
                 const bool plane = state == 2 || state == 8 || state == 16 || state == 18 || state == 23 ||
-                                   (state == 1 && local->hand_state[0] != 0);
+                                   (state == 1 && player_field_u8(local, PLAYER_OFFSET_HAND_ACTION) != 0);
                 const u16* at = plane ? pointer_pick.plane : pointer_pick.surface;
                 out[0] = std::min<u16>(at[0], 65279);
                 out[1] = std::min<u16>(at[1], 65279);
@@ -199,36 +193,6 @@ s32 camera_screen_to_map(const Camera* camera, s32 x, s32 y, u16 out[2]) {
     return result;
 }
 
-namespace {
-
-void things_redress(const s16* table) {
-    for (u32 n = 1; n < THINGS_COUNT; ++n) {
-        Thing* thing = thing_get(n);
-        if (!(thing->in_use_flags & TF_IN_USE)) continue;
-        if (thing->thing_class != TCls_Creature && (thing->graphic_locked & 0x01)) continue;
-        const u16 graphic = thing->animation;
-        if (graphic >= GRAPHICS_COUNT || table[graphic] == -1) continue;
-        thing->animation = u16(table[graphic]);
-        const s32 count = graphic_frame_count(thing->animation);
-        if (count != thing->frame_count) {
-            report_error("camera", __LINE__, "No frames different between views C%d, M%d, A%d, B%d",
-                         int(thing->thing_class), int(thing->model), int(thing->frame_count), int(count));
-            thing->frame_count = u8(std::clamp(count, 1, 255));
-            thing->current_frame = u8(std::min<s32>(thing->current_frame, thing->frame_count - 1));
-            thing->animation_position = u32(thing->current_frame) * 256;
-        }
-    }
-}
-
-} // namespace
-
-void things_redress_for_dungeon_view() {
-    things_redress(graphic_view_tables[0]);
-}
-void things_redress_for_possession_view() {
-    things_redress(graphic_view_tables[1]);
-}
-
 void view_kind_switch(Player* player, s32 view_kind) {
     const bool local = player == player_get(my_player_number);
     switch (view_kind) {
@@ -236,7 +200,6 @@ void view_kind_switch(Player* player, s32 view_kind) {
             player_set_current_camera(player, CAMERA_SLOT_CREATURE);
             if (local) {
                 engine_view_mode = 2;
-                things_redress_for_possession_view();
                 // Heard from inside the creature: no distance of full volume.
                 sound3d_set_sight_test(sound3d_sight_always);
                 sound3d_set_min_distance(0);
@@ -249,7 +212,6 @@ void view_kind_switch(Player* player, s32 view_kind) {
                                       view_kind == 2 ? CAMERA_SLOT_DUNGEON : CAMERA_SLOT_QUARTER_TURN);
             if (local) {
                 engine_view_mode = 0;
-                things_redress_for_dungeon_view();
                 sound3d_set_sight_test(sound3d_sight_always);
                 sound3d_set_min_distance(1280);
             }

@@ -42,19 +42,12 @@ s32 camera_screen_to_map(const Camera* camera, s32 x, s32 y, u16 out[2]);
 
 // Switches the player's view kind (1 possession, 2 dungeon, 3 parchment map, 5 quarter-turn
 // view; 6 and 7, the map fades, keep the camera) and its current camera; for the local
-// player also the engine's view and the graphics of the things.
+// player also the engine's view. A thing's graphic is the same in every view: it lies in the
+// game record, which the rules compare.
 void view_kind_switch(Player* player, s32 view_kind);
-// Re-dress every thing in the graphics of the dungeon views or of the possession view.
-void things_redress_for_dungeon_view();
-void things_redress_for_possession_view();
 
 // The local player's view window, clamped to the screen (and right of the side panel while
 // it is shown).
 void view_window_set(s32 x, s32 y, s32 width, s32 height);
 void view_window_resize(s32 width_step, s32 height_step);
 void view_window_centre();
-
-// The counterpart of each graphic in the dungeon views (0) and in the possession view (1);
-// -1 none. All -1 until the game core's sprite set fills them.
-constexpr int GRAPHICS_COUNT = 982;
-extern s16 graphic_view_tables[2][GRAPHICS_COUNT];

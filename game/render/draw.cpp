@@ -1,5 +1,5 @@
-// The frame of the game by view kind; least forms of the nearest-thing searches and the
-// chat messages until those modules land.
+// The frame of the game by view kind; least forms of the chat messages until that module
+// lands.
 #include "game/render/draw.h"
 
 #include "game/core/packet.h"
@@ -12,27 +12,18 @@
 #include "game/fabric/magic.h"
 #include "game/interface/gui.h"
 #include "game/interface/gui_draw.h"
+#include "game/interface/input_modes.h"
 #include "game/render/camera.h"
 #include "game/render/engine.h"
+#include "game/render/pointer.h"
 #include "library/dos/display.h"
+#include "library/dos/mouse.h"
 #include "library/general/draw.h"
 #include "library/general/text.h"
 
 #include <algorithm>
 #include <cstdio>
 
-Thing* find_nearest_creature_at(s32 /*map_x*/, s32 /*map_y*/) {
-    return nullptr;
-}
-Thing* find_nearest_creature_at_filtered(s32 /*map_x*/, s32 /*map_y*/, s32 /*filter*/, s32 /*player*/) {
-    return nullptr;
-}
-Thing* find_nearest_heart_at(s32 /*map_x*/, s32 /*map_y*/, s32 /*player*/) {
-    return nullptr;
-}
-Thing* find_nearest_pickable_at(s32 /*map_x*/, s32 /*map_y*/, s32 /*player*/) {
-    return nullptr;
-}
 void chat_message_add(s32 /*player*/, const char* /*text*/) {}
 void chat_messages_expire() {}
 
@@ -224,31 +215,40 @@ void draw_dungeon_view() {
         camera->position.y = u16(std::clamp(y, 0, 65535));
     }
     power_sight_reveal_begin(my_player_number);
-    const bool reduced = game.option_flags & GOPT_VIEW_8;
+    const bool reduced = game.display_options & DOPT_REDUCED_VIEW;
     const u16 width = local->view_width, height = local->view_height;
     if (reduced) view_window_set(local->view_x, local->view_y, width / 2, height / 2);
     view3d_draw(camera);
     if (reduced) view_window_set(local->view_x, local->view_y, width, height);
     power_sight_reveal_end(my_player_number);
     draw_view_overlays();
+    hand_display_draw();
     camera->position = kept;
 }
 
 void draw_alternative_view() {
     Player* local = player_get(my_player_number);
     power_sight_reveal_begin(my_player_number);
-    const bool reduced = game.option_flags & GOPT_VIEW_8;
+    const bool reduced = game.display_options & DOPT_REDUCED_VIEW;
     const u16 height = local->view_height;
     if (reduced) view_window_set(local->view_x, local->view_y, local->view_width, height / 2);
     alternative_view_draw(&local->cameras[CAMERA_SLOT_QUARTER_TURN]);
     if (reduced) view_window_set(local->view_x, local->view_y, local->view_width, height);
     power_sight_reveal_end(my_player_number);
     draw_view_overlays();
+    hand_display_draw();
 }
 
 void frame_compose() {
-    if (game.game_mode == 1 || !ztDisplay.work_screen) return;
     Player* local = player_get(my_player_number);
+    player_field_set_u8(local, PLAYER_OFFSET_FRAME_FLAGS,
+                        u8(player_field_u8(local, PLAYER_OFFSET_FRAME_FLAGS) & ~PLFF_HAND_POINTER));
+    if (game.game_mode == 1 || !ztDisplay.work_screen) return;
+    // No pointer while the panel mini-map is dragged.
+    if (minimap_drag_active())
+        ZtMouseChangeSpriteAndHotspot(nullptr, 0, 0);
+    else
+        pointer_sprite_update();
     switch (local->view_kind) {
         case 1:
             draw_possession_view();

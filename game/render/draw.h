@@ -1,24 +1,19 @@
-// The frame of the game by view kind; things near a map position, and the on-screen chat
-// messages.
+// The frame of the game by view kind (things near a map position: nearby.h), and the
+// on-screen chat messages.
 #pragma once
 
 #include "base/types.h"
+#include "game/render/nearby.h"
 
+struct Room;
 struct Thing;
 
-// Filters of find_nearest_creature_at_filtered.
-enum : u8 {
-    NEAREST_OWN_OR_CAPTIVE = 0,
-    NEAREST_OTHER_PLAYER_NOT_WORKER = 1,
-    NEAREST_NOT_WORKER = 2,
-};
-
-Thing* find_nearest_creature_at(s32 map_x, s32 map_y);
-Thing* find_nearest_creature_at_filtered(s32 map_x, s32 map_y, s32 filter, s32 player);
-Thing* find_nearest_heart_at(s32 map_x, s32 map_y, s32 player);
-Thing* find_nearest_pickable_at(s32 map_x, s32 map_y, s32 player);
 void chat_message_add(s32 player, const char* text);
 void chat_messages_expire();
+// The room status box the room flags show, at (x, y) in game-screen units: gui2 sprite 303
+// and its bars cut back by the room's empty part. Its least form (no kind icon, the second
+// bar full) lies in marks.cpp until the panel overlays bring the whole one.
+void room_status_draw(s32 x, s32 y, const Room* room);
 
 // ---- Frame composition ----------------------------------------------------------------------
 

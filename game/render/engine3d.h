@@ -93,6 +93,10 @@ void project_perspective(MapVertex* vertex, const EngineMatrix* matrix);
 void project_parallel(MapVertex* vertex, const EngineMatrix* matrix);
 // An already rotated point onto the screen; no flags.
 void project_point(s32 x, s32 y, s32 z, s32* screen_x, s32* screen_y);
+// A camera-relative point through the projection of the view being drawn: the perspective
+// while the engine's view mode is 2 (possession), else the dungeon view's. The sprites and
+// the marks put their points into the list through it.
+void project_view_vertex(MapVertex* vertex);
 
 // The ground of the dungeon view as the screen sees it: the projected map origin at height 0
 // and the projected map x axis, map y axis and height axis (65536 units each) relative to
@@ -204,6 +208,8 @@ extern const u8 near_split_table[64];
 // The pool in use (element_pool, or the renderer's own while that is null).
 u8* render_pool_base();
 void render_list_reset();
+// Whether the pool has room for another element (it keeps ELEMENT_POOL_RESERVE bytes free).
+bool render_pool_has_room();
 // A pool slot for an element of `size` bytes pushed onto `list`, or null when the pool is
 // full (the element is then dropped).
 void* render_element_new(s32 list, u32 size, u8 kind);

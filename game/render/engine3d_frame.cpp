@@ -11,6 +11,7 @@
 #include "game/render/camera.h"
 #include "game/render/engine.h"
 #include "game/render/engine3d.h"
+#include "game/render/marks.h"
 #include "library/dos/display.h"
 #include "library/dos/screen.h"
 
@@ -162,6 +163,13 @@ void view_pick_map_point(s32 view_x, s32 view_y) {
     pointer_pick.surface[1] = u16(pointer_pick.hit_y * 256 + pointer_pick.hit_fy);
 }
 
+void project_view_vertex(MapVertex* vertex) {
+    if (engine_view_mode == 2)
+        project_perspective(vertex, &camera_matrix);
+    else
+        project_dungeon_view(vertex, &camera_matrix);
+}
+
 void view3d_draw(const Camera* camera) {
     if (!camera) return;
     if (!engine_tables_ready()) engine_tables_init();
@@ -179,6 +187,7 @@ void view3d_draw(const Camera* camera) {
     if (game_settings.sight_radius_index < 4)
         engine.view_radius_limit = view_radius_choices[game_settings.sight_radius_index];
     pointer_pick.element = nullptr;
+    thing_under_pointer = nullptr;
     engine.low_walls_flag = engine_view_mode == 0 ? u8(game_settings.view_option_packet != 0) : 0;
     const s32 s = screen_pixel_scale();
     pointer_pick.view_x = (ztDisplay.pointer_x * s - local->view_x) / s;
@@ -228,13 +237,16 @@ void view3d_render_frame(const Camera* camera) {
     if (engine_view_mode == 2) {
         engine.view_radius = engine.view_radius_limit;
         distances_from_radius();
-        // The things' sprites take their view parameters here once they are drawn.
     } else {
         engine.fog_start = kNoFog;
         ground_basis_build();
         engine.view_radius = dungeon_radius(local);
     }
     engine.view_radius = std::clamp(engine.view_radius, 1, 30);
+    // The sprites' view: the perspective's focal length, or the dungeon view's zoom.
+    thing_sprite_view_setup(engine.camera_x, engine.camera_y, engine.camera_z, engine.far_distance,
+                            engine.fog_start, engine_view_mode == 2 ? engine.focal_length : engine.zoom,
+                            engine.heading, camera->pitch);
 
     row_extents_circle();
     const s32 cx = engine.camera_x / 256, cy = engine.camera_y / 256;
@@ -272,7 +284,7 @@ void view3d_render_frame(const Camera* camera) {
         vertex_ns += t1 - t0;
         cell_ns += t2 - t1;
     }
-    // The selection box joins the list here once its outline is built.
+    if (selection_box.shown) selection_box_emit(engine.camera_x, engine.camera_y, engine.camera_z);
     engine_frame_counts.pool_bytes = element_pool_next;
     engine_frame_counts.dropped = element_pool_dropped;
     t0 = stage_clock();

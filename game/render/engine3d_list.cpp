@@ -1,11 +1,14 @@
 // The render list: elements in a pool, pushed onto 704 depth lists; the step that culls a
 // projected triangle and turns it into an element with shaded vertices; and the drawing of
 // the list from far to near.
+#include "game/core/player.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/render/engine.h"
 #include "game/render/engine3d.h"
+#include "game/render/marks.h"
 #include "game/render/poly.h"
+#include "game/render/things.h"
 
 #include <algorithm>
 #include <cstring>
@@ -77,8 +80,12 @@ void render_list_reset() {
     std::memset(render_depth_lists, 0, sizeof render_depth_lists);
 }
 
+bool render_pool_has_room() {
+    return ELEMENT_POOL_SIZE - element_pool_next > ELEMENT_POOL_RESERVE;
+}
+
 void* render_element_new(s32 list, u32 size, u8 kind) {
-    if (ELEMENT_POOL_SIZE - element_pool_next <= ELEMENT_POOL_RESERVE) {
+    if (!render_pool_has_room()) {
         ++element_pool_dropped;
         return nullptr;
     }
@@ -354,6 +361,9 @@ void draw_split(const NearPoint& a, const NearPoint& b, const NearPoint& c, s32 
 void view3d_draw_list() {
     poly_render_mode = PRM_TEXTURE_LIT;
     engine_frame_counts.triangles_drawn = 0;
+    const Camera* camera = player_current_camera(player_get(my_player_number));
+    const u8 camera_kind = camera ? camera->kind : 0;
+    const s32 flower_scale = camera ? camera->zoom / screen_pixel_scale() : 0;
     u8* const base = pool();
     for (s32 list = RENDER_DEPTH_LISTS - 1; list >= 1; --list) {
         for (u32 at = render_depth_lists[list]; at != 0;) {
@@ -384,9 +394,28 @@ void view3d_draw_list() {
                     view_draw_line_element(e->x0, e->y0, e->x1, e->y1, e->ramp);
                     break;
                 }
-                // Sprites, shadows, status flowers, numbers and room flags are drawn by
-                // their own routines once the things in the view are built; nothing makes
-                // such elements yet.
+                case REK_THING: thing_element_draw(reinterpret_cast<const ThingElement*>(head)); break;
+                case REK_THING_DUNGEON_ONLY:
+                    if (camera_kind == CAMERA_KIND_DUNGEON)
+                        thing_element_draw(reinterpret_cast<const ThingElement*>(head));
+                    break;
+                case REK_SHADOW:
+                    shadow_element_draw(reinterpret_cast<const ShadowElement*>(head));
+                    // The shadow draws in its own mode; the faces after it take theirs back.
+                    poly_render_mode = PRM_TEXTURE_LIT;
+                    break;
+                case REK_STATUS_FLOWER:
+                    if (camera_kind == CAMERA_KIND_DUNGEON || camera_kind == CAMERA_KIND_QUARTER_TURN) {
+                        const auto* e = reinterpret_cast<const StatusFlowerElement*>(head);
+                        status_flower_draw(e->x, e->y, thing_get(e->thing), flower_scale);
+                    }
+                    break;
+                case REK_NUMBER: number_draw(reinterpret_cast<const NumberElement*>(head)); break;
+                case REK_ROOM_FLAG_POLE:
+                    room_flag_pole_draw(reinterpret_cast<const RoomFlagElement*>(head));
+                    break;
+                case REK_ROOM_FLAG: room_flag_draw(reinterpret_cast<const RoomFlagElement*>(head)); break;
+                // Kind 15 is drawn only by the quarter-turn view; nothing makes other kinds.
                 default: break;
             }
         }

@@ -231,7 +231,9 @@ void row_cells(RowMode mode, s32 cx, s32 r, s32 first, s32 last) {
         const MapElement* e = element(x, r);
         const SubtileLook look = subtile_look(x, r, mode);
         const Column& column = look.revealed ? game.columns[e->data & MAPEL_COLUMN_MASK] : unrevealed_column();
-        // Things on revealed subtiles join the list here once their sprites are drawn.
+        // The things of a subtile the local player sees; an unrevealed one hides them.
+        if (look.revealed && (e->data & MAPEL_THING_MASK))
+            things_on_subtile_emit(u16((e->data & MAPEL_THING_MASK) >> MAPEL_THING_SHIFT));
         auto neighbour = [&](s32 nx, s32 ny) -> u16 {
             if (mode == RowMode::dungeon && on_outer_ring(nx, ny)) return 0;
             return subtile_look(nx, ny, mode).mask;

@@ -3,7 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 namespace {
+
+// A headless run that captures its sound starts on the virtual clock at 0, however long the
+// machine took to get there, so a script's times fall on the same turns on every machine. A
+// suite of its own: it needs a process whose clock nothing has read yet.
+TEST(ClockOfACaptureRun, StartsVirtualAtZeroWhateverTheStartTook) {
+    ::setenv("VORLAK_AUDIO_CAPTURE", "unused.wav", 1);
+    ::setenv("VORLAK_AUDIO", "headless", 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(platform::clock_is_virtual());
+    EXPECT_EQ(platform::clock_micros(), 0u);
+    platform::clock_wait_millis(20);
+    EXPECT_EQ(platform::clock_millis(), 20u);
+    ::unsetenv("VORLAK_AUDIO_CAPTURE");
+    platform::clock_use_virtual(false);
+}
 
 struct VirtualClock : ::testing::Test {
     void SetUp() override {

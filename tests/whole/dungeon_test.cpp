@@ -5,11 +5,12 @@
 // What the program cannot show yet. The keeper's portal waits behind earth that only its
 // workers' digging opens, and the keeper's own input (dig tags) reaches the game with the
 // input module, still to come; without creatures of its own the keeper owes no wages, so no
-// pay-day event either, and the script's raiders wait for a keeper of six creatures. Heroes
-// do not yet set out for their objective on their own either. Those checks stay written and
-// skipped until then; the same level played through the game's own turn, with the portal
-// claimed and heroes set on the heart by the test, shows creatures arriving, pay day's
-// event, the heart destroyed, the dungeon falling and the level lost.
+// pay-day event either, and the script's raiders wait for a keeper of six creatures. The
+// tunneller's party does break in (tests/whole/heroes_test.cpp), but the two trolls the script
+// sends then hold the heart. Those checks stay written and skipped until then; the same level
+// played through the game's own turn, with the portal claimed and heroes set on the heart by
+// the test, shows creatures arriving, pay day's event, the heart destroyed, the dungeon
+// falling and the level lost.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -131,8 +132,9 @@ TEST_F(DungeonRun, CreaturesArriveAtTheKeepersPortalAndPayDayRaisesItsEvent) {
 }
 
 TEST_F(DungeonRun, HeroesBreakInDestroyTheHeartAndTheLevelIsLost) {
-    GTEST_SKIP() << "the raiders wait for a keeper of six creatures (see above), and heroes do not leave "
-                    "their gate until their seeking of the objective lands";
+    GTEST_SKIP()
+        << "the raiders wait for a keeper of six creatures (see above); the tunneller's party breaks "
+           "in (HeroesRun) but the trolls the script then sends hold the heart";
     EXPECT_GT(v(dungeon_creatures_of(game.hero_player_number)), 1) << "the raiders came through the gate";
     const Dungeon& keeper = game.dungeons[0];
     EXPECT_GT(v(keeper.times_broken_into), 0);
@@ -148,14 +150,20 @@ class DungeonLevelOneTurns : public level_start::HeartGridTest {
     static Dungeon& keeper() { return game.dungeons[0]; }
 };
 
-// The keeper's worker claims the portal (what its digging will open); creatures come
-// through it at the level's pace and pay day raises its event for their wages. Then three
+// The keeper's worker claims the portal (what its digging will open) and a lair is built;
+// creatures come through it at the level's pace and pay day raises its event for their wages. Then three
 // barbarians set on the heart destroy it: the keeper has lost, its dungeon falls ring by
 // ring, and the level is lost.
 TEST_F(DungeonLevelOneTurns, CreaturesArrivePayDayComesHeroesDestroyTheHeartAndTheLevelIsLost) {
     ASSERT_NE(v(keeper().worker_list), 0);
     Room* portal = room_get(game.first_entrance);
     ASSERT_EQ(v(room_claim_neutral(portal, thing_get(keeper().worker_list))), 1);
+    // A lair of five slabs on the ring's south row gives the arrivals their room: without a
+    // lair a creature comes only while none is without one (the first one waits on the portal
+    // until it leaves), and the two trolls the script sends once the heroes have broken the
+    // ring's door are two more.
+    for (s32 col = 4; col <= 8; ++col)
+        ASSERT_NE(room_place_slab(0, RoK_LAIR, u16(stl_x(col)), u16(stl_y(8))), nullptr) << col;
     const u32 pay_day = game.pay_day_interval;
     ASSERT_GT(v(pay_day), 0u);
     ASSERT_LT(v(pay_day), 10000u);

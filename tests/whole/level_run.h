@@ -61,12 +61,12 @@ struct LevelRun {
     std::string reports, saved;
 };
 
-// Plays level 1 from its start for `turns` turns at up to 1,000 a second, the further
-// settings added (a fixed VORLAK_DATE, screenshots), and saves the game into slot 0 as the run
-// ends. The saved game and reports of an earlier run are removed first, so that what is read
-// back is this run's own.
+// Plays level 1 from its start for `turns` turns at up to 1,000 a second (or as the command
+// words say), the further settings added (a fixed VORLAK_DATE, screenshots), and saves the game
+// into slot 0 as the run ends. The saved game and reports of an earlier run are removed first,
+// so that what is read back is this run's own.
 inline LevelRun run_level(const std::filesystem::path& root, std::uint32_t turns,
-                          const std::string& settings = "") {
+                          const std::string& settings = "", const std::string& words = "-nointro -fps 1000") {
     namespace fs = std::filesystem;
     const fs::path saved = installed_folder(root) / "SAVE" / "GAME0000.SAV", reports = root / "reports.txt";
     std::error_code ec;
@@ -77,7 +77,7 @@ inline LevelRun run_level(const std::filesystem::path& root, std::uint32_t turns
         run_program(root,
                     "VORLAK_TURNS=" + std::to_string(turns) + " VORLAK_SAVE_AT_END=0 VORLAK_REPORTS='" +
                         reports.string() + "'" + (settings.empty() ? "" : " " + settings),
-                    "-nointro -fps 1000");
+                    words);
     run.reports = read_file(reports);
     run.saved = read_file(saved);
     return run;

@@ -175,6 +175,7 @@ TEST_F(RoomsWork, ResearchCompletesATrapIsMadeAndTrainingGivesALevel) {
 
 // Of the two captives, one at least was converted or is dead by the end.
 TEST_F(RoomsWork, ACaptiveConvertsOrDies) {
+    if (whole_test::sanitized) GTEST_SKIP() << "the shortened run may end before the torture ends";
     load(first_);
     if (HasFatalFailure()) return;
     const s32 captives = s32(creatures_of(game.hero_player_number).size());

@@ -30,6 +30,7 @@
 #include "platform/pump.h"
 #include "tests/game/core/level_start.h"
 #include "tests/whole/data_set.h"
+#include "tests/whole/golden_frames.h"
 
 #include <unistd.h>
 
@@ -48,50 +49,34 @@ namespace fs = std::filesystem;
 // are left out).
 const s32 kGuiShownMenus[] = {1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 28, 29, 30, 31, 32, 34, 35, 37, 38};
 
-struct GuiMenusFrameSum {
-    const char* name;
-    u32 sum;
-};
-
 // The checksums of the frames (see the top of the file for how to renew them).
-const GuiMenusFrameSum kGuiMenusGolden[] = {
-    {"none.png", 0x1f85334eu},
-    {"menu-01.png", 0x36134796u},
-    {"menu-02.png", 0x08923931u},
-    {"menu-03.png", 0xc4a33056u},
-    {"menu-04.png", 0x766f4289u},
-    {"menu-05.png", 0x04652556u},
-    {"menu-07.png", 0x6232c7abu},
-    {"menu-08.png", 0x82ceaabeu},
-    {"menu-10.png", 0x9b5321a6u},
-    {"menu-11.png", 0x7312a834u},
-    {"menu-12.png", 0x0ea8339fu},
-    {"menu-13.png", 0x6714cd48u},
-    {"menu-14.png", 0xbceea817u},
-    {"menu-15.png", 0xb4f4404fu},
-    {"menu-16.png", 0x51390f6fu},
-    {"menu-17.png", 0xde15960au},
-    {"menu-28.png", 0x0f932e8fu},
-    {"menu-29.png", 0x88759275u},
-    {"menu-30.png", 0x4ea338c9u},
-    {"menu-31.png", 0xbb928a99u},
-    {"menu-32.png", 0xb346dda1u},
-    {"menu-34.png", 0x30f7296au},
-    {"menu-35.png", 0x2cbd4404u},
-    {"menu-37.png", 0xed1f8cb5u},
-    {"menu-38.png", 0x7cade0fcu},
+const whole_test::GoldenFrameSum kGuiMenusGolden[] = {
+    {"none.png", 0x5f470022u},
+    {"menu-01.png", 0xe6842298u},
+    {"menu-02.png", 0xfec6b0a5u},
+    {"menu-03.png", 0x1c74ab02u},
+    {"menu-04.png", 0xb8393802u},
+    {"menu-05.png", 0x457760d6u},
+    {"menu-07.png", 0x94526928u},
+    {"menu-08.png", 0xd62a79c5u},
+    {"menu-10.png", 0x2a8a7390u},
+    {"menu-11.png", 0x3da70074u},
+    {"menu-12.png", 0x19b0854eu},
+    {"menu-13.png", 0x57ad1ef5u},
+    {"menu-14.png", 0x3aca8473u},
+    {"menu-15.png", 0x391d4e92u},
+    {"menu-16.png", 0x980848dau},
+    {"menu-17.png", 0xebb07204u},
+    {"menu-28.png", 0x6f052ee8u},
+    {"menu-29.png", 0x63b061bau},
+    {"menu-30.png", 0x785a4279u},
+    {"menu-31.png", 0x13309acfu},
+    {"menu-32.png", 0xa61c4b5eu},
+    {"menu-34.png", 0xafd9c36au},
+    {"menu-35.png", 0xb58f00edu},
+    {"menu-37.png", 0xe0d4a9e5u},
+    {"menu-38.png", 0xc8985200u},
 };
-
-// FNV-1a of the picture's pixels, then its palette.
-u32 gui_menus_checksum(const platform::PngPicture& p) {
-    u32 h = 2166136261u;
-    const auto add = [&h](const std::vector<u8>& bytes) {
-        for (u8 b : bytes) h = (h ^ b) * 16777619u;
-    };
-    add(p.pixels);
-    add(p.palette);
-    return h;
-}
 
 class GuiMenusShown : public level_start::LevelOneTest {
   protected:
@@ -165,30 +150,12 @@ class GuiMenusShown : public level_start::LevelOneTest {
         fs::rename(written, to, ec);
         EXPECT_FALSE(ec) << "the frame of " << name << " (" << written << ")";
         platform::PngPicture picture = platform::png_read_file(to.string());
-        sums_.push_back({name, gui_menus_checksum(picture)});
+        sums_.push_back({name, whole_test::picture_checksum(picture)});
         return picture;
     }
 
     // Each frame's checksum against the table, or (VORLAK_UPDATE_GOLDEN=1) the new table printed.
-    void check_sums() const {
-        const char* update = std::getenv("VORLAK_UPDATE_GOLDEN");
-        if (update && std::string(update) == "1") {
-            std::printf("const GuiMenusFrameSum kGuiMenusGolden[] = {\n");
-            for (const auto& [name, sum] : sums_) std::printf("    {\"%s\", 0x%08xu},\n", name.c_str(), sum);
-            std::printf("};\n");
-            return;
-        }
-        for (const auto& [name, sum] : sums_) {
-            const GuiMenusFrameSum* golden = nullptr;
-            for (const GuiMenusFrameSum& g : kGuiMenusGolden)
-                if (name == g.name) golden = &g;
-            if (!golden) {
-                ADD_FAILURE() << name << " has no checksum in the table (VORLAK_UPDATE_GOLDEN=1 prints it)";
-                continue;
-            }
-            EXPECT_EQ(sum, golden->sum) << "the frame " << name << " changed (VORLAK_UPDATE_GOLDEN=1 prints the new table)";
-        }
-    }
+    void check_sums() const { whole_test::check_golden_sums(sums_, kGuiMenusGolden, "kGuiMenusGolden"); }
 
     // The pointer moved onto the point (units) and the left button clicked, through an input
     // script played into the platform's mouse.

@@ -1,21 +1,17 @@
 // The creature sprite file DATA\creature.kvp and its frame table DATA\creature.tab.
 //
-// Graphics 0..981 name animations; graphic g's frames follow one another in the table,
-// so graphic g + 1 starts where g ends (the renderer's first-frame table is the running
-// sum of the frame counts below). A five-view graphic stores view v's frame f at
-// first + v x frames + f; views 0..4 run from the front (facing the viewer) over the right
-// side (view 2) to the back (view 4).
-//
-// Layout:
-// - creature kind k (1..31) has a block of eight graphics at 8 (k - 1) for k <= 14 and at
-//   120 + 8 (k - 15) for k >= 15: stand (5 views x 6), walk (5 x 6), hurt (5 x 1),
-//   held in the hand (5 x 1), attack (5 x 5), cast or work (5 x 5), drag (5 x 1), rest
-//   (5 x 1); 130 frames a kind;
-// - 112 and 113: the large and the small flame (one view x 8);
-// - 819 and 820: the chicken standing and walking (5 x 4);
-// - 981: one view x 8;
-// - every other graphic: a plain token of one view, 7 frames below graphic 933 and 6 from
-//   there to 980. The hand (781..787) is drawn as a hand.
+// Graphics 0..981 name animations; graphic g's frames follow one another in the table in
+// the layout of game/render/things_layout.h (the view's first-frame table is that layout's
+// running sum). A five-view graphic stores view v's frame f at first + v x frames + f;
+// views 0..4 run from the front (facing the viewer) over the right side (view 2) to the
+// back (view 4). What the graphics show:
+// - creature kind k (1..31): its eight animations (stand, walk, hurt, held in the hand,
+//   attack, cast or work, drag, rest), 130 frames a kind;
+// - 112 and 113: the large and the small flame, drawn over burning objects through the
+//   tint tables: their pixels are tint table numbers (1 + 8 x tint + amount), not colours;
+// - 819 and 820: the chicken walking and standing;
+// - the hand (781..787) as a hand; every other graphic a plain token (the heart 941 and 943
+//   among them).
 // 9149 frames in all; the table has one record more, whose offset is the file's length.
 //
 // A frame record (16 bytes): u32 offset of the pixels in creature.kvp, u8 cropped width and
@@ -23,6 +19,7 @@
 // per view (first frame of a graphic only), u8 crop x and y, s16 anchor x and y (the full
 // box's top-left corner from the thing's position: centred, feet at the position). The
 // pixels are the run-length lines of the library's sprites over the cropped box.
+#include "game/render/things_layout.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/palette.h"
 #include "tools/mkdata/sprites.h"
@@ -38,15 +35,21 @@ namespace mkdata {
 namespace {
 
 constexpr uint8_t kCreaturesClear = 255;
-constexpr int kGraphicCount = 982;
+constexpr int kGraphicCount = things_layout::kGraphics;
 constexpr int kFrameCount = 9149;
-constexpr int kKinds = 31;
+constexpr int kKinds = things_layout::kKinds;
 constexpr double kPi = 3.14159265358979323846;
 
 // ---- Layout -----------------------------------------------------------------------------
 
-enum Anim { kStand, kWalk, kHurt, kHeld, kAttack, kCast, kDrag, kRest, kAnims };
-constexpr int kAnimFrames[kAnims] = {6, 6, 1, 1, 5, 5, 1, 1};
+using things_layout::kAttack;
+using things_layout::kCast;
+using things_layout::kDrag;
+using things_layout::kHeld;
+using things_layout::kHurt;
+using things_layout::kRest;
+using things_layout::kStand;
+using things_layout::kWalk;
 
 enum class What { kCreature, kFlame, kChicken, kHand, kToken };
 
@@ -59,27 +62,24 @@ struct Graphic {
     int first;  // first frame
 };
 
-int creature_base(int kind) {
-    return kind <= 14 ? 8 * (kind - 1) : 120 + 8 * (kind - 15);
-}
-
 std::vector<Graphic> graphic_layout() {
+    constexpr auto shapes = things_layout::shapes();
+    constexpr auto first = things_layout::first_frames();
     std::vector<Graphic> g(kGraphicCount);
-    for (int i = 0; i < kGraphicCount; ++i) g[i] = {What::kToken, 0, 0, false, i < 933 ? 7 : 6, 0};
+    for (int i = 0; i < kGraphicCount; ++i)
+        g[i] = {What::kToken, 0, 0, shapes[size_t(i)].five_views, shapes[size_t(i)].frames, first[size_t(i)]};
     for (int k = 1; k <= kKinds; ++k)
-        for (int a = 0; a < kAnims; ++a)
-            g[creature_base(k) + a] = {What::kCreature, k, a, true, kAnimFrames[a], 0};
-    g[112] = {What::kFlame, 0, 0, false, 8, 0};
-    g[113] = {What::kFlame, 1, 0, false, 8, 0};
+        for (int a = 0; a < things_layout::kAnims; ++a) {
+            Graphic& x = g[things_layout::creature_base(k) + a];
+            x.what = What::kCreature;
+            x.kind = k;
+            x.anim = a;
+        }
+    g[112].what = g[113].what = What::kFlame;
+    g[113].kind = 1;
     for (int i = 781; i <= 787; ++i) g[i].what = What::kHand;
-    g[819] = {What::kChicken, 0, 0, true, 4, 0};
-    g[820] = {What::kChicken, 0, 1, true, 4, 0};
-    g[981] = {What::kToken, 0, 0, false, 8, 0};
-    int frame = 0;
-    for (auto& x : g) {
-        x.first = frame;
-        frame += x.frames * (x.five_views ? 5 : 1);
-    }
+    g[819].what = g[820].what = What::kChicken;
+    g[819].anim = 1;
     return g;
 }
 
@@ -675,15 +675,20 @@ void draw_chicken(Canvas& c, int walking, int view, int frame) {
     }
 }
 
+// A tint table number of the game's tint tables: tint 0 white, 1 orange, 2 red, 3 blue,
+// 4 green; amount 0..7.
+uint8_t creatures_tint(int tint, int amount) {
+    return static_cast<uint8_t>(1 + 8 * tint + std::clamp(amount, 0, 7));
+}
+
 void draw_flame(Canvas& c, int small, int frame) {
     const Painter p{c};
     const double gx = c.width() / 2.0, gy = c.height() - 1.0;
     const double h = (small ? 10 : 18) * (0.85 + 0.15 * std::sin(frame * 1.7));
     const double sway = std::sin(frame * 2 * kPi / 8) * (small ? 1.0 : 2.0);
-    p.triangle(gx - h * 0.35, gy, gx + h * 0.35, gy, gx + sway, gy - h, creatures_shade(kOrange, 10));
-    p.triangle(gx - h * 0.2, gy, gx + h * 0.2, gy, gx + sway * 0.6, gy - h * 0.65,
-               creatures_shade(kYellow, 13));
-    p.disc(gx, gy - h * 0.15, h * 0.12 + 0.5, creatures_shade(kYellow, 15));
+    p.triangle(gx - h * 0.35, gy, gx + h * 0.35, gy, gx + sway, gy - h, creatures_tint(2, 4));
+    p.triangle(gx - h * 0.2, gy, gx + h * 0.2, gy, gx + sway * 0.6, gy - h * 0.65, creatures_tint(1, 6));
+    p.disc(gx, gy - h * 0.15, h * 0.12 + 0.5, creatures_tint(0, 7));
 }
 
 void draw_hand(Canvas& c, int graphic, int frame) {

@@ -202,10 +202,159 @@ Canvas gui_tiled_corner(int which) {
     return gui_frame_corner(18, 6, which);
 }
 
-// A digit picture.
-Canvas gui_digit(int digit, int w, int h, uint8_t ramp) {
+// A number picture, in the font at twice its size so that the halved sheets keep whole strokes;
+// the digits' feet on the picture's last rows.
+Canvas gui_digit(int number, int w, int h, uint8_t ramp) {
     Canvas c(w, h, kGuiClear);
-    draw_text_centred(c, w / 2, h / 2 - 4, std::to_string(digit), gui_shade(ramp, 14), 1);
+    draw_text_centred(c, w / 2, 0, std::to_string(number), gui_shade(ramp, 14), 2);
+    return c;
+}
+
+// ---- gui: the status flower over a creature in the view ------------------------------------
+
+// A line `t` pixels thick from (x0, y0) to (x1, y1).
+void gui_thick_line(Canvas& c, int x0, int y0, int x1, int y1, int t, uint8_t colour) {
+    const int steps = std::max({std::abs(x1 - x0), std::abs(y1 - y0), 1});
+    for (int i = 0; i <= steps; ++i)
+        c.fill_rect(x0 + (x1 - x0) * i / steps - t / 2, y0 + (y1 - y0) * i / steps - t / 2, t, t, colour);
+}
+
+// A filled disc of radius r at (cx, cy) in one colour.
+void gui_disc(Canvas& c, int cx, int cy, int r, uint8_t colour) {
+    for (int j = -r; j <= r; ++j)
+        for (int i = -r; i <= r; ++i)
+            if (i * i + j * j <= r * r) c.set(cx + i, cy + j, colour);
+}
+
+// The bubble the state and mood icons float in (70): a pale disc with a dark rim and a tail
+// pointing down to the creature. The icons are drawn into the same box.
+constexpr int kGuiBubble = 36;
+constexpr int kGuiBubbleX = 18, kGuiBubbleY = 16;
+Canvas gui_flower_bubble() {
+    Canvas c(kGuiBubble, kGuiBubble, kGuiClear);
+    for (int j = 0; j < 7; ++j) c.fill_rect(kGuiBubbleX - 6 + j, 28 + j, 12 - 2 * j, 1, gui_shade(kNight, 2));
+    gui_disc(c, kGuiBubbleX, kGuiBubbleY, 15, gui_shade(kNight, 2));
+    gui_disc(c, kGuiBubbleX, kGuiBubbleY, 13, gui_shade(kGrey, 14));
+    for (int j = 0; j < 4; ++j) c.fill_rect(kGuiBubbleX - 3 + j, 29 + j, 6 - 2 * j, 1, gui_shade(kGrey, 14));
+    return c;
+}
+
+// A state or mood icon: a pictogram inside the bubble's disc.
+Canvas gui_flower_icon(int n) {
+    Canvas c(kGuiBubble, kGuiBubble, kGuiClear);
+    const int x = kGuiBubbleX, y = kGuiBubbleY;
+    auto text = [&](const char* t, uint8_t ramp) { draw_text_centred(c, x, y - 8, t, gui_shade(ramp, 12), 2); };
+    switch (n) {
+    case 50: // guarding: a shield
+        c.fill_rect(x - 7, y - 8, 14, 9, gui_shade(kBlue, 10));
+        gui_shape(c, x - 8, y - 2, 16, 12, GuiShape::triangle, kBlue);
+        for (int j = 0; j < 8; ++j) c.fill_rect(x - 7 + j, y + 1 + j, 14 - 2 * j, 1, gui_shade(kBlue, 10));
+        c.fill_rect(x - 1, y - 7, 2, 14, gui_shade(kGold, 13));
+        break;
+    case 51: // fighting: crossed swords
+        gui_thick_line(c, x - 8, y - 8, x + 8, y + 8, 3, gui_shade(kGrey, 6));
+        gui_thick_line(c, x + 8, y - 8, x - 8, y + 8, 3, gui_shade(kGrey, 6));
+        gui_thick_line(c, x + 4, y + 8, x + 8, y + 4, 2, gui_shade(kGold, 12));
+        gui_thick_line(c, x - 4, y + 8, x - 8, y + 4, 2, gui_shade(kGold, 12));
+        break;
+    case 52: // pay: a gold coin
+        gui_disc(c, x, y, 10, gui_shade(kGold, 8));
+        gui_disc(c, x, y, 8, gui_shade(kGold, 13));
+        text("$", kEarth);
+        break;
+    case 53: // fleeing: two chevrons running away
+        for (int k = 0; k < 2; ++k) {
+            gui_thick_line(c, x - 8 + 8 * k, y - 7, x - 1 + 8 * k, y, 3, gui_shade(kCyan, 8));
+            gui_thick_line(c, x - 1 + 8 * k, y, x - 8 + 8 * k, y + 7, 3, gui_shade(kCyan, 8));
+        }
+        break;
+    case 54: text("Z", kBlue); break;   // sleeping; tired of its lair
+    case 55: text("!", kRed); break;    // sulking; annoyed
+    case 56: // researching: an open book
+        c.fill_rect(x - 10, y - 6, 9, 13, gui_shade(kPurple, 11));
+        c.fill_rect(x + 1, y - 6, 9, 13, gui_shade(kPurple, 9));
+        for (int r = 0; r < 3; ++r) {
+            c.fill_rect(x - 8, y - 3 + 3 * r, 5, 1, gui_shade(kGrey, 14));
+            c.fill_rect(x + 3, y - 3 + 3 * r, 5, 1, gui_shade(kGrey, 14));
+        }
+        break;
+    case 57: // training: a dumbbell
+        c.fill_rect(x - 8, y - 1, 16, 3, gui_shade(kGrey, 5));
+        c.fill_rect(x - 11, y - 6, 5, 13, gui_shade(kGrey, 3));
+        c.fill_rect(x + 6, y - 6, 5, 13, gui_shade(kGrey, 3));
+        break;
+    case 58: // making a lair: a nest
+        for (int j = 0; j < 8; ++j) c.fill_rect(x - 10 + j / 2, y + j - 2, 20 - j, 1, gui_shade(kEarth, 8 + (j & 1) * 3));
+        gui_disc(c, x - 3, y - 4, 3, gui_shade(kGrey, 14));
+        gui_disc(c, x + 3, y - 4, 3, gui_shade(kGrey, 12));
+        break;
+    case 59: // eating; hungry: a drumstick
+        gui_disc(c, x - 3, y - 3, 7, gui_shade(kOrange, 9));
+        gui_thick_line(c, x + 2, y + 2, x + 8, y + 8, 3, gui_shade(kGrey, 14));
+        gui_disc(c, x + 9, y + 9, 2, gui_shade(kGrey, 14));
+        break;
+    case 61: // leaving: an arrow out
+        gui_thick_line(c, x - 8, y + 7, x + 6, y - 7, 3, gui_shade(kOrange, 10));
+        c.fill_rect(x - 1, y - 9, 9, 3, gui_shade(kOrange, 10));
+        c.fill_rect(x + 5, y - 9, 3, 9, gui_shade(kOrange, 10));
+        break;
+    case 62: // answering a call: a banner
+        c.fill_rect(x - 8, y - 10, 2, 21, gui_shade(kEarth, 6));
+        c.fill_rect(x - 6, y - 10, 14, 9, gui_shade(kRed, 10));
+        break;
+    case 63: // barracks: a helmet
+        gui_disc(c, x, y, 9, gui_shade(kGrey, 6));
+        c.fill_rect(x - 10, y + 1, 21, 9, kGuiClear);
+        c.fill_rect(x - 11, y, 23, 3, gui_shade(kGrey, 9));
+        c.fill_rect(x - 1, y - 1, 3, 8, gui_shade(kGrey, 4));
+        break;
+    case 65: // being tortured: a spiked wheel
+        for (int k = 0; k < 8; ++k) {
+            const int dx[8] = {0, 7, 10, 7, 0, -7, -10, -7}, dy[8] = {-10, -7, 0, 7, 10, 7, 0, -7};
+            gui_thick_line(c, x, y, x + dx[k], y + dy[k], 2, gui_shade(kGrey, 8));
+        }
+        gui_disc(c, x, y, 6, gui_shade(kRed, 8));
+        gui_disc(c, x, y, 2, gui_shade(kNight, 2));
+        break;
+    case 66: // imprisoned: bars
+        for (int k = 0; k < 4; ++k) c.fill_rect(x - 9 + 6 * k, y - 10, 2, 21, gui_shade(kGrey, 4));
+        c.fill_rect(x - 10, y - 10, 21, 2, gui_shade(kGrey, 6));
+        c.fill_rect(x - 10, y + 9, 21, 2, gui_shade(kGrey, 6));
+        break;
+    case 67: // manufacturing: a hammer
+        gui_thick_line(c, x - 7, y + 8, x + 3, y - 2, 3, gui_shade(kEarth, 9));
+        gui_thick_line(c, x, y - 9, x + 9, y, 5, gui_shade(kGrey, 5));
+        break;
+    case 68: // praying: a flame
+        gui_disc(c, x, y + 3, 6, gui_shade(kOrange, 10));
+        gui_shape(c, x - 6, y - 11, 12, 14, GuiShape::triangle, kYellow);
+        gui_disc(c, x, y + 4, 3, gui_shade(kYellow, 14));
+        break;
+    default: // 69, scavenging: an eye
+        for (int j = -5; j <= 5; ++j) c.fill_rect(x - 11 + std::abs(j), y + j, 23 - 2 * std::abs(j), 1, gui_shade(kGrey, 14));
+        gui_disc(c, x, y, 5, gui_shade(kCyan, 8));
+        gui_disc(c, x, y, 2, gui_shade(kNight, 1));
+        break;
+    }
+    return c;
+}
+
+// The health flower of a player colour (81 + 8 x colour .. 88 + 8 x colour): eight petals
+// around a dark heart that the experience level is drawn on; each frame after the first has
+// one petal fewer lit.
+constexpr uint8_t kGuiPlayerRamps[] = {kRed, kBlue, kGreen, kYellow, kGrey};
+constexpr int kGuiFlower = 40;
+Canvas gui_health_flower(int colour, int frame) {
+    Canvas c(kGuiFlower, kGuiFlower, kGuiClear);
+    const int m = kGuiFlower / 2;
+    const int px[8] = {0, 10, 14, 10, 0, -10, -14, -10}, py[8] = {-14, -10, 0, 10, 14, 10, 0, -10};
+    for (int k = 0; k < 8; ++k) {
+        const bool lit = k < 8 - frame;
+        gui_disc(c, m + px[k], m + py[k], 5, gui_shade(kNight, 2));
+        gui_disc(c, m + px[k], m + py[k], 4, lit ? gui_shade(kGuiPlayerRamps[colour], 11) : gui_shade(kNight, 5));
+    }
+    gui_disc(c, m, m, 12, gui_shade(kGold, 8));
+    gui_disc(c, m, m, 10, gui_shade(kNight, 2));
     return c;
 }
 
@@ -271,8 +420,11 @@ Canvas gui_sheet_picture(int n) {
             const std::string label = d.count > 1 ? d.label + std::to_string(n - d.sprite + 1) : d.label;
             return gui_dialog_button(46, 64, label, d.ramp, false);
         }
-    if (n >= 71 && n <= 80) return gui_digit(n - 71, 12, 16, kGold);
-    if (n >= 184 && n <= 193) return gui_digit(n - 183, 10, 12, kYellow);
+    if (n >= 71 && n <= 80) return gui_digit(n - 71, 14, 15, kGold);
+    if (n >= 184 && n <= 193) return gui_digit(n - 183, 24, 15, kYellow);
+    if (n == 70) return gui_flower_bubble();
+    if (n >= 81 && n <= 120) return gui_health_flower((n - 81) / 8, (n - 81) % 8);
+    if (n >= 50 && n <= 69 && n != 60 && n != 64) return gui_flower_icon(n);
     if (n >= 176 && n <= 183) { // the flash: a ring that grows and shrinks
         Canvas c(32, 32, kGuiClear);
         const int r = 8 + std::abs(((n - 176) % 8) - 4) * 2;
@@ -325,7 +477,87 @@ Canvas gui2_mood(int m) {
     return c;
 }
 
+// ---- gui2: the side panel's pictures (its tabs' items, the creature kind icons) ------------
+
+// A large picture of a tab's item, drawn by the info box at (x - 4, y - 32): 44 x 60, the
+// item's 40 x 48 tile standing on the box's 28-row frame and rising above it (clear around).
+// The "other" record of each pair (the item unaffordable) is the same tile in dull stone with
+// a red bar.
+Canvas gui2_large_item(const std::string& label, uint8_t ramp, GuiShape shape, bool unaffordable) {
+    Canvas c(44, 60, kGuiClear);
+    const int x = 2, y = 10;
+    const uint8_t face = unaffordable ? uint8_t(kRock) : ramp;
+    gui_bevel(c, x, y, 40, 48, kRock, unaffordable ? 4 : 8);
+    c.fill_rect(x + 3, y + 3, 34, 42, gui_shade(face, unaffordable ? 3 : 4));
+    gui_shape(c, x + 5, y + 4, 30, 28, shape, face);
+    draw_text_centred(c, x + 20, y + 34, label, gui_shade(unaffordable ? uint8_t(kRock) : uint8_t(kGold), 14), 1);
+    if (unaffordable) c.fill_rect(x + 3, y + 43, 34, 2, gui_shade(kRed, 10));
+    return c;
+}
+
+// The large pictures: room kinds at 29..56 (pairs from 29), powers at 85..106 and 306..313
+// (pairs from 85 and 306), workshop items at 130..149 (pairs from 130); false for other numbers.
+bool gui2_panel_large(int n, Canvas* out) {
+    struct Item {
+        int first;
+        const char* label;
+        uint8_t ramp;
+        GuiShape shape;
+    };
+    static const Item kItems[] = {
+        {29, "GOLD", kGold, GuiShape::diamond},   {31, "BOOK", kBlue, GuiShape::square},
+        {33, "JAIL", kRock, GuiShape::square},    {35, "PAIN", kRed, GuiShape::triangle},
+        {37, "TRAIN", kOrange, GuiShape::disc},   {39, "WORK", kEarth, GuiShape::square},
+        {41, "SCAV", kPurple, GuiShape::diamond}, {43, "TEMPL", kCyan, GuiShape::triangle},
+        {45, "GRAVE", kNight, GuiShape::square},  {47, "BARR", kSkin, GuiShape::square},
+        {49, "FOOD", kGreen, GuiShape::disc},     {51, "LAIR", kDarkGreen, GuiShape::triangle},
+        {53, "BRIDG", kLava, GuiShape::square},   {55, "GUARD", kYellow, GuiShape::triangle},
+        {85, "SIGHT", kCyan, GuiShape::disc},     {87, "HEAL", kGreen, GuiShape::diamond},
+        {89, "HOLD", kPurple, GuiShape::disc},    {91, "POSS", kRed, GuiShape::triangle},
+        {93, "CALL", kOrange, GuiShape::triangle}, {95, "IMP", kSkin, GuiShape::disc},
+        {97, "CAVE", kEarth, GuiShape::square},   {99, "SPEED", kYellow, GuiShape::triangle},
+        {101, "BOLT", kBlue, GuiShape::diamond},  {103, "SHLD", kGold, GuiShape::square},
+        {105, "HIDE", kNight, GuiShape::disc},    {306, "CHICK", kYellow, GuiShape::disc},
+        {308, "WALLS", kRock, GuiShape::square},  {310, "PLAGU", kDarkGreen, GuiShape::diamond},
+        {312, "ARMA", kLava, GuiShape::triangle}, {130, "BOULD", kRock, GuiShape::disc},
+        {132, "ALARM", kYellow, GuiShape::triangle}, {134, "GAS", kGreen, GuiShape::disc},
+        {136, "LIGHT", kCyan, GuiShape::diamond}, {138, "WORD", kPurple, GuiShape::disc},
+        {140, "LAVA", kLava, GuiShape::square},   {142, "WOOD", kEarth, GuiShape::square},
+        {144, "BRACE", kOrange, GuiShape::square}, {146, "STEEL", kBlue, GuiShape::square},
+        {148, "MAGIC", kRed, GuiShape::square},
+    };
+    for (const Item& item : kItems)
+        if (n == item.first || n == item.first + 1) {
+            *out = gui2_large_item(item.label, item.ramp, item.shape, n == item.first + 1);
+            return true;
+        }
+    return false;
+}
+
+// A creature kind's panel icon (creature_graphics slot 20) at 176 + kind (177..207): a 22 x 22
+// tile of the kind's colour with a short name.
+bool gui2_creature_icon(int n, Canvas* out) {
+    static const char* const kNames[] = {"WIZ", "BAR", "ARC", "MNK", "DWF", "KNT", "AVT", "TUN",
+                                         "WCH", "GNT", "FRY", "THF", "SAM", "HRN", "SKL", "TRL",
+                                         "DRG", "DSP", "FLY", "MIS", "SOR", "BIL", "IMP", "BUG",
+                                         "VMP", "SPD", "HND", "GHO", "TEN", "ORC", "SPR"};
+    const int kind = n - 176;
+    if (kind < 1 || kind > 31) return false;
+    Canvas c(22, 22, kGuiClear);
+    const uint8_t ramp = kGuiIconRamps[kind % 12];
+    gui_bevel(c, 0, 0, 22, 22, kRock, 7);
+    c.fill_rect(2, 2, 18, 18, gui_shade(ramp, 5));
+    gui_shape(c, 4, 2, 14, 11, static_cast<GuiShape>(kind % 4), ramp);
+    draw_text_centred(c, 11, 12, kNames[kind - 1], gui_shade(kGold, 14), 1);
+    *out = c;
+    return true;
+}
+
 Canvas gui2_sheet_picture(int n) {
+    {
+        Canvas panel_picture(1, 1, kGuiClear);
+        if (gui2_panel_large(n, &panel_picture) || gui2_creature_icon(n, &panel_picture)) return panel_picture;
+    }
     if (n >= 241 && n <= 249 && n != 245) return gui2_message_piece(n);
     if (n >= 468 && n <= 472) return gui2_mood(n - 468);
     switch (n) {

@@ -1,5 +1,5 @@
-// The start-up pictures, the pointer sheets, and the other small files the
-// game loads with its first data lists.
+// The start-up pictures and the installed tree's folders, which the game
+// needs before its first data lists.
 #include "tools/mkdata/fonts.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/palette.h"
@@ -11,8 +11,6 @@
 
 namespace mkdata {
 namespace {
-
-constexpr uint8_t kScreensClear = 255;
 
 // A vertical gradient through a ramp, with a darker frame.
 void screens_backdrop(Canvas& c, uint8_t ramp, int shades) {
@@ -66,51 +64,6 @@ bool write_pictures(const Context& ctx) {
            write_file(data / "LOADING.PAL", pal.data(), pal.size());
 }
 
-// An arrow pointer, `size` pixels tall, black outline and a light body.
-Canvas arrow(int size, uint8_t body) {
-    Canvas c(size * 2 / 3 + 2, size, kScreensClear);
-    for (int y = 0; y < size; ++y) {
-        const int w = y < size * 2 / 3 ? y * 2 / 3 + 1 : (size - y) + 1;
-        for (int x = 0; x <= w && x < c.width(); ++x) {
-            const bool edge = x == 0 || x == w || y == size - 1 || (y == 0);
-            c.set(x, y, edge ? static_cast<uint8_t>(kNight) : body);
-        }
-    }
-    return c;
-}
-
-// A hand pointer: a rounded mitten.
-Canvas hand(int size, uint8_t body) {
-    Canvas c(size, size, kScreensClear);
-    const int r = size / 2 - 1;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const int dx = x - r, dy = y - r;
-            const int d = dx * dx + dy * dy;
-            if (d <= r * r) c.set(x, y, d >= (r - 1) * (r - 1) ? static_cast<uint8_t>(kNight) : body);
-        }
-    return c;
-}
-
-bool write_pointers(const Context& ctx) {
-    const auto data = ctx.installed / "DATA";
-    struct Sheet {
-        const char* name;
-        int size;
-    } sheets[] = {{"lpoints", 12}, {"lpointer", 16}, {"hpoints", 20}, {"hpointer", 28}};
-    for (const auto& s : sheets) {
-        SpriteSheet sheet;
-        sheet.add_empty();
-        sheet.add(arrow(s.size, static_cast<uint8_t>(kGrey + 14)), kScreensClear);
-        sheet.add(hand(s.size, static_cast<uint8_t>(kSkin + 11)), kScreensClear);
-        sheet.add(arrow(s.size, static_cast<uint8_t>(kGold + 12)), kScreensClear);
-        sheet.add(arrow(s.size, static_cast<uint8_t>(kRed + 12)), kScreensClear);
-        if (!sheet.write(data / (std::string(s.name) + ".dat"), data / (std::string(s.name) + ".tab")))
-            return false;
-    }
-    return true;
-}
-
 bool write_tree(const Context& ctx) {
     std::error_code ec;
     for (const char* folder : {"DATA", "LDATA", "LEVELS", "SOUND", "SAVE"})
@@ -120,7 +73,6 @@ bool write_tree(const Context& ctx) {
 
 MKDATA_WRITER("tree", write_tree);
 MKDATA_WRITER("pictures", write_pictures);
-MKDATA_WRITER("pointers", write_pointers);
 
 } // namespace
 } // namespace mkdata

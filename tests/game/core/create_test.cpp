@@ -490,10 +490,10 @@ TEST_F(Create, DeadCreatures) {
     ASSERT_NE(dying, nullptr);
     EXPECT_EQ(val(dying->active_state), 1);
     EXPECT_EQ(val(dying->animation_speed), 128);
-    // Each frame at speed 128 takes 2 turns; the kind's dying graphic is graphic 0 while the
-    // kind's graphics table is empty, six frames a view.
-    EXPECT_EQ(val(dying->animation), 0);
-    EXPECT_EQ(val(dying->health), 3 * 2 * 6);
+    // Each frame at speed 128 takes 2 turns; the kind's dying graphic (its hurt graphic,
+    // 18 for kind 3) has one frame a view.
+    EXPECT_EQ(val(dying->animation), 18);
+    EXPECT_EQ(val(dying->health), 3 * 2 * 1);
     EXPECT_EQ(val(dying->sprite_size), 300);
     // The dispatcher makes a dying body of level 0 and leaves the caller's position alone.
     const MapPosition q{here.x, here.y, 700};

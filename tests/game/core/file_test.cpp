@@ -68,7 +68,7 @@ TEST_F(LevelFiles, BuiltInLevelsLoad) {
         int gates;
     };
     for (const Case& c :
-         {Case{"level01.lvl", 1, 1, 1}, Case{"level02.lvl", 2, 1, 2}, Case{"level50.lvl", 50, 4, 0}}) {
+         {Case{"level01.lvl", 1, 1, 2}, Case{"level02.lvl", 2, 1, 2}, Case{"level50.lvl", 50, 4, 0}}) {
         SCOPED_TRACE(c.source);
         ASSERT_EQ(write_builtin(c.source), c.number);
         report_error_reset();

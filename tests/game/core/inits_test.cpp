@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 #include <vector>
 
@@ -162,10 +163,11 @@ TEST_F(Inits, ObjectConfigAndRemap) {
     EXPECT_EQ(object_config_view(134).fall_acceleration, 10);
     EXPECT_EQ(object_config_view(9).start_health, 0);
     EXPECT_EQ(object_config_view(135).start_health, 0); // outside the table
+    // One set of graphics serves both views: every graphic keeps its number.
+    graphic_remap_tables[0][48] = 49;
     graphic_remap_tables_init();
-    EXPECT_EQ(graphic_remap_tables[0][48], 49);
-    EXPECT_EQ(graphic_remap_tables[1][49], 48);
-    EXPECT_EQ(graphic_remap_tables[0][49], -1);
+    for (const auto& table : graphic_remap_tables)
+        EXPECT_EQ(std::count(std::begin(table), std::end(table), s16(-1)), GRAPHIC_REMAP_ENTRIES);
 }
 
 class ColourFiles : public Inits {

@@ -136,7 +136,7 @@ TEST_F(LevelStart, SlabHealthsAndTheGoldPileMaximumComeFromTheTableFile) {
             const SlabMapEntry* slab = slab_map_entry(sx, sy);
             if (slab->kind == SlK_ROCK) {
                 ++rock;
-                ASSERT_EQ(v(slab->health), 100) << sx << "," << sy; // BLOCK 0
+                ASSERT_EQ(v(slab->health), 40) << sx << "," << sy; // BLOCK 0 (rock and earth)
             }
             if (slab->kind == SlK_GOLD) {
                 ++gold;

@@ -217,7 +217,7 @@ TEST_F(Placement, TheBoxChangesOnlyForTheLocalPlayerOnTheMap) {
     player_set_work_parameter(&game.players[1], WS_BUILD_ROOM, 3);
     for (s32 i = 0; i < 9; ++i)
         map_element_at(3 * SX + i % 3, 3 * SY + i / 3)->data |= 2u << MAPEL_REVEALED_SHIFT;
-    const SelectionBox sentinel{7, 7, 1, 2, 3, 4, 9};
+    const SelectionBox sentinel{7, 7, 1, 2, 3, 4, 9, 6};
     auto unchanged = [&] {
         EXPECT_EQ(v(selection_box.shown), 7);
         EXPECT_EQ(v(selection_box.x0), 1u);

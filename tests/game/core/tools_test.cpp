@@ -551,6 +551,7 @@ TEST_F(Things, AnimationHelpers) {
 
     Thing t{};
     t.model = 3;
+    const u16 kept = creature_graphics[3][2];
     creature_graphics[3][2] = 48;
     graphic_remap_tables[0][48] = 49;
     graphic_remap_tables[1][48] = -1;
@@ -563,7 +564,7 @@ TEST_F(Things, AnimationHelpers) {
     EXPECT_EQ(get_creature_anim_sprite(&t, 2), 0);
     active_sprite_set = 0;
     graphic_remap_tables[0][48] = -1;
-    creature_graphics[3][2] = 0;
+    creature_graphics[3][2] = kept;
 }
 
 // ---- Checksums ----------------------------------------------------------------------

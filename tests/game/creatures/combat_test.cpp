@@ -5,6 +5,7 @@
 // claimed ground around the heart; the level's own creatures are kept out of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -612,6 +613,78 @@ TEST_F(CombatLevelOne, AMeleeFighterTooCloseBacksOffAndOneTooFarClosesIn) {
 }
 
 // ---- A fight through the game turn ------------------------------------------------------------
+
+// A melee fighter that has closed in on its target stands where its melee movement holds it
+// (156 to 284 apart, edges measured) and strikes: every blow meets the target there (the hit
+// roll decides whether it hurts), whichever way it faces its target and whatever the two
+// sizes. A blow that flies its whole lifetime met nothing. The target is held in place, as if
+// frozen, and outlasts the fight. Each case on a level of its own.
+struct CombatMeleeCase {
+    const char* what;
+    u8 fighter, fighter_owner, target, target_owner;
+    s32 from_x, from_y; // the fighter's start, in subtiles from the target
+};
+
+void PrintTo(const CombatMeleeCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class CombatMeleeLands : public CombatLevelOne, public ::testing::WithParamInterface<CombatMeleeCase> {};
+
+constexpr u8 kCombatKnight = 6, kCombatTroll = 16, kCombatBileDemon = 22;
+const CombatMeleeCase combat_melee_cases[] = {
+    {"a barbarian at a bug, from the east", kBarbarian, kHero, kBug, 0, 3, 0},
+    {"a barbarian at a bug, from the north-east", kBarbarian, kHero, kBug, 0, 3, -3},
+    {"a bug at a barbarian, from the south", kBug, 0, kBarbarian, kHero, 0, 3},
+    {"a knight at a troll, from the west", kCombatKnight, kHero, kCombatTroll, 0, -3, 0},
+    {"a bile demon at a barbarian, from the south-west", kCombatBileDemon, 0, kBarbarian, kHero, -3, 3},
+    {"a barbarian at a bile demon, from the north", kBarbarian, kHero, kCombatBileDemon, 0, 0, -3},
+};
+
+TEST_P(CombatMeleeLands, WhereTheFightersStand) {
+    const CombatMeleeCase& c = GetParam();
+    // On the portal's open floor (slabs 17..19, 5..7 of the drawn map).
+    constexpr s32 kTargetX = 55, kTargetY = 19;
+    Thing* target = make(c.target, c.target_owner, subtile(kTargetX, kTargetY));
+    Thing* fighter = make(c.fighter, c.fighter_owner, subtile(kTargetX + c.from_x, kTargetY + c.from_y));
+    ctrl(target)->immobile_flags |= CIF_FROZEN;
+    target->health = 30000;
+    s32 blows = 0, spent = 0, landed = 0, nearest = 1 << 30, farthest = -1;
+    s32 health = target->health;
+    u8 instance = 0;
+    std::vector<s16> flying(THINGS_COUNT, -1); // the fighter's blows in flight: health at the turn's end
+    for (s32 turn = 0; turn < 400; ++turn) {
+        game_turn_update();
+        const u8 now = ctrl(fighter)->instance_id;
+        if (now != instance && (now == CrInst_MELEE_STRIKE_A || now == CrInst_MELEE_STRIKE_B)) {
+            ++blows;
+            const s32 d = get_combat_distance(fighter, target);
+            nearest = std::min(nearest, d);
+            farthest = std::max(farthest, d);
+        }
+        instance = now;
+        std::vector<s16> seen(THINGS_COUNT, -1);
+        for (u32 n = u32(game.thing_class_lists[TngList_Shots].first); n != 0;
+             n = thing_get(n)->next_of_class) {
+            const Thing* shot = thing_get(n);
+            if ((shot->model == 21 || shot->model == 22) && shot->parent == fighter->index)
+                seen[n] = shot->health;
+        }
+        for (size_t n = 0; n < flying.size(); ++n)
+            if (flying[n] == 0 && seen[n] < 0) ++spent;
+        flying = seen;
+        if (target->health < health) ++landed;
+        health = target->health;
+    }
+    EXPECT_GE(blows, 8) << "it closes in and strikes";
+    EXPECT_GE(nearest, 156) << "it strikes from where its melee movement holds it";
+    EXPECT_LE(farthest, 284);
+    EXPECT_EQ(spent, 0) << "blows that met nothing, of " << blows << " struck from " << nearest << " to "
+                        << farthest;
+    EXPECT_GT(landed, 0) << "its blows hurt";
+}
+
+INSTANTIATE_TEST_SUITE_P(CombatLevelOne, CombatMeleeLands, ::testing::ValuesIn(combat_melee_cases));
 
 TEST_F(CombatLevelOne, ARangedFightKeepsItsDistanceAndShoots) {
     Thing* bug = make(kBug, 0, subtile(14, kRingY));

@@ -2,9 +2,12 @@
 // by owner and kind, the lists by owner, and the built-in levels run for many turns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -345,7 +348,9 @@ class LevelOneRun : public level_start::LevelOneTest {
     // The level start of a one-player game as the front end runs it, then the turns; the
     // record at the end, less what is this machine's own. A fault of the lists or of a
     // creature's state stops the run with its turn. Both runs start at the same moment.
-    std::vector<u8> run(u32 turns, std::string* fault, u8 level = 1) {
+    // `look` is called after turn `look_at` (counted from 1).
+    std::vector<u8> run(u32 turns, std::string* fault, u8 level = 1, u32 look_at = 0,
+                        const std::function<void()>& look = {}) {
         level_ = level;
         start_level();
         for (u32 turn = 0; turn < turns && fault->empty(); ++turn) {
@@ -355,63 +360,99 @@ class LevelOneRun : public level_start::LevelOneTest {
             else if (report_error_count() != 0 &&
                      std::string(report_error_last()).find("illegal state") != std::string::npos)
                 *fault = "turn " + std::to_string(turn) + ": " + report_error_last();
+            if (look && turn + 1 == look_at) look();
         }
         std::vector<u8> record(reinterpret_cast<const u8*>(&game),
                                reinterpret_cast<const u8*>(&game) + sizeof game);
         game_record_clear_local(record.data());
         return record;
     }
+    // The state a creature is in, or walks to.
+    static u8 aim_state(const Thing* t) {
+        return v(t->active_state) == CrSt_WALKING_TO_POSITION ? v(t->continue_state) : v(t->active_state);
+    }
+    static u16 next(u16 n) { return creature_control_get(thing_get(n)->control_number)->next_creature; }
+    // The wild three wander (or walk to the next slab of their wandering).
+    static void expect_the_wild_three_wander() {
+        int neutrals = 0;
+        for (u16 n = game.neutral_creature_list; n != 0; n = next(n)) {
+            EXPECT_EQ(aim_state(thing_get(n)), CrSt_NEUTRAL_WANDERING);
+            ++neutrals;
+        }
+        EXPECT_EQ(neutrals, 3);
+    }
+    // The hero by gate 2 seeks its objective (or walks to it); the others are the tunneller's
+    // party in one of `party_states`.
+    static void expect_heroes(std::initializer_list<u8> party_states, int party) {
+        int seeking = 0, others = 0;
+        for (u16 n = game.dungeons[4].creature_list; n != 0; n = next(n)) {
+            const u8 state = aim_state(thing_get(n));
+            if (state == CrSt_HERO_SEEKING_OBJECTIVE) {
+                ++seeking;
+                continue;
+            }
+            ++others;
+            EXPECT_NE(std::find(party_states.begin(), party_states.end(), state), party_states.end())
+                << "hero " << n << " in state " << int(state);
+        }
+        EXPECT_EQ(seeking, 1);
+        EXPECT_EQ(others, party);
+    }
 };
 
 TEST_F(LevelOneRun, TwoThousandTurnsKeepEveryCreatureLegalAndListed) {
+    // At turn 1000, before the heroes break in: the two placed workers and the script's four
+    // at their work, the wild three, the hero by gate 2, and the script's tunneller party (sent
+    // at turn 600) digging behind its tunneller, the others following it.
+    bool looked = false;
+    const auto at_1000 = [&looked] {
+        looked = true;
+        EXPECT_EQ(v(game.dungeons[0].times_broken_into), 0);
+        EXPECT_EQ(v(game.dungeons[0].worker_count), 6);
+        EXPECT_EQ(v(game.dungeons[0].creature_kind_count[CREATURE_MODEL_IMP]), 6);
+        EXPECT_EQ(v(game.dungeons[0].creature_count), 0) << "workers only, no fighter yet";
+        expect_the_wild_three_wander();
+        expect_heroes({CrSt_TUNNELLING_TO_POSITION, CrSt_FOLLOWING_LEADER}, 3);
+        // The workers are at their work (or on the walk to it), or looking for it.
+        for (u16 n = game.dungeons[0].worker_list; n != 0; n = next(n)) {
+            const u8 state = aim_state(thing_get(n));
+            const bool working = (state >= CrSt_WORKER_SEEKING_JOB && state <= CrSt_CLAIMING_GROUND &&
+                                  state != CrSt_RESERVED_6) ||
+                                 state == CrSt_WORKER_IDLING || state == CrSt_PICKING_UP_GOLD ||
+                                 state == CrSt_ARRIVED_TO_CONVERT || state == CrSt_CONVERTING_GROUND ||
+                                 state == CrSt_ARRIVED_TO_REINFORCE || state == CrSt_REINFORCING_WALL;
+            EXPECT_TRUE(working) << "worker " << n << " in state " << int(state);
+        }
+    };
     std::string fault;
-    const std::vector<u8> first = run(2000, &fault);
+    const std::vector<u8> first = run(2000, &fault, 1, 1000, at_1000);
     ASSERT_EQ(fault, "");
+    EXPECT_TRUE(looked);
     EXPECT_EQ(v(game.GameTurn), 2000u);
-    // Two placed workers and the script's four; the wild three; the hero by the gate.
-    EXPECT_EQ(v(game.dungeons[0].worker_count), 6);
-    EXPECT_EQ(v(game.dungeons[0].creature_kind_count[CREATURE_MODEL_IMP]), 6);
-    int neutrals = 0;
-    for (u16 n = game.neutral_creature_list; n != 0;
-         n = creature_control_get(thing_get(n)->control_number)->next_creature) {
-        // Wandering, or on the walk to the next slab of its wandering.
-        const Thing* neutral = thing_get(n);
-        if (v(neutral->active_state) == CrSt_WALKING_TO_POSITION)
-            EXPECT_EQ(v(neutral->continue_state), CrSt_NEUTRAL_WANDERING);
-        else
-            EXPECT_EQ(v(neutral->active_state), CrSt_NEUTRAL_WANDERING);
-        ++neutrals;
+    // At turn 2000 the party has broken in through the pool and the ring's door and fought
+    // its way to the heart; the script's two trolls (sent after the door fell) fight the heroes
+    // left there. The worker lists still count what lives; the wild three and the hero by
+    // gate 2 go on as before.
+    EXPECT_EQ(v(game.dungeons[0].times_broken_into), 1);
+    EXPECT_EQ(v(game.dungeons[0].doors_destroyed), 1);
+    EXPECT_LT(v(game.dungeons[0].worker_count), 6);
+    EXPECT_EQ(v(game.dungeons[0].creature_kind_count[CREATURE_MODEL_IMP]), v(game.dungeons[0].worker_count));
+    EXPECT_EQ(v(game.dungeons[0].creature_kind_count[16]), 2) << "the trolls";
+    for (u16 n = game.dungeons[0].creature_list; n != 0; n = next(n)) {
+        const Thing* t = thing_get(n);
+        if (v(t->model) == 16) {
+            EXPECT_EQ(aim_state(t), CrSt_FIGHTING) << "troll " << n;
+        }
     }
-    EXPECT_EQ(neutrals, 3);
-    EXPECT_GE(v(game.dungeons[4].creature_count), 1);
-    // The hero by the gate seeks its objective (or walks to it); the script's tunneller party
-    // (sent at turn 600) digs behind its tunneller, the others following it.
-    int seeking = 0;
-    for (u16 n = game.dungeons[4].creature_list; n != 0;
-         n = creature_control_get(thing_get(n)->control_number)->next_creature) {
-        const Thing* hero = thing_get(n);
-        const u8 state =
-            v(hero->active_state) == CrSt_WALKING_TO_POSITION ? v(hero->continue_state) : v(hero->active_state);
-        if (state == CrSt_HERO_SEEKING_OBJECTIVE)
-            ++seeking;
-        else
-            EXPECT_TRUE(state == CrSt_TUNNELLING_TO_POSITION || state == CrSt_FOLLOWING_LEADER)
-                << "hero " << n << " in state " << int(state);
-    }
-    EXPECT_EQ(seeking, 1);
-    // The workers are at their work (or on the walk to it), or looking for it.
-    for (u16 n = game.dungeons[0].worker_list; n != 0;
-         n = creature_control_get(thing_get(n)->control_number)->next_creature) {
-        const Thing* worker = thing_get(n);
-        const u8 state = v(worker->active_state) == CrSt_WALKING_TO_POSITION ? v(worker->continue_state)
-                                                                             : v(worker->active_state);
-        const bool working =
-            (state >= CrSt_WORKER_SEEKING_JOB && state <= CrSt_CLAIMING_GROUND && state != CrSt_RESERVED_6) ||
-            state == CrSt_WORKER_IDLING || state == CrSt_PICKING_UP_GOLD ||
-            state == CrSt_ARRIVED_TO_CONVERT || state == CrSt_CONVERTING_GROUND ||
-            state == CrSt_ARRIVED_TO_REINFORCE || state == CrSt_REINFORCING_WALL;
-        EXPECT_TRUE(working) << "worker " << n << " in state " << int(state);
-    }
+    expect_the_wild_three_wander();
+    int party = 0;
+    for (u16 n = game.dungeons[4].creature_list; n != 0; n = next(n))
+        party += aim_state(thing_get(n)) != CrSt_HERO_SEEKING_OBJECTIVE;
+    EXPECT_GE(party, 1) << "a hero of the party is left";
+    expect_heroes({CrSt_FIGHTING, CrSt_FIGHTING_OBJECT}, party);
+    const Thing* heart = thing_get(game.dungeons[0].heart_thing);
+    EXPECT_GT(v(heart->health), 0);
+    EXPECT_LT(v(heart->health), 5000) << "the heroes struck the heart";
 
     std::string again;
     const std::vector<u8> second = run(2000, &again);

@@ -45,6 +45,18 @@ class EvilLevelOne : public level_start::HeartGridTest {
         return t;
     }
     static CreatureControl* ctl(const Thing* t) { return creature_control_get(t->control_number); }
+    // Leaves in the owner's explored wander points only those the creature can walk to.
+    static void keep_reachable_wander_points(Thing* t) {
+        WanderList* list = &player_get(static_cast<u32>(t->owner))->wander_explored;
+        s32 kept = 0;
+        for (s32 i = 0; i < list->points_count; ++i) {
+            const MapPosition at = at_subtile(list->points[i].x, list->points[i].y);
+            if (creature_can_navigate_to(t, &at, 0)) list->points[kept++] = list->points[i];
+        }
+        ASSERT_GT(kept, 0);
+        list->points_count = kept;
+        list->next_point = kept % WANDER_POINTS_MAX;
+    }
     // The state a creature is in, or walks to.
     static s32 aim_state(const Thing* t) {
         return t->active_state == CrSt_WALKING_TO_POSITION ? t->continue_state : t->active_state;
@@ -149,6 +161,10 @@ TEST_F(EvilLevelOne, AKindsMainJobThatFailsIsStampedAndTheCreatureGoesOn) {
     c->lair_try_turn = game.GameTurn;
     c->sleep_try_turn = game.GameTurn;
     c->job_mask_turn = game.GameTurn;
+    // The keeper has seen the portal in the earth and the pool behind the ring's locked door:
+    // places it cannot walk to, where an explore walk would not start. It explores the ones
+    // it can reach.
+    keep_reachable_wander_points(troll);
     initialise_creature_state(troll, CrSt_CHOOSING_ACTIVITY);
     EXPECT_EQ(process_choosing_activity(troll), 1);
     EXPECT_EQ(v(c->primary_job_turn), v(game.GameTurn));

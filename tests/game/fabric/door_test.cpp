@@ -324,14 +324,16 @@ TEST_F(DoorLevelOne, KindsTakeTheirSlabsAndHealthAndTheNextDoorIsZoomedTo) {
         packet->action = 0;
         zoom_to_next_door_of_kind(DoK_STEEL, 0);
         EXPECT_EQ(v(packet->action), 86) << "press " << i;
-        EXPECT_EQ(v(packet->param1), a->index);
+        EXPECT_EQ(v(packet->param1), v(a->index));
     }
     const MapPosition p = at_subtile(stl_x(10), stl_y(4));
     Thing* b = thing_new_door(&p, DoK_STEEL, 1, 0, 0);
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(player_has_door_of_kind(DoK_STEEL, 0));
     EXPECT_FALSE(player_has_door_of_kind(DoK_STEEL, 1));
-    EXPECT_FALSE(player_has_door_of_kind(DoK_WOOD, 0));
+    EXPECT_FALSE(player_has_door_of_kind(DoK_BRACED, 0));
+    EXPECT_TRUE(player_has_door_of_kind(DoK_WOOD, 0)) << "the level's door in the ring's south wall";
+    EXPECT_FALSE(player_has_door_of_kind(DoK_WOOD, 1));
     // The doors come in the order of the door list, then round again.
     std::vector<u16> zoomed;
     for (int i = 0; i < 3; ++i) {

@@ -20,6 +20,7 @@
 #include "game/creatures/creature.h"
 #include "game/creatures/entrance.h"
 #include "game/creatures/hand.h"
+#include "game/fabric/door.h"
 #include "game/fabric/dungeon.h"
 #include "game/fabric/event.h"
 #include "game/fabric/light.h"
@@ -277,6 +278,33 @@ TEST_F(DungeonHeart, BeatsInEighteenTurnsAtFullHealthAndFasterAtHalf) {
     game_turn_update();
     EXPECT_EQ(dv(heart()->sprite_size), 525 * 192 / 256);
     EXPECT_EQ(dv(heart()->footprint), 512 * 192 / 256);
+}
+
+// The level start counts the keeper's claimed ground, its room ground and the slab of the door
+// the level put in the ring's south wall (a door stands on claimed
+// floor, and its fall gives that floor back).
+TEST_F(DungeonHeart, TheLevelStartCountsTheKeepersGroundItsRoomsAndItsDoor) {
+    s32 ground = 0, rooms = 0, doors = 0;
+    for (s32 sy = 0; sy < MAP_SLABS; ++sy)
+        for (s32 sx = 0; sx < MAP_SLABS; ++sx) {
+            const SlabMapEntry* slab = slab_map_entry(sx, sy);
+            if ((slab->owner & 7) != 0) continue;
+            const s32 category = slab_kind_category(slab->kind);
+            ground += category == SlC_GROUND;
+            rooms += category == SlC_ROOM;
+            doors += !thing_is_invalid(find_door_at(3 * sx + 1, 3 * sy + 1));
+        }
+    EXPECT_EQ(rooms, 9) << "the heart room";
+    EXPECT_EQ(doors, 1);
+    EXPECT_EQ(dv(keeper()->room_area), 9);
+    EXPECT_EQ(dv(keeper()->claimed_area), ground + rooms + doors);
+    // The door falls: its slab is claimed floor, and the count stays.
+    Thing* door = find_door_at(stl_x(6), stl_y(9));
+    ASSERT_FALSE(thing_is_invalid(door));
+    const s32 area = keeper()->claimed_area;
+    door_destroy(door);
+    EXPECT_EQ(dv(slab_map_entry(ox_ + 6, oy_ + 9)->kind), SlK_CLAIMED);
+    EXPECT_EQ(dv(keeper()->claimed_area), area);
 }
 
 TEST_F(DungeonHeart, ADestroyedHeartBringsItsDungeonDownRingByRing) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -473,6 +474,55 @@ TEST_F(ShotHall, HitTypesChooseWhatTheShotStrikes) {
     s = shot_fire(shooter, enemy, 14, 1, 1);
     shot_fly(s->index, 10);
     EXPECT_EQ(sv(friend_->health), 30000 - shot_kind_info[14].damage);
+}
+
+// A shot flies a subtile or more a turn; what lies between the points where it lands is on its
+// way too and meets it, not only what lies where it lands: melee
+// strikes at the distances fighters hold and missiles at any distance down the hall hit. Each
+// case fires 40 times: a missile hits every time, a strike at the even hit chance.
+TEST_F(ShotHall, AShotMeetsWhatLiesBetweenTheTurnsLandingPoints) {
+    const struct {
+        const char* what;
+        s32 kind, dx, dy; // the target's offset from the shooter, in map units
+    } cases[] = {
+        {"a strike at 392 east", 21, 392, 0},    {"a strike at 380 west", 22, -380, 0},
+        {"a strike at 400 north", 21, 0, -400},  {"a strike at 280, 280 south-east", 22, 280, 280},
+        {"a missile at 600 east", 14, 600, 0},   {"a missile at 650 east", 14, 650, 0},
+        {"a missile at 850 south", 14, 0, 850},  {"a missile at 900 west", 14, -900, 0},
+        {"a missile at 1150 east", 14, 1150, 0}, {"a missile at 700, 700 south-west", 14, -700, 700},
+    };
+    for (const auto& c : cases) {
+        shot_world();
+        Thing* a = shot_creature(1, 2, 0, 44, 44);
+        Thing* b = shot_creature(2, 3, 1, 44, 44);
+        mapwho_remove_thing(b);
+        b->position.x = static_cast<u16>(a->position.x + c.dx);
+        b->position.y = static_cast<u16>(a->position.y + c.dy);
+        mapwho_place_thing(b);
+        game.creature_stats[2].Strength = 100;
+        game.creature_stats[3].Defence = 100;
+        game.game_seed = 777;
+        s32 hits = 0, met = 0;
+        for (s32 i = 0; i < 40; ++i) {
+            b->health = 30000;
+            Thing* s = shot_fire(a, b, c.kind, 1, 4);
+            ASSERT_NE(s, nullptr) << c.what;
+            const u16 n = s->index;
+            // It meets the target on the turn it would pass it: it ends long before its lifetime.
+            const s32 turns = shot_fly(n, 40);
+            const s32 speed = shot_kind_info[c.kind].speed;
+            const s32 far = static_cast<s32>(std::sqrt(double(c.dx) * c.dx + double(c.dy) * c.dy));
+            if (turns >= 1 && turns <= (far + speed - 1) / speed) ++met;
+            if (b->health < 30000) ++hits;
+        }
+        EXPECT_EQ(met, 40) << c.what;
+        if (c.kind == 14) {
+            EXPECT_EQ(hits, 40) << c.what;
+        } else {
+            EXPECT_GE(hits, 10) << c.what;
+            EXPECT_LE(hits, 30) << c.what;
+        }
+    }
 }
 
 TEST_F(ShotHall, ARoundedShotFliesBackAndAKillIsRecorded) {

@@ -236,7 +236,7 @@ TEST_F(SpecialsLevelOne, AResurrectBoxWaitsForTheChoiceAndBringsTheChosenCreatur
     const u32 made = box->creation_turn;
     open(box);
     EXPECT_TRUE(in_use(box, made)) << "an empty ring: nothing to choose, the box stays";
-    EXPECT_NE(v(special_list_box()), box->index);
+    EXPECT_NE(v(special_list_box()), v(box->index));
 
     // A fly of level 3 dies: the ring holds it.
     Thing* fly = creature_at(SPECIALS_TEST_FLY, 0);
@@ -246,7 +246,7 @@ TEST_F(SpecialsLevelOne, AResurrectBoxWaitsForTheChoiceAndBringsTheChosenCreatur
     ASSERT_EQ(v(keeper()->dead_creature_count), 1);
     open(box);
     ASSERT_TRUE(in_use(box, made)) << "the list is open; the box stays";
-    EXPECT_EQ(v(special_list_box()), box->index);
+    EXPECT_EQ(v(special_list_box()), v(box->index));
     EXPECT_TRUE(special_list_row_enabled(SPECIAL_MENU_RESURRECT, 0));
     EXPECT_FALSE(special_list_row_enabled(SPECIAL_MENU_RESURRECT, 1));
 
@@ -311,7 +311,7 @@ TEST_F(SpecialsLevelOne, AFullRingListsOldestFirstAndAShorterOneInRingOrder) {
         Thing* box = box_at(87);
         ASSERT_NE(box, nullptr);
         open(box);
-        ASSERT_EQ(v(special_list_box()), box->index) << c.words;
+        ASSERT_EQ(v(special_list_box()), v(box->index)) << c.words;
         for (s32 i = 0; i < c.downs; ++i) special_list_down_click(SPECIAL_MENU_RESURRECT);
         special_list_up_enabled(SPECIAL_MENU_RESURRECT); // the buttons' check holds the offset
         for (s32 row = 0; row < SPECIAL_LIST_ROWS; ++row) {
@@ -354,7 +354,7 @@ TEST_F(SpecialsLevelOne, ATransferBoxSendsTheChosenCreatureOnAndTakesItFromTheHa
     const u32 made = box->creation_turn;
     open(box);
     ASSERT_TRUE(in_use(box, made));
-    ASSERT_EQ(v(special_list_box()), box->index);
+    ASSERT_EQ(v(special_list_box()), v(box->index));
     s32 row = -1;
     for (s32 r = 0; r < SPECIAL_LIST_ROWS; ++r)
         if (special_transfer_list_entry(r) == troll) row = r;

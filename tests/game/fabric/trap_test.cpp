@@ -196,7 +196,7 @@ TEST_F(TrapsOnLevelOne, EndlessShotsFireEveryRearmTurn) {
         ASSERT_EQ(v(made.size()), 1u);
         EXPECT_EQ(v(made[0]->parent), 0);
         EXPECT_EQ(v(made[0]->hit_type), 4);
-        EXPECT_EQ(v(made[0]->position.x), lightning->position.x);
+        EXPECT_EQ(v(made[0]->position.x), v(lightning->position.x));
         EXPECT_EQ(v(lightning->trap_shots), -1);
         remove_shots();
         game.GameTurn += u32(interval);

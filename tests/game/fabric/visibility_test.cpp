@@ -57,8 +57,14 @@ TEST_F(VisibilityLevelOne, TheKeeperSeesTheGroundOpenFromItsHeartAndItsEdges) {
         {"the corner south of it", 10, 5, true},
         {"earth beyond the opening", 11, 4, false},
         {"earth west of the walls", 2, 4, false},
-        {"earth south of the walls", 5, 10, false},
-        {"the water pool", 7, 11, false},
+        {"earth south of the west walls", 3, 10, false},
+        {"the door in the south wall", 6, 9, true},
+        {"the water beyond the door", 7, 10, true},
+        {"the water pool", 9, 12, true},
+        {"the earth beside the water", 5, 10, true},
+        {"the earth south of the pool", 10, 13, true},
+        {"earth beyond the pool's edge", 7, 14, false},
+        {"the heroes' cave", 6, 15, false},
         {"the lava", 16, 12, false},
     };
     for (const Case& c : cases) {

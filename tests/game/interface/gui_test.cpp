@@ -9,12 +9,8 @@
 #include "game/interface/gui.h"
 #include "game/interface/gui_routines.h"
 #include "game/interface/newgui.h"
-#include "library/dos/display.h"
-#include "library/dos/mouse.h"
-#include "library/dos/screen.h"
-#include "platform/input.h"
 #include "platform/settings.h"
-#include "platform/video.h"
+#include "tests/game/interface/gui_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -94,21 +90,8 @@ GuiMenu guitest_record(s8 number, s16 x, s16 y, u16 width, u16 height, s16 fade,
 class GuiCore : public ::testing::Test {
   protected:
     void SetUp() override {
-        platform::set_backend(platform::Backend::headless);
-        platform::video_configure(platform::VideoConfig{});
-        platform::input_reset();
-        platform::mouse_set_present(true);
-        ztMouseInstalled = 0;
-        zt_mouse::mouse_initialised = 0;
-        _ztScreenModeSetUp = 0;
-        ztDisplay = DisplayRecord{};
-        work.assign(640 * 480, 0);
-        ztDisplay.work_screen = work.data();
-        ASSERT_EQ(ZtScreenSetupAnyMode(MODE_640_400_8, 640, 400, nullptr), 1);
-        ASSERT_EQ(ZtMouseSetup(nullptr), 1);
-        pixel_scale = 1;
-        screen_width = 640;
-        screen_height = 400;
+        gui_fixture::screen_and_mouse_up(work);
+        if (HasFatalFailure()) return;
         my_player_number = 0;
         set_view(0, 0, 640, 400);
         game.operation_flags |= GOF_SIDE_PANEL;
@@ -116,13 +99,7 @@ class GuiCore : public ::testing::Test {
         gui_reset_all();
         report_error_reset();
     }
-    void TearDown() override {
-        gui_reset_all();
-        ZtMouseReset();
-        ZtScreenReset();
-        ztDisplay = DisplayRecord{};
-        platform::input_reset();
-    }
+    void TearDown() override { gui_fixture::screen_and_mouse_down(); }
     static void set_view(u16 x, u16 y, u16 width, u16 height) {
         Player* local = player_get(my_player_number);
         local->view_x = x;
@@ -131,11 +108,8 @@ class GuiCore : public ::testing::Test {
         local->view_height = height;
     }
     // The pointer to (x, y) units, and the left (0) or right (1) button through the driver.
-    static void point(s32 x, s32 y) { ZtMouseSetPosition(x, y); }
-    static void button(int b, bool down) {
-        platform::input_host_mouse_button(b, down);
-        platform::input_deliver();
-    }
+    static void point(s32 x, s32 y) { gui_fixture::point(x, y); }
+    static void button(int b, bool down) { gui_fixture::mouse_button(b, down); }
     // One frame of the GUI as the front end runs it.
     static u8 frame() {
         gui_update_mouse_buttons();

@@ -472,6 +472,16 @@ namespace fs = std::filesystem;
 class MoveLevelOne : public level_start::LevelOneTest {
   protected:
     MoveLevelOne() : LevelOneTest("move") {}
+    // Whether a door stands in the slab of thing `t`.
+    static bool door_in_slab_of(const Thing* t) {
+        for (u16 n = 1; n < THINGS_COUNT; ++n) {
+            const Thing* d = thing_get(n);
+            if (!(d->in_use_flags & TF_IN_USE) || d->thing_class != TCls_Door) continue;
+            if (d->position.x / 768 == t->position.x / 768 && d->position.y / 768 == t->position.y / 768)
+                return true;
+        }
+        return false;
+    }
     // "" or the first thing on the map that lies in rock.
     static std::string thing_in_rock() {
         for (u16 n = 1; n < THINGS_COUNT; ++n) {
@@ -481,6 +491,9 @@ class MoveLevelOne : public level_start::LevelOneTest {
             // The keeper's hand object is made at 0, 0 and is never a thing of the map (its
             // taking off the map is still a least form).
             if (t->thing_class == TCls_Object && t->model == 37) continue;
+            // A locked door's keyhole (model 44) is made over the door's centre, in the door's
+            // slab, and stays there: it lies in no rock but the door's own.
+            if (t->thing_class == TCls_Object && t->model == 44 && door_in_slab_of(t)) continue;
             if (t->thing_class != TCls_Creature && t->thing_class != TCls_Object &&
                 t->thing_class != TCls_DeadCreature)
                 continue;

@@ -45,6 +45,13 @@ bool walks_floor(s32 x, s32 y) {
     return !nav_colour_is_solid(game.nav_map[y * MAP_SUBTILES + x]);
 }
 
+// Whether the worker has a route to the place: connected ground, and no door on the way that
+// is closed to it (the ring's locked door on level 1 keeps its workers from the pool beyond).
+bool walks_reaches(const Thing* w, const MapPosition& p) {
+    return nav_positions_connected(&w->position, &p) &&
+           creature_can_navigate_to(const_cast<Thing*>(w), &p, 0);
+}
+
 // One walk as the record keeps it.
 struct WalkRecord {
     u16 creature;
@@ -82,7 +89,7 @@ class LevelOneWalks : public level_start::LevelOneTest {
         return out;
     }
 
-    // Subtiles for the walks: centres of floor slabs connected to the workers, far apart,
+    // Subtiles for the walks: centres of floor slabs the workers reach, far apart,
     // spread over the dungeon in a fixed order.
     static std::vector<MapPosition> walk_targets(const Thing* w) {
         std::vector<MapPosition> out;
@@ -94,7 +101,7 @@ class LevelOneWalks : public level_start::LevelOneTest {
                     for (s32 dx = -1; dx <= 1; ++dx) open = open && walks_floor(x + dx, y + dy);
                 if (!open) continue;
                 const MapPosition p = walks_centre(x, y);
-                if (!nav_positions_connected(&w->position, &p)) continue;
+                if (!walks_reaches(w, p)) continue;
                 bool far = true;
                 for (const MapPosition& q : out) far = far && get_chessboard_distance(&p, &q) >= 6 * 256;
                 if (far) out.push_back(p);
@@ -131,14 +138,13 @@ class LevelOneWalks : public level_start::LevelOneTest {
     }
 
     // A floor slab no route reaches from the worker, and the slabs of earth, gold or wall
-    // between it and the worker's floor along a row or a column (the fewest found).
+    // between it and floor the worker reaches along a row or a column (the fewest found).
     static bool find_dig(const Thing* w, std::vector<std::pair<s32, s32>>* dig, MapPosition* beyond) {
         size_t best = 1000;
         for (s32 sy = 2; sy < 83; ++sy)
             for (s32 sx = 2; sx < 83; ++sx) {
                 const MapPosition from = walks_centre(3 * sx + 1, 3 * sy + 1);
-                if (!walks_floor(3 * sx + 1, 3 * sy + 1) || !nav_positions_connected(&w->position, &from))
-                    continue;
+                if (!walks_floor(3 * sx + 1, 3 * sy + 1) || !walks_reaches(w, from)) continue;
                 const s32 d[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
                 for (const auto& o : d) {
                     std::vector<std::pair<s32, s32>> line;
@@ -148,8 +154,7 @@ class LevelOneWalks : public level_start::LevelOneTest {
                         const u8 kind = slab_map_entry(x, y)->kind;
                         const MapPosition p = walks_centre(3 * x + 1, 3 * y + 1);
                         if (walks_floor(3 * x + 1, 3 * y + 1)) {
-                            if (!line.empty() && !nav_positions_connected(&w->position, &p) &&
-                                line.size() < best) {
+                            if (!line.empty() && !walks_reaches(w, p) && line.size() < best) {
                                 best = line.size();
                                 *dig = line;
                                 *beyond = p;

@@ -67,7 +67,7 @@ TEST_F(Frames, ShakeAndPushNeverMoveTheStoredCameraNorDrawFromTheGameSeed) {
 }
 
 TEST_F(Frames, TheReducedViewLeavesTheWindowAsItWas) {
-    game.option_flags = GOPT_VIEW_8;
+    game.display_options = DOPT_REDUCED_VIEW;
     Player& p = game.players[0];
     for (u8 kind : {u8(2), u8(5), u8(1)}) {
         p.view_kind = kind;

@@ -3,11 +3,12 @@
 // level loaded by the game's own loaders, the keeper's ground revealed as the level start
 // reveals it and the ambient light laid where the map has columns (the light a level has
 // before its lights are cast); then frames are composed by frame_compose into a work screen
-// of the given size.
+// of the given size. With sprites_load the things on the map are drawn too.
 #pragma once
 
 #include "game/core/ceiling.h"
 #include "game/core/file.h"
+#include "game/core/heap.h"
 #include "game/core/level.h"
 #include "game/core/map.h"
 #include "game/core/player.h"
@@ -23,9 +24,12 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -116,8 +120,31 @@ class LevelView {
         return "";
     }
 
+    // Loads the frame table and sets the graphics heap up over the tree's sprite file, as the
+    // game's start and level start do, so that the things on the map are drawn; "" or what
+    // went wrong. Undone by close().
+    std::string sprites_load() {
+        std::ifstream in(std::filesystem::current_path() / "DATA" / "creature.tab", std::ios::binary);
+        frame_table_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        sprites_ = true;
+        if (graphics_heap_set_frame_table(frame_table_.data(), u32(frame_table_.size())) != 1 ||
+            graphic_frame_counts_set(creature_frame_table, creature_frame_count) != 1)
+            return "no frame table";
+        saved_memory_class_ = memory_class;
+        memory_class = 16;
+        if (graphics_heap_open() != 1) return "no graphics heap";
+        return "";
+    }
+
     void close() {
         if (!opened_) return;
+        if (sprites_) {
+            graphics_heap_close();
+            graphic_frame_counts_set(nullptr, 0);
+            graphics_heap_set_frame_table(nullptr, 0);
+            memory_class = saved_memory_class_;
+            sprites_ = false;
+        }
         if (!screen.empty()) {
             ztDisplay = saved_display_;
             pixel_scale = saved_scale_;
@@ -125,6 +152,12 @@ class LevelView {
         if (!page_.empty()) {
             game_palette = saved_palette_;
             texture_page = saved_page_;
+            // The level's texture pointers lead into the view's own page, which goes with it.
+            const auto first = reinterpret_cast<std::uintptr_t>(page_.data()), last = first + page_.size();
+            for (u8*& block : texture_block_pointers) {
+                const auto at = reinterpret_cast<std::uintptr_t>(block);
+                if (at >= first && at < last) block = nullptr;
+            }
         }
         std::filesystem::current_path(saved_cwd_);
         unsetenv("VORLAK_ROOT");
@@ -183,6 +216,9 @@ class LevelView {
 
     std::filesystem::path saved_cwd_;
     bool opened_ = false;
+    bool sprites_ = false;
+    std::vector<u8> frame_table_;
+    s32 saved_memory_class_ = 0;
     bool all_revealed_ = false;
     u8 palette_[768] = {};
     u8* saved_palette_ = nullptr;

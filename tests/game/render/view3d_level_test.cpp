@@ -108,20 +108,21 @@ struct View3dGolden {
 std::vector<View3dGolden> view3d_golden_frames(const MapPosition& heart) {
     const s32 hx = heart.x, hy = heart.y;
     return {
-        {{"dungeon_level_start", 2, hx, hy, 0, 256, -266, 10000, 0, 0, false}, 0x95b552dau},
-        {{"dungeon_zoom_near_heading_0", 2, hx, hy, 0, 0, -266, 12000, 0, 0, true}, 0x64eb86c6u},
-        {{"dungeon_zoom_mid_heading_512", 2, hx, hy, 0, 512, -266, 8000, 0, 0, true}, 0x3e261a8bu},
-        {{"dungeon_zoom_far_heading_1024", 2, hx, hy, 0, 1024, -266, 4100, 0, 0, true}, 0x5b0ab70u},
-        {{"dungeon_zoom_mid_heading_1536", 2, hx, hy, 0, 1536, -266, 8000, 0, 0, true}, 0x5ec54878u},
+        {{"dungeon_level_start", 2, hx, hy, 0, 256, -266, 10000, 0, 0, false}, 0x1588bfb0u},
+        {{"dungeon_zoom_near_heading_0", 2, hx, hy, 0, 0, -266, 12000, 0, 0, true}, 0xa3c0a727u},
+        {{"dungeon_zoom_mid_heading_512", 2, hx, hy, 0, 512, -266, 8000, 0, 0, true}, 0x7803e5d1u},
+        {{"dungeon_zoom_far_heading_1024", 2, hx, hy, 0, 1024, -266, 4100, 0, 0, true}, 0x4756273cu},
+        {{"dungeon_zoom_mid_heading_1536", 2, hx, hy, 0, 1536, -266, 8000, 0, 0, true}, 0x7a1fbdbcu},
         {{"dungeon_zoom_far_heading_0_water", 2, hx + 8 * 256, hy + 18 * 256, 0, 0, -266, 4100, 0, 0, true},
-         0x41adc0fau},
-        {{"dungeon_zoom_near_water", 2, hx + 2 * 256, hy + 15 * 256, 0, 0, -266, 12000, 0, 0, true}, 0x57c06852u},
-        {{"dungeon_low_walls", 2, hx, hy, 0, 256, -266, 10000, 0, 1, true}, 0x5e25680fu},
-        {{"possession_detail_0", 1, hx + 5 * 256, hy + 2 * 256, 300, 1536, 0, 0, 0, 0, true}, 0xca530bdbu},
-        {{"possession_detail_3", 1, hx + 5 * 256, hy + 2 * 256, 300, 1536, 0, 0, 3, 0, true}, 0x3800fb0du},
+         0xd254f358u},
+        {{"dungeon_zoom_near_water", 2, hx + 2 * 256, hy + 15 * 256, 0, 0, -266, 12000, 0, 0, true},
+         0x5abd7ebcu},
+        {{"dungeon_low_walls", 2, hx, hy, 0, 256, -266, 10000, 0, 1, true}, 0x77729808u},
+        {{"possession_detail_0", 1, hx + 5 * 256, hy + 2 * 256, 300, 1536, 0, 0, 0, 0, true}, 0xc88b95d3u},
+        {{"possession_detail_3", 1, hx + 5 * 256, hy + 2 * 256, 300, 1536, 0, 0, 3, 0, true}, 0x8c8a3c85u},
         {{"possession_heading_256_looking_up", 1, hx - 2 * 256, hy + 3 * 256, 600, 256, 100, 0, 1, 0, true},
-         0x175f98ecu},
-        {{"possession_water", 1, hx + 6 * 256, hy + 12 * 256, 300, 1024, 0, 0, 0, 0, true}, 0x41b2078cu},
+         0x7a5e8847u},
+        {{"possession_water", 1, hx + 6 * 256, hy + 12 * 256, 300, 1024, 0, 0, 0, 0, true}, 0xdc918944u},
     };
 }
 
