@@ -250,7 +250,7 @@ void player_leave(Player* player, u8 quit_program) {
             for (Player& p : game.players) {
                 if (!(p.player_flags & PLF_IN_USE)) continue;
                 p.player_flags = static_cast<u8>(p.player_flags & ~PLF_IN_USE);
-                p.field_4[1] = static_cast<u8>(p.field_4[1] | PLAYER_LEAVE_MARK);
+                p.leave_flags = static_cast<u8>(p.leave_flags | PLAYER_LEAVE_MARK);
             }
         }
         return;

@@ -167,7 +167,7 @@ void action_leave_level(s32 number, Player* player, bool quit_program) {
         }
     }
     if (!quit_program) swipe_graphics_free();
-    player->field_4[1] = static_cast<u8>(player->field_4[1] | PLAYER_LEAVE_MARK);
+    player->leave_flags = static_cast<u8>(player->leave_flags | PLAYER_LEAVE_MARK);
     player_leave(player, quit_program ? 1 : 0);
 }
 

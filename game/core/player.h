@@ -99,12 +99,17 @@ struct Camera {
 // are kept as named byte ranges at their offsets. Words that held an address in the
 // original layout (palettes, the current camera) hold a number that nothing
 // dereferences: see the comments.
+// Player::frame_flags: set while the pointer shows a hand action this frame (the hand display
+// then draws nothing). Only the machine whose player it is sets it.
+constexpr u8 PLFF_HAND_POINTER = 0x01;
+
 struct Player {
     u8 player_flags; // 0: PLF_*
     u8 gui_state;    // 1
     u8 field_2;
     u8 additional_flags;    // 3: PLAF_*
-    u8 field_4[2];          // 4, 5: renderer state
+    u8 frame_flags;         // 4: PLFF_*, this frame's local screen (one machine's own)
+    u8 leave_flags;         // 5: PLAYER_LEAVE_MARK
     u8 view_flags;          // 6
     u32 palette;            // 7: current palette (a palette number, not an address)
     u8 packet_slot;         // 11
@@ -203,6 +208,8 @@ static_assert(offsetof(Player, zoom_target_y) == 1117);
 static_assert(offsetof(Player, saved_view_kind) == 1191);
 static_assert(sizeof(Player) == 1263);
 static_assert(offsetof(Player, additional_flags) == 3);
+static_assert(offsetof(Player, frame_flags) == 4);
+static_assert(offsetof(Player, leave_flags) == 5);
 static_assert(offsetof(Player, view_flags) == 6);
 static_assert(offsetof(Player, palette) == 7);
 static_assert(offsetof(Player, packet_slot) == 11);

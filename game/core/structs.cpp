@@ -370,7 +370,7 @@ const RecordLocalRange game_local_ranges[] = {
          offsetof(Dungeon, last_shown_of_kind),
      DUNGEONS_COUNT, sizeof(Dungeon), "the dungeons' creatures last shown by the panel"},
     // Byte 4, bit 0 of a player: the local screen's pointer shows a hand action this frame.
-    {offsetof(Game, players) + offsetof(Player, field_4), 1, PLAYERS_COUNT, sizeof(Player),
+    {offsetof(Game, players) + offsetof(Player, frame_flags), 1, PLAYERS_COUNT, sizeof(Player),
      "the players' pointer frame flag", 0x01},
     {offsetof(Game, players) + offsetof(Player, palette_hold),
      offsetof(Player, palette_flags) + sizeof(Player::palette_flags) - offsetof(Player, palette_hold),

@@ -241,8 +241,7 @@ void draw_alternative_view() {
 
 void frame_compose() {
     Player* local = player_get(my_player_number);
-    player_field_set_u8(local, PLAYER_OFFSET_FRAME_FLAGS,
-                        u8(player_field_u8(local, PLAYER_OFFSET_FRAME_FLAGS) & ~PLFF_HAND_POINTER));
+    local->frame_flags = u8(local->frame_flags & ~PLFF_HAND_POINTER);
     if (game.game_mode == 1 || !ztDisplay.work_screen) return;
     // No pointer while the panel mini-map is dragged.
     if (minimap_drag_active())

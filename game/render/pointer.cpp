@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <cstddef>
 
-static_assert(PLAYER_OFFSET_FRAME_FLAGS == offsetof(Player, field_4));
 
 namespace {
 
@@ -101,9 +100,7 @@ bool pointer_hand_busy(const Player* player) {
 }
 
 void pointer_mark_hand_action(Player* player) {
-    player_field_set_u8(
-        player, PLAYER_OFFSET_FRAME_FLAGS,
-        static_cast<u8>(player_field_u8(player, PLAYER_OFFSET_FRAME_FLAGS) | PLFF_HAND_POINTER));
+    player->frame_flags = static_cast<u8>(player->frame_flags | PLFF_HAND_POINTER);
 }
 
 // Shows sprite n of the pointer sheet with its hotspot; a number the sheet does not hold
@@ -349,7 +346,7 @@ void held_things_list_draw(s32 x, s32 y) {
 
 void hand_display_draw() {
     Player* player = pointer_local();
-    if ((player_field_u8(player, PLAYER_OFFSET_FRAME_FLAGS) & PLFF_HAND_POINTER) || minimap_drag_active() ||
+    if ((player->frame_flags & PLFF_HAND_POINTER) || minimap_drag_active() ||
         player->view_mode != VIEW_MODE_DUNGEON)
         return;
     const s32 px = pointer_x(), py = pointer_y();

@@ -15,12 +15,6 @@
 
 struct Thing;
 
-// Player byte 4, the per-frame flags of the local screen: bit 0 is set while the pointer
-// shows a hand action this frame (the hand display then draws nothing). Only the machine
-// whose player it is sets it, so it is one of the record's local bytes.
-constexpr u32 PLAYER_OFFSET_FRAME_FLAGS = 4;
-constexpr u8 PLFF_HAND_POINTER = 0x01;
-
 // Sprites of the pointer sheet.
 enum : s32 {
     POINTER_EMPTY = 0,

@@ -368,10 +368,10 @@ TEST_F(PointerHand, SubStateAndTheThingUnderTheHand) {
             p.additional_flags = (c.flags & GRAB) ? PLAF_DRAG_DIG : 0;
             player_field_set_s32(&p, PLAYER_OFFSET_HAND_HOLD_TURN,
                                  (c.flags & BUSY) ? s32(game.GameTurn + 5) : 0);
-            player_field_set_u8(&p, PLAYER_OFFSET_FRAME_FLAGS, 0);
+            p.frame_flags = 0;
             const s32 sprite = !full && c.sprite >= 96 && c.sprite < 104 ? 47 : c.sprite;
             EXPECT_EQ(update(), expected(sprite, 12, 15)) << (full ? "full: " : "small: ") << c.what;
-            EXPECT_EQ((player_field_u8(&p, PLAYER_OFFSET_FRAME_FLAGS) & PLFF_HAND_POINTER) != 0,
+            EXPECT_EQ((p.frame_flags & PLFF_HAND_POINTER) != 0,
                       c.hand_action)
                 << c.what;
         }
@@ -387,10 +387,10 @@ TEST_F(PointerHand, TheHandActionFlagLastsOneFrame) {
     local().key_state[0] = 1;
     local().view_kind = 4; // a view kind that draws no view
     frame_compose();
-    EXPECT_TRUE(player_field_u8(&local(), PLAYER_OFFSET_FRAME_FLAGS) & PLFF_HAND_POINTER);
+    EXPECT_TRUE(local().frame_flags & PLFF_HAND_POINTER);
     local().thing_under_hand = 0;
     frame_compose();
-    EXPECT_FALSE(player_field_u8(&local(), PLAYER_OFFSET_FRAME_FLAGS) & PLFF_HAND_POINTER);
+    EXPECT_FALSE(local().frame_flags & PLFF_HAND_POINTER);
     EXPECT_EQ(shown(), expected(0, 12, 15));
 }
 
@@ -522,9 +522,9 @@ TEST_F(PointerHeldThings, TheHandDisplayDrawsNothingWhileThePointerShowsAHandAct
         return false;
     };
     EXPECT_TRUE(drawn());
-    player_field_set_u8(&local(), PLAYER_OFFSET_FRAME_FLAGS, PLFF_HAND_POINTER);
+    local().frame_flags = PLFF_HAND_POINTER;
     EXPECT_FALSE(drawn());
-    player_field_set_u8(&local(), PLAYER_OFFSET_FRAME_FLAGS, 0);
+    local().frame_flags = 0;
     local().view_mode = VIEW_MODE_POSSESSION;
     EXPECT_FALSE(drawn()) << "only in the dungeon view mode";
 }
