@@ -57,6 +57,16 @@ struct GuiDrawTestSheet {
 };
 
 // A 640 x 400 work screen at pixel scale 1, the whole screen the graphics window.
+// A shown 400 x 100 text button over a scrolling text window.
+GuiButton gui_draw_test_text_button(TextScrollWindow* window) {
+    GuiButton text{};
+    text.flags = GBF_IN_USE | GBF_VISIBLE | GBF_ENABLED;
+    text.width = 400;
+    text.height = 100;
+    text.data = gui_data(window);
+    return text;
+}
+
 struct GuiDrawTestScreen {
     std::vector<u8> pixels = std::vector<u8>(640 * 400, kGuiDrawTestBackground);
     DisplayRecord saved = ztDisplay;
@@ -322,11 +332,7 @@ TEST(GuiDrawButtons, ScrollText) {
         window.text_height = c.text_height;
         window.offset = c.offset;
         window.command = c.command;
-        GuiButton text{};
-        text.flags = GBF_IN_USE | GBF_VISIBLE | GBF_ENABLED;
-        text.width = 400;
-        text.height = 100;
-        text.data = gui_data(&window);
+        GuiButton text = gui_draw_test_text_button(&window);
         gui_draw_scroll_text(&text);
         const s32 offset = window.offset, window_height = window.window_height; // copies: the record is packed
         const u8 command = window.command;
@@ -358,11 +364,7 @@ TEST(GuiDrawButtons, ScrollText) {
         window.window_height = c.window_height;
         window.offset = c.offset;
         window.command = c.command;
-        GuiButton text{};
-        text.flags = GBF_IN_USE | GBF_VISIBLE | GBF_ENABLED;
-        text.width = 400;
-        text.height = 100;
-        text.data = gui_data(&window);
+        GuiButton text = gui_draw_test_text_button(&window);
         GuiButton up = text, down = text;
         text_scroll_up_maintain(&up);
         text_scroll_down_maintain(&down);
