@@ -159,6 +159,7 @@ constexpr u32 ELEMENT_POOL_RESERVE = 128;
 
 enum RenderElementKind : u8 {
     REK_TRIANGLE = 0,
+    REK_EMPTY = 8,
     REK_NEAR_TRIANGLE = 9,
     REK_THING = 11,
     REK_SHADOW = 12,

@@ -394,6 +394,7 @@ void view3d_draw_list() {
                     view_draw_line_element(e->x0, e->y0, e->x1, e->y1, e->ramp);
                     break;
                 }
+                case REK_EMPTY: empty_element_draw(); break;
                 case REK_THING: thing_element_draw(reinterpret_cast<const ThingElement*>(head)); break;
                 case REK_THING_DUNGEON_ONLY:
                     if (camera_kind == CAMERA_KIND_DUNGEON)

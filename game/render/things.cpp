@@ -522,6 +522,12 @@ void things_on_subtile_emit(u16 first_thing) {
     }
 }
 
+void near_thing_element_draw(const Camera* camera, const ThingElement* element) {
+    if (camera && element && element->kind == 5) thing_element_draw(element);
+}
+
+void empty_element_draw() {}
+
 void thing_element_draw(const ThingElement* e) {
     Thing* t = thing_get(e->thing);
     const u16 saved_flags = ztDisplay.draw_flags;

@@ -19,6 +19,7 @@
 
 #include <array>
 
+struct Camera;
 struct CreatureFrame;
 struct Thing;
 
@@ -117,6 +118,12 @@ static_assert(sizeof(ThingElement) == 24);
 void things_on_subtile_emit(u16 first_thing);
 // The drawer of kinds 11 and 18.
 void thing_element_draw(const ThingElement* element);
+// The same drawing for the quarter-turn view: its element list passes the elements of its kind
+// 5 (a thing's sprite, laid out as ThingElement) with its camera; the sprite view is the one
+// set up for the frame. Other kinds, or no camera, draw nothing.
+void near_thing_element_draw(const Camera* camera, const ThingElement* element);
+// The routine of render-list kind 8: draws nothing.
+void empty_element_draw();
 // Forgets the view's own counts of turns in view (the room flags' here, the status flowers'
 // in marks.h): at level start and whenever a saved game or a resynchronisation has replaced
 // the game record, so that no count of another game carries over.
