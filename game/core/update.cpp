@@ -7,6 +7,7 @@
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/core/tools.h"
+#include "game/core/turn_watch.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/instance.h"
 #include "game/creatures/research.h"
@@ -379,16 +380,25 @@ void ambient_sound_update(Thing* t) {
 void update_things() {
     lights_follow_things = game.dynamic_lights_enabled;
     u32 sum = 0;
+    turn_stage_mark(TST_CREATURES);
     pass_list(TngList_Creatures, &sum, true);
     update_grouped_creatures();
+    turn_stage_mark(TST_TRAPS);
     pass_list(TngList_Traps, &sum, false);
+    turn_stage_mark(TST_SHOTS);
     pass_list(TngList_Shots, &sum, false);
+    turn_stage_mark(TST_OBJECTS);
     pass_list(TngList_Objects, &sum, false);
+    turn_stage_mark(TST_EFFECTS);
     pass_list(TngList_Effects, &sum, false);
     pass_list(TngList_EffectElems, nullptr, false);
+    turn_stage_mark(TST_BODIES);
     pass_list(TngList_DeadCreatrs, &sum, false);
+    turn_stage_mark(TST_EFFECTS);
     pass_list(TngList_EffectGens, &sum, false);
+    turn_stage_mark(TST_DOORS);
     pass_list(TngList_Doors, &sum, false);
+    turn_stage_mark(TST_OTHER_THINGS);
     s32 n = game.thing_class_lists[TngList_AmbientSnds].first;
     for (u32 guard = 0; n > 0 && n < THINGS_COUNT && guard < LIST_GUARD; ++guard) {
         Thing* t = thing_get(static_cast<u32>(n));
@@ -414,9 +424,14 @@ void update_things() {
 
 void game_turn_update() {
     const bool paused_at_start = (game.operation_flags & GOF_PAUSED) != 0;
+    turn_stage_mark(TST_LIGHTS);
     if (!paused_at_start) light_map_refresh();
+    turn_stage_mark(TST_EXCHANGE);
     netsync_turn();
-    if (quit_level) return;
+    if (quit_level) {
+        turn_stage_mark(TST_OUTSIDE);
+        return;
+    }
     const bool paused = (game.operation_flags & GOF_PAUSED) != 0;
     Player* local = player_get(my_player_number);
     if (!paused) {
@@ -435,8 +450,11 @@ void game_turn_update() {
             if (game.creature_pool[k] != 0) game.creature_pool_empty = 0;
         if (game.GameTurn & 1) texture_animation_step();
         update_things();
+        turn_stage_mark(TST_ROOMS);
         rooms_update();
+        turn_stage_mark(TST_DUNGEONS);
         dungeons_update();
+        turn_stage_mark(TST_RULES);
         for (u32 n = 0; n < PLAYERS_COUNT; ++n)
             if (player_is_active(player_get(n))) process_player_research(static_cast<s32>(n));
         for (u32 n = 0; n < PLAYERS_COUNT; ++n)
@@ -445,6 +463,7 @@ void game_turn_update() {
         events_update_positions();
         script_process_turn();
         if (game.option_flags & GOPT_COMPUTER_PLAYERS) computer_players_process();
+        turn_stage_mark(TST_PLAYERS);
         for (u32 n = 0; n < PLAYERS_COUNT; ++n)
             if (player_get(n)->player_flags & PLF_IN_USE) process_player_instance(player_get(n));
         for (u32 n = 0; n < PLAYERS_COUNT; ++n) {
@@ -459,12 +478,16 @@ void game_turn_update() {
         }
         players_end_of_turn_step();
         action_points_update();
+        turn_stage_mark(TST_LOCAL);
         ambient_object_sounds();
         footstep_sounds();
         player_palette_flash_update(local);
+        turn_stage_mark(TST_RULES);
         armageddon_step();
     }
+    turn_stage_mark(TST_RULES);
     chat_messages_expire();
+    turn_stage_mark(TST_LOCAL);
     cameras_step();
     if (!paused) {
         local_sound_step();
@@ -479,4 +502,5 @@ void game_turn_update() {
         rare_announcement_step();
     }
     game.nav_map_changed = 0;
+    turn_stage_mark(TST_OUTSIDE);
 }

@@ -10,6 +10,7 @@
 
 #include "game/core/structs.h"
 #include "game/core/tools.h"
+#include "game/core/turn_watch.h"
 #include "game/navigation/navigate.h"
 
 namespace {
@@ -490,6 +491,7 @@ void nav_heap_max_reset() {
 // ---- Route requests ---------------------------------------------------------------------------
 
 void path_init8(NavPath* path, s32 x0, s32 y0, s32 x1, s32 y1, s32 mode, s32 radius_index) {
+    const TurnStageNested watched(TST_ROUTES, &turn_watch_route_searches);
     const int log = nav_log_on();
     const u32 ticks = log ? nav_log_ticks() : 0;
     if (log)

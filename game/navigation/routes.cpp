@@ -8,6 +8,7 @@
 #include "game/core/structs.h"
 #include "game/core/thing.h"
 #include "game/core/tools.h"
+#include "game/core/turn_watch.h"
 #include "game/fabric/door.h"
 #include "game/navigation/collision.h"
 #include "game/navigation/move.h"
@@ -94,6 +95,7 @@ s32 nav_map_build() {
 }
 
 s32 nav_map_update_area(s32 x1, s32 y1, s32 x2, s32 y2) {
+    const TurnStageNested watched(TST_MESH, &turn_watch_mesh_updates);
     if (!nav_map_valid) {
         nav_fill_rect(0, 0, NAV_FILL_LAST, NAV_FILL_LAST);
         nav_map_valid = 1;

@@ -19,6 +19,13 @@
 //                                    and south); locked when the word follows
 //   trap KIND OWNER COL ROW          a trap (BOULDER, ALARM, POISON_GAS, LIGHTNING,
 //                                    WORD_OF_POWER or LAVA) of the owner at the slab's middle
+//   room KIND OWNER COL ROW W H      the floor of a room (its level-script name: TREASURE,
+//                                    LAIR, GARDEN, ...) of the owner 0..3 over the W x H
+//                                    slabs from column COL, row ROW, drawn over the map's
+//                                    characters (for the keepers the legend has no letter for)
+//   object MODEL OWNER COL ROW       an object of the model (1..255) on the slab's middle
+//   light COL ROW RADIUS INTENSITY [FLICKER]  a static light over the slab's middle, three
+//                                    subtiles up (radius in map units, 1..65535)
 // Everything outside the drawn rows is rock. The legend of the rows:
 //   #  rock              .  earth             $  gold             ,  path (dug, unowned)
 //   ~  water             =  lava              P  portal (entrance floor, neutral)
@@ -196,10 +203,12 @@ inline Look stack(std::initializer_list<uint16_t> cubes) {
 }
 
 // The room kind whose floor is the slab kind (0 none).
+// The floor slab kind of each room kind 1..16.
+constexpr int room_floor_kinds[17] = {0, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 40, 36, 38, 51, 53};
+
 inline int room_kind_of_floor(int kind) {
-    static const int floors[17] = {0, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 40, 36, 38, 51, 53};
     for (int r = 1; r < 17; ++r)
-        if (floors[r] == kind) return r;
+        if (room_floor_kinds[r] == kind) return r;
     return 0;
 }
 
@@ -389,6 +398,13 @@ inline bool slab_supports_door(int kind) {
     return (kind >= 0 && kind <= 9) || kind == 52 || (kind >= 15 && kind <= 41 && kind % 2 == 1);
 }
 
+// A static light of the level (the .lgt file's record).
+struct StaticLight {
+    uint16_t radius;
+    uint8_t intensity, flicker;
+    uint16_t x, y, z;
+};
+
 struct Level {
     int number = 0;
     int texture = 0;
@@ -396,8 +412,14 @@ struct Level {
     std::array<uint8_t, SLABS * SLABS> owner{};
     std::vector<Thing> things;
     std::vector<ActionPoint> points;
+    std::vector<StaticLight> lights;
     std::string error;
 };
+
+// The room kinds (1..16) by their level-script names.
+inline const char* const room_kind_names[] = {
+    "ENTRANCE",  "TREASURE", "RESEARCH", "PRISON",    "TORTURE", "TRAINING", "DUNGEON_HEART", "WORKSHOP",
+    "SCAVENGER", "TEMPLE",   "GRAVEYARD", "BARRACKS", "GARDEN",  "LAIR",     "BRIDGE",        "GUARD_POST"};
 
 // A room slab whose eight neighbours are slabs of the same kind and owner (the slab set's look
 // 27 in the game's own placement).
@@ -423,6 +445,18 @@ inline Level parse_level(const std::string& text) {
     std::vector<std::string> rows;
     std::vector<PlacedCreature> creatures;
     std::vector<PlacedFitting> fittings;
+    struct PaintedRoom {
+        int kind, owner, col, row, width, height;
+    };
+    std::vector<PaintedRoom> painted;
+    struct PlacedObject {
+        int model, owner, col, row;
+    };
+    std::vector<PlacedObject> objects;
+    struct PlacedLight {
+        int col, row, radius, intensity, flicker;
+    };
+    std::vector<PlacedLight> placed_lights;
     int ox = -1, oy = -1;
     bool in_map = false;
     while (std::getline(in, line)) {
@@ -472,6 +506,33 @@ inline Level parse_level(const std::string& text) {
             if (f.kind == 0 || f.owner < 0 || f.col < 0 || f.row < 0 || (!flag.empty() && !f.locked))
                 lv.error = "bad " + word + " line: " + line;
             fittings.push_back(f);
+        } else if (word == "room") {
+            std::string kind, owner;
+            PaintedRoom r{0, -1, -1, -1, 0, 0};
+            words >> kind >> owner >> r.col >> r.row >> r.width >> r.height;
+            for (size_t k = 0; k < std::size(room_kind_names); ++k)
+                if (kind == room_kind_names[k]) r.kind = static_cast<int>(k) + 1;
+            r.owner = line_owner(owner);
+            if (r.kind == 0 || r.owner < 0 || r.owner > 3 || r.col < 0 || r.row < 0 || r.width < 1 ||
+                r.height < 1)
+                lv.error = "bad room line: " + line;
+            painted.push_back(r);
+        } else if (word == "object") {
+            std::string owner;
+            PlacedObject o{0, -1, -1, -1};
+            words >> o.model >> owner >> o.col >> o.row;
+            o.owner = line_owner(owner);
+            if (o.model < 1 || o.model > 255 || o.owner < 0 || o.col < 0 || o.row < 0)
+                lv.error = "bad object line: " + line;
+            objects.push_back(o);
+        } else if (word == "light") {
+            PlacedLight l{-1, -1, 0, 0, 0};
+            words >> l.col >> l.row >> l.radius >> l.intensity;
+            if (!(words >> l.flicker)) l.flicker = 0;
+            if (l.col < 0 || l.row < 0 || l.radius < 1 || l.radius > 65535 || l.intensity < 1 ||
+                l.intensity > 255 || l.flicker < 0 || l.flicker > 127)
+                lv.error = "bad light line: " + line;
+            placed_lights.push_back(l);
         } else
             lv.error = "unknown line: " + line;
     }
@@ -558,6 +619,21 @@ inline Level parse_level(const std::string& text) {
             lv.kind[i] = static_cast<uint8_t>(k);
             lv.owner[i] = static_cast<uint8_t>(o);
         }
+    auto drawn = [&](int col, int row) {
+        return row >= 0 && static_cast<size_t>(row) < rows.size() && col >= 0 &&
+               static_cast<size_t>(col) < rows[static_cast<size_t>(row)].size();
+    };
+    for (const PaintedRoom& r : painted)
+        for (int row = r.row; row < r.row + r.height; ++row)
+            for (int col = r.col; col < r.col + r.width; ++col) {
+                if (!drawn(col, row)) {
+                    lv.error = "a room lies outside the drawn map";
+                    return lv;
+                }
+                const size_t i = static_cast<size_t>((oy + row) * SLABS + ox + col);
+                lv.kind[i] = static_cast<uint8_t>(room_floor_kinds[r.kind]);
+                lv.owner[i] = static_cast<uint8_t>(r.owner);
+            }
     auto centre = [](int s) { return static_cast<uint16_t>((3 * s + 1) * 256 + 128); };
     for (int p = 0; p < 4; ++p) {
         if (heart_n[p] == 0) continue;
@@ -623,6 +699,24 @@ inline Level parse_level(const std::string& text) {
         if (f.thing_class == 9 && f.locked)
             lv.things.push_back(Thing{centre(sx), centre(sy), 4 * 256, 1, 44, static_cast<uint8_t>(f.owner), 0});
     }
+    for (const PlacedObject& o : objects) {
+        if (!drawn(o.col, o.row)) {
+            lv.error = "an object lies outside the drawn map";
+            break;
+        }
+        lv.things.push_back(Thing{centre(ox + o.col), centre(oy + o.row), 256, 1, static_cast<uint8_t>(o.model),
+                                  static_cast<uint8_t>(o.owner), 0});
+    }
+    for (const PlacedLight& l : placed_lights) {
+        if (!drawn(l.col, l.row)) {
+            lv.error = "a light lies outside the drawn map";
+            break;
+        }
+        lv.lights.push_back(StaticLight{static_cast<uint16_t>(l.radius), static_cast<uint8_t>(l.intensity),
+                                        static_cast<uint8_t>(l.flicker), centre(ox + l.col), centre(oy + l.row),
+                                        3 * 256});
+    }
+    if (lv.lights.size() > 399) lv.error = "more than 399 lights";
     // A torture device at the middle of every torture slab surrounded by its room.
     for (int sy = 0; sy < SLABS; ++sy)
         for (int sx = 0; sx < SLABS; ++sx)
@@ -722,7 +816,18 @@ inline std::map<std::string, Bytes> level_files(const Level& lv) {
         put16(apt, 4 + p * 8 + 6, lv.points[p].number);
     }
     files["apt"] = apt;
-    Bytes lgt(4, 0); // no static lights of their own
+    Bytes lgt(4 + lv.lights.size() * 20, 0);
+    put32(lgt, 0, static_cast<uint32_t>(lv.lights.size()));
+    for (size_t n = 0; n < lv.lights.size(); ++n) {
+        const size_t at = 4 + n * 20;
+        const StaticLight& l = lv.lights[n];
+        put16(lgt, at, l.radius);
+        lgt[at + 2] = l.intensity;
+        lgt[at + 3] = l.flicker;
+        put16(lgt, at + 10, l.x);
+        put16(lgt, at + 12, l.y);
+        put16(lgt, at + 14, l.z);
+    }
     files["lgt"] = lgt;
     return files;
 }
