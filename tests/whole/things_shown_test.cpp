@@ -301,8 +301,9 @@ constexpr s32 SHOWN_LAIR_BUTTON[2] = {54, 260};
 // Where the pointer rests after the script: on the side panel right of the rooms tab's info box, where
 // no button takes it, so that no tooltip of the map covers the view.
 constexpr s32 SHOWN_POINTER_REST[2] = {90, 215};
-// The virtual clock's moment of the script's first act (the level starts at about 1,400 ms
-// and plays a turn in 16 or 17: about turn 115).
+// The virtual clock's moment of the script's first act as it was before the front end ran
+// between the start and level 1 (the script adds FRONTEND_TO_LEVEL_1_MS): the level started
+// at about 1,400 ms and plays a turn in 16 or 17: about turn 115.
 constexpr u32 SHOWN_SCRIPT_START_MS = 3300;
 
 // The keeper's input, for the record in `game` (its camera the level's own): the opening
@@ -314,8 +315,8 @@ constexpr u32 SHOWN_SCRIPT_START_MS = 3300;
 std::string shown_keeper_script(const ShownView& view) {
     const Thing* heart = thing_get(game.dungeons[0].heart_thing);
     const s32 ox = (heart->position.x >> 8) / 3 - 6, oy = (heart->position.y >> 8) / 3 - 6;
-    std::string script = "0 key space down\n";
-    u32 ms = SHOWN_SCRIPT_START_MS;
+    std::string script = whole_test::start_to_level_1_script();
+    u32 ms = SHOWN_SCRIPT_START_MS + whole_test::FRONTEND_TO_LEVEL_1_MS;
     const auto act = [&](const std::string& event) {
         script += std::to_string(ms) + " " + event + "\n";
         ms += 100;
