@@ -343,10 +343,10 @@ void minimap_overlay_draw(s32 scale) {
 
 // The compass letters' texts. They are numbered apart from texts 676 to 679, which hold the
 // messages of the new-spell, new-room, new-trap and new-door events.
-constexpr s32 COMPASS_TEXT_NORTH = 890;
-constexpr s32 COMPASS_TEXT_EAST = 891;
-constexpr s32 COMPASS_TEXT_SOUTH = 892;
-constexpr s32 COMPASS_TEXT_WEST = 893;
+constexpr s32 COMPASS_TEXT_NORTH = 862;
+constexpr s32 COMPASS_TEXT_EAST = 863;
+constexpr s32 COMPASS_TEXT_SOUTH = 864;
+constexpr s32 COMPASS_TEXT_WEST = 865;
 
 void minimap_compass_draw(s32 x, s32 y) {
     const Camera* camera = player_current_camera(player_get(my_player_number));

@@ -96,7 +96,9 @@ class MenuSave : public ::testing::Test {
 
     MenuSaveRun play(const std::string& script, std::uint32_t passes) const {
         const fs::path installed = whole_test::install_program_or_fail(root_);
-        std::ofstream(root_ / "menus.txt") << script;
+        std::ofstream(root_ / "menus.txt")
+            << whole_test::start_to_level_1_script()
+            << whole_test::script_shifted(script, whole_test::FRONTEND_TO_LEVEL_1_MS);
         const std::string settings = "VORLAK_DATE='2026-12-17 19:00:00' VORLAK_AUDIO_CAPTURE='" +
                                      (root_ / "mix.wav").string() + "' VORLAK_INPUT='" +
                                      (root_ / "menus.txt").string() + "'";
