@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -83,6 +84,17 @@ BusyCounts busy_counts() {
         if (game.lights[n].flags & LGTF_DYNAMIC) ++c.dynamic_lights;
     }
     return c;
+}
+
+// FNV-1a of the game record with its local ranges cleared: a change that keeps the rules keeps
+// this sum (it is reported so that a speed-up can be checked against the turn it replaces).
+u32 busy_record_sum() {
+    static std::vector<u8> image(sizeof(Game));
+    std::memcpy(image.data(), &game, sizeof(Game));
+    game_record_clear_local(image.data());
+    u32 h = 2166136261u;
+    for (u8 b : image) h = (h ^ b) * 16777619u;
+    return h;
 }
 
 const char* const busy_stage_names[TST_COUNT] = {
@@ -151,6 +163,9 @@ void BM_BusyLevelTurns(benchmark::State& state) {
     for (int k = 0; k < busy_level::KEEPERS; ++k) dig_jobs += game.dungeons[k].dig_stack_count;
     state.counters["dig_jobs_at_end"] = dig_jobs;
     state.counters["reports"] = report_error_count();
+    const u32 sum = busy_record_sum();
+    state.counters["record_sum"] = sum;
+    std::printf("record after %u turns: %08x\n", turn, sum);
     busy_level::leave(root, back);
 }
 BENCHMARK(BM_BusyLevelTurns)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -274,14 +274,12 @@ FloorCeiling footprint_scan(const MapPosition* pos, s32 h, bool clamp_low) {
     if (x1 > 65535) x1 = 65535;
     if (y1 > 65535) y1 = 65535;
     FloorCeiling r{0, 15};
+    // The subtiles from the low corner's to the high corner's on each axis, each once; a
+    // negative low corner leaves only the high corner's subtile of that axis.
     const u32 hx = static_cast<u32>(x1) >> 8, hy = static_cast<u32>(y1) >> 8;
-    const u32 ux0 = static_cast<u32>(x0), uy0 = static_cast<u32>(y0);
-    for (u32 y = uy0; y < static_cast<u32>(y1); y += 256) {
-        for (u32 x = ux0; x < static_cast<u32>(x1); x += 256) visit(r, x >> 8, y >> 8);
-        visit(r, hx, y >> 8);
-    }
-    for (u32 x = ux0; x < static_cast<u32>(x1); x += 256) visit(r, x >> 8, hy);
-    visit(r, hx, hy);
+    const u32 lx = x0 < 0 ? hx : static_cast<u32>(x0) >> 8, ly = y0 < 0 ? hy : static_cast<u32>(y0) >> 8;
+    for (u32 y = ly; y <= hy; ++y)
+        for (u32 x = lx; x <= hx; ++x) visit(r, x, y);
     r.floor *= 256;
     r.ceiling *= 256;
     return r;

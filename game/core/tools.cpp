@@ -153,12 +153,6 @@ s32 get_2d_distance_squared(const MapPosition* a, const MapPosition* b) {
     return static_cast<s32>(dx * dx + dy * dy);
 }
 
-s32 get_chessboard_distance(const MapPosition* a, const MapPosition* b) {
-    const s32 dx = abs32(s32{b->x} - s32{a->x});
-    const s32 dy = abs32(s32{b->y} - s32{a->y});
-    return dx > dy ? dx : dy;
-}
-
 s32 get_chessboard_distance_xy(s32 x1, s32 y1, s32 x2, s32 y2) {
     const s64 dx = abs64(s64{x2} - x1);
     const s64 dy = abs64(s64{y2} - y1);

@@ -54,7 +54,12 @@ s32 get_2d_distance_xy(s32 x1, s32 y1, s32 x2, s32 y2);
 // dx x dx + dy x dy in 32-bit arithmetic; for points so far apart that the sum does not
 // fit, the sum wraps (modulo 2^32) - the same on every machine.
 s32 get_2d_distance_squared(const MapPosition* a, const MapPosition* b);
-s32 get_chessboard_distance(const MapPosition* a, const MapPosition* b);
+// The greater of the two axis distances (the searches of many things call it for each).
+inline s32 get_chessboard_distance(const MapPosition* a, const MapPosition* b) {
+    const s32 dx = s32{b->x} - s32{a->x}, dy = s32{b->y} - s32{a->y};
+    const s32 ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+    return ax > ay ? ax : ay;
+}
 s32 get_chessboard_distance_xy(s32 x1, s32 y1, s32 x2, s32 y2);
 s32 get_3d_chessboard_distance(const MapPosition* a, const MapPosition* b);
 

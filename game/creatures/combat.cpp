@@ -1,6 +1,7 @@
 // Creature combat: the checks every combat decision rests on, and the fighting and fleeing
 // states. The attacker slots and the enemy choice are in combat_attackers.cpp, the
 // movement of a fight in combat_move.cpp.
+#include <algorithm>
 #include "game/creatures/combat.h"
 
 #include "game/core/structs.h"
@@ -138,6 +139,11 @@ s32 target_reachable_by_route(Thing* creature, Thing* target) {
     const s32 length = creature_route_length(creature, &target->position, 0);
     if (length < 0 || length > COMBAT_ROUTE_LIMIT) return -1;
     return length;
+}
+
+s32 combat_check_reach(const Thing* creature) {
+    const CreatureStats& stats = creature_stats_of(creature);
+    return std::max((s32(stats.vision_range) + 1) * 256 - 1, s32(stats.combat_sight_range) * 256);
 }
 
 s32 creature_sees_target_in_range(Thing* creature, Thing* target, s32 distance) {

@@ -64,6 +64,9 @@ int creature_can_fight_or_fight_to_death(Thing* creature, Thing* target);
 s32 target_reachable_by_route(Thing* creature, Thing* target);
 // 0 when the distance is beyond the kind's combat sight range, else the combat sight test
 // (0 unseen, 1 seen, 2 seen only across lava: ranged attacks only).
+// The greatest combat distance at which combat_check_target can pass for this creature: beyond
+// it the creature neither sees the target close enough to walk to it nor in its combat sight.
+s32 combat_check_reach(const Thing* creature);
 s32 creature_sees_target_in_range(Thing* creature, Thing* target, s32 distance);
 // 0 may not fight, 1 fight within reach, 2 fight by ranged attacks. With use_route the
 // reach within the kind's vision is a route of at most 5375, else an 8-step slab walk;

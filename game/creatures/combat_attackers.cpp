@@ -258,14 +258,17 @@ s32 find_best_enemy_within(Thing* creature, Thing** enemy, s32 limit) {
     s32 result = best_attacker_within(creature, enemy, &best_score, limit);
     if (result > 0) return result;
     *enemy = nullptr;
+    // A target beyond the reach fails the target check whatever else holds, so the search
+    // passes over it first (the checks before it read and change nothing).
+    const s32 reach = combat_check_reach(creature);
     u32 guard = 0;
     for (u32 n = u32(game.thing_class_lists[TngList_Creatures].first); n != 0 && guard < THINGS_COUNT;
          ++guard) {
         Thing* other = thing_get(n);
         n = other->next_of_class;
-        if (!creature_can_fight(creature, other) || creature_is_fighting_target(other, creature)) continue;
         const s32 distance = get_combat_distance(creature, other);
-        if (distance >= limit) continue;
+        if (distance >= limit || distance > reach) continue;
+        if (!creature_can_fight(creature, other) || creature_is_fighting_target(other, creature)) continue;
         const s32 check = combat_check_target(creature, other, distance, 0, 0);
         if (check <= 0) continue;
         const s32 score = combat_score(creature, other, check, distance);

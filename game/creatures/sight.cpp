@@ -1,6 +1,7 @@
 #include "game/creatures/sight.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "game/core/create_services.h"
 #include "game/core/inits.h"
@@ -63,8 +64,17 @@ bool slab_on_map(s32 sx, s32 sy) {
     return sx >= 0 && sy >= 0 && sx < MAP_SLABS && sy < MAP_SLABS;
 }
 
+// The slabs one look from a slab has uncovered already: the rays of a look cross the same
+// slabs near the eye many times, and a second uncovering changes nothing (the slab is then
+// revealed and untagged). A slab is marked with the number of the look that uncovered it.
+u32 explore_look = 0;
+u32 explore_uncovered[MAP_SLABS * MAP_SLABS];
+
 // The player's dig tag goes unless the slab is worth digging, then it is revealed.
 void uncover_slab(s32 player, s32 sx, s32 sy) {
+    u32& mark = explore_uncovered[sy * MAP_SLABS + sx];
+    if (mark == explore_look) return;
+    mark = explore_look;
     untag_slab_unless_diggable(sx, sy, player);
     reveal_slab_to_player(player, sx, sy);
 }
@@ -236,6 +246,10 @@ void creature_explore_from_slab(Thing* creature, s32 stl_x, s32 stl_y) {
     const s32 sx = stl_x / SLAB_SUBTILES, sy = stl_y / SLAB_SUBTILES;
     if (!slab_on_map(sx, sy)) return;
     const u8 attributes = slab_attributes_at(sx, sy);
+    if (++explore_look == 0) {
+        std::fill(std::begin(explore_uncovered), std::end(explore_uncovered), 0u);
+        explore_look = 1;
+    }
     if (attributes & SLAB_SIGHT_BLOCKS) {
         if (!(attributes & SLAB_SIGHT_SEE_THROUGH)) return;
         for (const auto& d : map_sides) {
