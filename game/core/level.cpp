@@ -339,7 +339,7 @@ void player_setup(s32 player_number, u8 no_reveal) {
     minimap_update_area(0, 0, 256, 256);
     *bytes_of(player, PLAYER_BYTE_1123) = 0;
     if (local) player_music_start(player);
-    player->field_16 = 0;
+    player->map_fade_step = 0;
     player->alliances = static_cast<u8>(1u << (player->player_number & 7));
 }
 

@@ -114,7 +114,7 @@ struct Player {
     u32 palette;            // 7: current palette (a palette number, not an address)
     u8 packet_slot;         // 11
     u32 hand_graphic_state; // 12
-    u32 field_16;           // 16: renderer state
+    s32 map_fade_step;      // 16: step of the map fades, 0..32 (this machine's own screen)
     u8 setup_state;         // 20: 2 after player set-up
     u8 field_21[20];
     u8 victory_state; // 41: VICTORY_*

@@ -330,12 +330,13 @@ u8* slab_sprite_data_end = nullptr;
 u8* font_table = nullptr;
 u8* font_table_end = nullptr;
 
+u8* back_screen_block = nullptr;
+
 namespace {
 
 // Blocks of the data lists.
 u8* vesa_buffer = nullptr;
 u8* work_screen_block = nullptr;
-u8* back_screen_block = nullptr;
 u8* palette_buffer = nullptr;
 u8* scratch_buffer = nullptr;
 u8* frontend_backup_palette = nullptr;
@@ -517,6 +518,8 @@ const u8* game_palette_numbered(u32 number) {
         case 1: return palette_files[0]; // data\palette.dat
         case 2: return palette_files[1]; // data\bluepal.dat
         case 3: return palette_files[3]; // data\lightng.pal
+        case 4: return palette_files[4]; // data\dogpal.pal
+        case 5: return palette_files[5]; // data\vampal.pal
         default: return nullptr;
     }
 }

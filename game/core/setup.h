@@ -82,6 +82,8 @@ extern u8* game_palette;
 const u8* game_palette_numbered(u32 number);
 // The full-screen map's 320 x 200 picture, while the renderer holds one.
 extern u8* map_picture_buffer;
+// The data list's back-screen buffer (307,200 bytes): the hi-res map picture and lens source.
+extern u8* back_screen_block;
 
 // The player this machine plays.
 extern u8 my_player_number;

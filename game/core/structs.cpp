@@ -372,6 +372,8 @@ const RecordLocalRange game_local_ranges[] = {
     // Byte 4, bit 0 of a player: the local screen's pointer shows a hand action this frame.
     {offsetof(Game, players) + offsetof(Player, frame_flags), 1, PLAYERS_COUNT, sizeof(Player),
      "the players' pointer frame flag", 0x01},
+    {offsetof(Game, players) + offsetof(Player, map_fade_step), sizeof(Player::map_fade_step), PLAYERS_COUNT,
+     sizeof(Player), "the players' map fade step"},
     {offsetof(Game, players) + offsetof(Player, palette_hold),
      offsetof(Player, palette_flags) + sizeof(Player::palette_flags) - offsetof(Player, palette_hold),
      PLAYERS_COUNT, sizeof(Player), "the players' palette hold and flashes"},

@@ -81,6 +81,8 @@ void dungeon_creature_tallies_add(Thing* creature);
 constexpr u32 PLAYER_PALETTE_MAIN = 1;
 constexpr u32 PLAYER_PALETTE_BLUE = 2;
 constexpr u32 PLAYER_PALETTE_LIGHTNING = 3;
+constexpr u32 PLAYER_PALETTE_DOG = 4;     // the tinted palette of eye lens 13
+constexpr u32 PLAYER_PALETTE_VAMPIRE = 5; // the tinted palette of eye lens 14
 
 // The effect kind of each owner's armageddon jump (by player number, the neutral last).
 extern u8 armageddon_effect_kinds[6];

@@ -691,8 +691,7 @@ int possess_thing(Player* player, Thing* thing) {
         if (thing->light_number == 0) report_error("hand", __LINE__, "Cannot allocate light to new hero");
     }
     if (hand_player_is_local(player) && hand_is_creature(thing) && thing->model < CREATURE_KINDS_COUNT) {
-        game.current_lens = game.creature_stats[thing->model].eye_lens;
-        eyelens_reinit(game.current_lens);
+        eyelens_set_lens(game.creature_stats[thing->model].eye_lens);
     }
     return 1;
 }
@@ -770,8 +769,7 @@ int select_thing_for_information(Player* player, Thing* thing) {
 
 void clear_eye_lens_for_owner(Thing* thing) {
     if (thing->owner != player_get(my_player_number)->player_number) return;
-    game.current_lens = 0;
-    eyelens_reinit(0);
+    eyelens_set_lens(0);
 }
 
 void end_possession_at_death(Thing* creature) {

@@ -16,14 +16,20 @@
 #include "game/interface/tooltips.h"
 #include "game/render/camera.h"
 #include "game/render/engine.h"
+#include "game/render/eyelens.h"
+#include "game/render/mapfade.h"
+#include "game/render/parchment.h"
 #include "game/render/pointer.h"
+#include "game/render/quarter.h"
 #include "library/dos/display.h"
 #include "library/dos/mouse.h"
+#include "library/dos/screen.h"
 #include "library/general/draw.h"
 #include "library/general/text.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 // ---- Frame composition ----------------------------------------------------------------------
 
@@ -93,10 +99,14 @@ void draw_level_title() {
 
 void draw_parchment_view() {
     if (!parchment_picture_loaded) {
-        // The parchment map's own drawing loads its picture; the flag is set either way.
+        // The flag is set whether or not the picture could be read.
+        parchment_picture_load();
         parchment_picture_loaded = 1;
     }
+    parchment_background_draw();
+    parchment_slab_map_draw();
     gui_draw_all();
+    parchment_magnifier_draw();
     draw_level_title();
     gui_draw_tooltip();
 }
@@ -193,9 +203,34 @@ s32 armageddon_countdown(u32 game_turn) {
 
 void view_draw_with_lens(Thing* /*thing*/) {
     Player* local = player_get(my_player_number);
-    // Lenses are drawn by the eye-lens module once the 3D view gives it a picture; until
-    // then the view goes straight onto the work screen.
-    view3d_draw(&local->cameras[CAMERA_SLOT_CREATURE]);
+    const Camera* camera = &local->cameras[CAMERA_SLOT_CREATURE];
+    if (!eyelens_distorts()) {
+        view3d_draw(camera);
+        return;
+    }
+    u8* source = eyelens_source_buffer();
+    if (!source) {
+        report_error("draw", __LINE__, "Unhandled screen mode");
+        return;
+    }
+    // The view is drawn into the lens source, then mapped onto the work screen.
+    const s32 width = eyelens_width(), height = std::min(eyelens_height(), ztDisplay.work_height);
+    std::memset(source, 0, size_t(width) * size_t(height));
+    u8* const screen = ztDisplay.work_screen;
+    const s32 work_width = ztDisplay.work_width, work_height = ztDisplay.work_height;
+    const s32 window[4] = {ztDisplay.window_x, ztDisplay.window_y, ztDisplay.window_width, ztDisplay.window_height};
+    ztDisplay.work_screen = source;
+    ztDisplay.work_width = width;
+    ztDisplay.work_height = height;
+    ZtScreenSetGraphicsWindow(0, 0, width, height);
+    view_window_set(0, 0, kScreenUnitsWidth, kScreenUnitsHeight);
+    view3d_draw(camera);
+    ztDisplay.work_screen = screen;
+    ztDisplay.work_width = work_width;
+    ztDisplay.work_height = work_height;
+    ZtScreenSetGraphicsWindow(window[0], window[1], window[2], window[3]);
+    view_window_set(0, 0, kScreenUnitsWidth, kScreenUnitsHeight);
+    eyelens_apply(screen, work_width, source);
 }
 
 void draw_possession_view() {
@@ -244,7 +279,7 @@ void draw_alternative_view() {
     const bool reduced = game.display_options & DOPT_REDUCED_VIEW;
     const u16 height = local->view_height;
     if (reduced) view_window_set(local->view_x, local->view_y, local->view_width, height / 2);
-    alternative_view_draw(&local->cameras[CAMERA_SLOT_QUARTER_TURN]);
+    quad_view_render(&local->cameras[CAMERA_SLOT_QUARTER_TURN]);
     if (reduced) view_window_set(local->view_x, local->view_y, local->view_width, height);
     power_sight_reveal_end(my_player_number);
     draw_view_overlays(true);
@@ -275,7 +310,13 @@ void frame_compose() {
             parchment_picture_loaded = 0;
             break;
         case 6:
-        case 7: parchment_picture_loaded = 0; break;
+            parchment_picture_loaded = 0;
+            local->map_fade_step = map_fade_in_draw(local->map_fade_step);
+            break;
+        case 7:
+            parchment_picture_loaded = 0;
+            local->map_fade_step = map_fade_out_draw(local->map_fade_step);
+            break;
         default: break;
     }
     text_window_whole_screen();

@@ -21,6 +21,7 @@
 #include "game/interface/gui_draw.h"
 #include "game/interface/panel.h"
 #include "game/interface/panmap.h"
+#include "game/render/mapfade.h"
 #include "library/dos/display.h"
 #include "library/dos/files.h"
 #include "library/general/draw.h"
@@ -167,37 +168,6 @@ void overlay_creature_waypoints(const Thing* creature, s32 scale) {
 } // namespace
 
 // ---- The panel background and the gold ------------------------------------------------------
-
-void sprite_layout_draw(s32 x, s32 y, const u8* layout, const u8* sheet, const u8* sheet_end) {
-    if (!layout || !sheet) return;
-    const s32 s = overlay_scale();
-    const s32 columns = std::min<s32>(layout[0], 10), rows = layout[1];
-    auto cell = [&](s32 r, s32 k) {
-        u16 n;
-        std::memcpy(&n, layout + 2 + r * 20 + k * 2, sizeof n);
-        return n;
-    };
-    auto sprite = [&](s32 n) { return gui_draw_sheet_sprite(sheet, sheet_end, n); };
-    for (s32 r = 0; r < rows; ++r) {
-        s32 cx = x, row_height = 0;
-        for (s32 k = 0; k < columns; ++k) {
-            const u16 n = cell(r, k);
-            const ZkSprite* drawn = sprite(n);
-            row_height = (drawn ? drawn->height : 0) * s;
-            if (n != 0) {
-                if (drawn) ZtSpriteDraw(cx / s, y / s, drawn);
-                cx += (drawn ? drawn->width : 0) * s;
-                continue;
-            }
-            const ZkSprite* above = nullptr;
-            for (s32 up = r - 1; up >= 0 && !above; --up)
-                if (cell(up, k) != 0) above = sprite(cell(up, k));
-            if (!above) above = sprite(0);
-            cx += (above ? above->width : 0) * s;
-        }
-        y += row_height;
-    }
-}
 
 void side_panel_background_draw() {
     const u16 flags = ztDisplay.draw_flags;

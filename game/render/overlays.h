@@ -10,16 +10,14 @@
 #pragma once
 
 #include "base/types.h"
+#include "game/render/mapfade.h"
 
 struct Room;
 
 // The panel mini-map's colours of the owners 0..5 (rooms, and the dots of the owners' things).
 extern const u8 overlay_room_colours[6];
 
-// A grid of sprites from a layout table (u8 columns, u8 rows, then per row ten u16 sprite
-// numbers; 0 an empty cell that advances by the width of the nearest sprite above it, else
-// of sprite 0), at (x, y) in game-screen units. The sheet is a table of ZkSprite records.
-void sprite_layout_draw(s32 x, s32 y, const u8* layout, const u8* sheet, const u8* sheet_end);
+// The grid of sprites the panel background is drawn with: sprite_layout_draw (mapfade.h).
 // The side panel's background of the gui2 sheet at (0, 0), then the local dungeon's gold.
 void side_panel_background_draw();
 // An amount in the gui sheet's digits (sprite 71 + digit), centred on x: the digits' left

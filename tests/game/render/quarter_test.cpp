@@ -1,0 +1,139 @@
+// The quarter-turn view: the quarter turn a heading picks, the projection, the zoom cap and
+// the tiles a small map built in code gives.
+#include <gtest/gtest.h>
+
+#include "game/core/map.h"
+#include "game/core/player.h"
+#include "game/core/setup.h"
+#include "game/core/structs.h"
+#include "game/render/engine3d.h"
+#include "game/render/quarter.h"
+#include "library/dos/display.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+TEST(QuarterTurn, HeadingPicksTheQuarterTurn) {
+    struct Case {
+        s32 heading, q;
+    } cases[] = {{0, 0},    {255, 0},  {1792, 0}, {2047, 0}, {256, 1},  {511, 1},  {767, 1},
+                 {768, 2},  {1023, 2}, {1279, 2}, {1280, 3}, {1535, 3}, {1791, 3}};
+    for (const Case& c : cases) EXPECT_EQ(quad_quarter_turn(c.heading), c.q) << "heading " << c.heading;
+}
+
+TEST(QuarterTurn, TablesStepTheMapByTheTurn) {
+    // The step down the screen is the step to the right turned a quarter clockwise on the map.
+    for (int q = 0; q < 4; ++q) {
+        EXPECT_EQ(quadrant_tables.down_dx[q], -quadrant_tables.right_dy[q]) << q;
+        EXPECT_EQ(quadrant_tables.down_dy[q], quadrant_tables.right_dx[q]) << q;
+    }
+}
+
+class QuarterView : public ::testing::Test {
+  protected:
+    std::vector<u8> work = std::vector<u8>(640 * 400, 0);
+    u8* saved_screen = nullptr;
+    s32 saved_width = 0, saved_height = 0;
+    Camera* camera = nullptr;
+
+    void SetUp() override {
+        std::memset(&game, 0, sizeof(game));
+        my_player_number = 0;
+        saved_screen = ztDisplay.work_screen;
+        saved_width = ztDisplay.work_width;
+        saved_height = ztDisplay.work_height;
+        ztDisplay.work_screen = work.data();
+        ztDisplay.work_width = 640;
+        ztDisplay.work_height = 400;
+        pixel_scale = 1;
+        Player& p = game.players[0];
+        p.view_x = 0;
+        p.view_y = 0;
+        p.view_width = 640;
+        p.view_height = 400;
+        camera = &p.cameras[CAMERA_SLOT_QUARTER_TURN];
+        camera->kind = CAMERA_KIND_QUARTER_TURN;
+        camera->position = {100 * 256, 80 * 256, 0};
+        camera->zoom = 65536;
+        player_set_current_camera(&p, CAMERA_SLOT_QUARTER_TURN);
+    }
+    void TearDown() override {
+        ztDisplay.work_screen = saved_screen;
+        ztDisplay.work_width = saved_width;
+        ztDisplay.work_height = saved_height;
+    }
+    // Elements of each kind in the render list the last frame left.
+    std::vector<int> element_kinds() {
+        std::vector<int> count(32, 0);
+        u8* base = render_pool_base();
+        for (s32 list = 0; list < RENDER_DEPTH_LISTS; ++list)
+            for (u32 at = render_depth_lists[list]; at != 0;) {
+                const auto* head = reinterpret_cast<const RenderElementHead*>(base + at - 1);
+                at = head->next;
+                ++count[head->kind & 31];
+            }
+        return count;
+    }
+};
+
+TEST_F(QuarterView, ProjectionPutsTheCameraInTheMiddleAndHeightsAtHalfScale) {
+    struct Case {
+        s32 yaw;
+        MapPosition at;
+        s32 x, y;
+    } cases[] = {
+        {0, {100 * 256, 80 * 256, 0}, 320, 200},
+        {0, {101 * 256, 80 * 256, 0}, 352, 200},   // one subtile east: 32 units right, north up
+        {0, {100 * 256, 81 * 256, 0}, 320, 232},   // one subtile south: down
+        {0, {100 * 256, 80 * 256, 256}, 320, 184}, // one cube up: half a tile up the screen
+        {512, {101 * 256, 80 * 256, 0}, 320, 168}, // east up: east is up the screen
+        {1024, {101 * 256, 80 * 256, 0}, 288, 200},
+        {1536, {101 * 256, 80 * 256, 0}, 320, 232},
+    };
+    for (const Case& c : cases) {
+        camera->yaw = c.yaw;
+        QuadProjection p;
+        EXPECT_TRUE(quad_project(c.at, camera, &p));
+        EXPECT_EQ(p.x, c.x) << "yaw " << c.yaw;
+        EXPECT_EQ(p.y, c.y) << "yaw " << c.yaw;
+    }
+}
+
+TEST_F(QuarterView, ZoomAboveFullIsCappedAndColumnZeroDrawsNothing) {
+    camera->zoom = 100000;
+    quad_view_render(camera);
+    EXPECT_EQ(s32(camera->zoom), 65536);
+    // Every element of the map is column 0: no tiles and no things.
+    const auto kinds = element_kinds();
+    EXPECT_EQ(kinds[REK_MAP_TILE], 0);
+    EXPECT_EQ(kinds[REK_THING], 0);
+}
+
+TEST_F(QuarterView, FloorAndCubesBecomeTilesOnTheirSubtiles) {
+    // Column 1 a floor, column 2 two cubes high, on a revealed patch around the camera.
+    Column& floor = game.columns[1];
+    floor.floor_texture = 5;
+    Column& wall = game.columns[2];
+    wall.solid_mask = 0x3;
+    wall.cubes[0] = 1;
+    wall.cubes[1] = 1;
+    for (s32 y = 70; y <= 90; ++y)
+        for (s32 x = 90; x <= 110; ++x) {
+            MapElement* e = map_element_at(x, y);
+            e->data = (x == 100 && y == 80 ? 2u : 1u) | (1u << MAPEL_REVEALED_SHIFT);
+        }
+    // A quarter zoom: 8 units a subtile, the whole patch in the window.
+    camera->zoom = 16384;
+    for (s32 yaw : {0, 512, 1024, 1536}) {
+        camera->yaw = yaw;
+        quad_view_render(camera);
+        // 21 x 21 subtiles, one tile each; the wall gives two faces and a top instead of a
+        // floor, and its top, one cube up, covers the whole ground square of the subtile
+        // above it on the screen, which the occlusion line then leaves out.
+        EXPECT_EQ(element_kinds()[REK_MAP_TILE], 21 * 21 - 1 + 3 - 1) << "yaw " << yaw;
+    }
+}
+
+} // namespace
