@@ -1,5 +1,6 @@
 #include "game/core/scrsupp.h"
 
+#include "game/computer/compproc.h"
 #include "game/computer/compturn.h"
 #include "game/core/create.h"
 #include "game/core/level.h"
@@ -342,12 +343,12 @@ void script_show_objective(s32 text_number, s32 location, s32 x, s32 y) {
     add_objective_event(player_get(my_player_number)->player_number, sx, sy);
 }
 
-const char* script_computer_process_name(u32) {
-    return nullptr;
+const char* script_computer_process_name(u32 name) {
+    return computer_process_name(name);
 }
-const char* script_computer_check_name(u32) {
-    return nullptr;
+const char* script_computer_check_name(u32 name) {
+    return computer_check_name(name);
 }
-const char* script_computer_event_name(u32) {
-    return nullptr;
+const char* script_computer_event_name(u32 name) {
+    return computer_event_name(name);
 }

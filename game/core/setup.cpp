@@ -948,6 +948,11 @@ int screen_mode_switch(int mode) {
     return 1;
 }
 
+ZkSprite* frontend_font_sheet(int style) {
+    if (style < 0 || style > 3) return nullptr;
+    return reinterpret_cast<ZkSprite*>(frontend_font_table[style]);
+}
+
 int frontend_screen_mode_switch(int mode) {
     if (mode == current_mode() && frontend_data_loaded) return 1;
     const u16 draw_flags = ztDisplay.draw_flags;

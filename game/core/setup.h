@@ -92,6 +92,9 @@ int game_startup();
 int game_shutdown();
 int screen_mode_switch(int mode);
 int frontend_screen_mode_switch(int mode);
+// The front-end font of a style (0..3, LDATA\FRONTFT1..4) as the front-end mode loaded and set
+// it up; null while it is not loaded or for another style.
+ZkSprite* frontend_font_sheet(int style);
 
 void memory_class_detect();
 int heaps_setup();

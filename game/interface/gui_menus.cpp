@@ -1,10 +1,13 @@
 // The GUI's static menus, by menu number, with the button templates of each in-game menu. The
-// front-end screens' buttons belong to the front end and are made by its set-up; their
-// records have no templates here.
+// front-end screens' template lists belong to the front end (frontend_menus.h,
+// frontend_story.h); the records here name them.
 #include "game/interface/gui.h"
 
 #include "game/core/settings.h"
 #include "game/core/structs.h"
+#include "game/interface/frontend.h"
+#include "game/interface/frontend_menus.h"
+#include "game/interface/frontend_story.h"
 #include "game/interface/gui_draw.h"
 #include "game/interface/gui_routines.h"
 #include "game/interface/newgui.h"
@@ -978,9 +981,9 @@ const GuiMenu gui_menu_message_bar = {16, 0, 4, gui_buttons_message_bar, 160, 31
 // 17: hold-audience question
 const GuiMenu gui_menu_hold_audience = {17, 0, 4, gui_buttons_hold_audience, GUI_PLACE_CENTRED, GUI_PLACE_CENTRED, 200, 116, draw_dialog_menu, 0, nullptr, nullptr, 0, 1, 0};
 // 18: front-end screen
-const GuiMenu gui_menu_frontend_18 = {18, 0, 1, gui_buttons_none, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
+const GuiMenu gui_menu_frontend_18 = {18, 0, 1, frontend_main_menu_buttons, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
 // 19: front-end screen
-const GuiMenu gui_menu_frontend_19 = {19, 0, 1, gui_buttons_none, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
+const GuiMenu gui_menu_frontend_19 = {19, 0, 1, frontend_load_menu_buttons, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
 // 20: front-end screen
 const GuiMenu gui_menu_frontend_20 = {20, 0, 1, gui_buttons_none, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
 // 21: front-end screen
@@ -992,9 +995,9 @@ const GuiMenu gui_menu_frontend_23 = {23, 0, 1, gui_buttons_none, 0, 0, 640, 480
 // 24: front-end screen
 const GuiMenu gui_menu_frontend_24 = {24, 0, 1, gui_buttons_none, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
 // 25: front-end screen
-const GuiMenu gui_menu_frontend_25 = {25, 0, 1, gui_buttons_none, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
+const GuiMenu gui_menu_frontend_25 = {25, 0, 1, statistics_menu_buttons, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
 // 26: front-end screen
-const GuiMenu gui_menu_frontend_26 = {26, 0, 1, gui_buttons_none, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
+const GuiMenu gui_menu_frontend_26 = {26, 0, 1, high_scores_menu_buttons, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
 // 27: second message bar
 const GuiMenu gui_menu_second_message_bar = {27, 0, 4, gui_buttons_none, 160, 316, 480, 86, draw_message_bar, 0, nullptr, nullptr, 0, 0, 0};
 // 28: resurrect-creature dialog
@@ -1012,13 +1015,13 @@ const GuiMenu gui_menu_battle_bar = {34, 0, 4, gui_buttons_battle_bar, 160, 300,
 // 35: possession panel, instances page 2
 const GuiMenu gui_menu_possession_page2 = {35, 0, 1, gui_buttons_possession_page2, 0, 0, 140, 400, draw_possession_panel, 0, nullptr, nullptr, 0, 0, 1};
 // 36: front-end screen
-const GuiMenu gui_menu_frontend_36 = {36, 0, 1, gui_buttons_none, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
+const GuiMenu gui_menu_frontend_36 = {36, 0, 1, frontend_keys_menu_buttons, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
 // 37: computer-assistance choice
 const GuiMenu gui_menu_assist = {37, 0, 4, gui_buttons_assist, GUI_PLACE_CENTRED, GUI_PLACE_CENTRED, 224, 120, draw_dialog_menu, 0, nullptr, nullptr, 0, 1, 0};
 // 38: possession powers tab
 const GuiMenu gui_menu_possession_powers = {38, 0, 1, gui_buttons_possession_powers, 0, 0, 140, 400, nullptr, 0, nullptr, nullptr, 0, 0, 1};
 // 39: front-end sound options
-const GuiMenu gui_menu_frontend_sound = {39, 0, 1, gui_buttons_none, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, frontend_sound_menu_create, 0, 0, 0};
+const GuiMenu gui_menu_frontend_sound = {39, 0, 1, frontend_options_menu_buttons, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, frontend_sound_menu_create, 0, 0, 0};
 
 const GuiMenu* const gui_menu_list[GUI_MENU_LIST_COUNT] = {
     nullptr, // 0

@@ -98,10 +98,6 @@ void special_box_scroll_maintain(GuiButton* button) {
     const s32 menu = special_box_menu_of(button);
     special_box_set_enabled(button, button->param == 1 ? special_list_up_enabled(menu) : special_list_down_enabled(menu));
 }
-// Least form until the front end's menus land.
-void frontend_draw_background(GuiMenu* /*menu*/) {}
-// Least form until the front end's menus land.
-void frontend_sound_menu_create(GuiMenu* /*menu*/) {}
 
 // Least form until the game menu's dialogs land: the data their buttons show.
 char save_slot_labels[GUI_SLOT_LABELS][GUI_SLOT_LABEL_SIZE] = {};

@@ -11,6 +11,7 @@
 #include "dossetup/language.h"
 #include "platform/png.h"
 #include "tests/whole/data_set.h"
+#include "tests/whole/frontend_start.h"
 #include "tests/whole/run_command.h"
 
 #include <gtest/gtest.h>
@@ -381,12 +382,15 @@ TEST_F(SetupInstall, TheMaximumInstallCopiesTheGameAndItStartsFromThere) {
         "IRQ         5\r\nDMA_8_BIT   1\r\nDMA_16_BIT  5\r\n");
     EXPECT_NE(fs::status(game() / "VORLAK.EXE").permissions() & fs::perms::owner_exec, fs::perms::none);
 
-    // The game starts from the installed folder on what the installer wrote.
-    std::ofstream(drives_ / "skip.txt") << "0 key space down\n";
+    // The game starts from the installed folder on what the installer wrote, and its main menu's
+    // New Game starts level 1 (on the virtual clock of a captured sound mix, at a date that
+    // opens the front end on its main menu).
+    std::ofstream(drives_ / "skip.txt") << whole_test::start_to_level_1_script();
     const std::string command =
         "cd '" + game().string() + "' && env VORLAK_ROOT='" + drives_.string() +
         "' VORLAK_VIDEO=headless VORLAK_AUDIO=headless VORLAK_TURNS=200 VORLAK_INPUT='" +
-        (drives_ / "skip.txt").string() + "' ./VORLAK.EXE -nointro 2>/dev/null";
+        (drives_ / "skip.txt").string() + "' " + whole_test::kWholeTestDate + " VORLAK_AUDIO_CAPTURE='" +
+        (drives_ / "capture.wav").string() + "' ./VORLAK.EXE -nointro 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;

@@ -11,7 +11,9 @@
 // times then fall on the same turns on every run. That clock starts at 0 with the program; past
 // the level's first turns it moves about 55 ms a turn, and an event of the script reaches the
 // turn that follows its time: 4875 ms falls on turn 101, 10875 ms on turn 209 (about n * 55 - 650
-// ms for turn n). The events lie a few turns before the stage that checks them.
+// ms for turn n). The events lie a few turns before the stage that checks them. These times are
+// the level's as they were when the program started level 1 at once; the front end's New Game
+// click that now comes first moves them by FRONTEND_TO_LEVEL_1_MS (level_run.h).
 //
 // Each stage is a run of the program from the start that ends at the stage's turn and saves the
 // game as it ends; the record shows the step's result. The same script played to its end by two
@@ -69,10 +71,9 @@ namespace fs = std::filesystem;
 // click. The view stays where the level puts it, over the heart (drawn slab (6, 6)).
 // The script grows as the stages run: where the imp is to be taken and possessed comes from
 // the record of the stage before (game_plays_pick_up, game_plays_possess).
-const char kGamePlaysOpening[] = R"(# the opening screen
-0 key space down
-100 key space up
-# the hand tags the north wall's gold seam (7, 3) and the west wall's slab (3, 6), then rests on the floor
+// The level's events are written with their times from before the front end ran between the
+// start and the level; game_plays_script moves them by the time it adds.
+const char kGamePlaysOpening[] = R"(# the hand tags the north wall's gold seam (7, 3) and the west wall's slab (3, 6), then rests on the floor
 4750 move -16000 -16000
 4750 move 190 265
 4875 button left click
@@ -344,14 +345,15 @@ class GamePlays : public ::testing::Test {
         root_ = fs::temp_directory_path() / ("vorlak-gameplays-" + std::to_string(::getpid()));
         // The script grows with the stages: each part's events come after the turns of the
         // stages before it, so those stages' runs are the runs of the whole script up to them.
-        script_ = kGamePlaysOpening;
+        script_ = whole_test::start_to_level_1_script() +
+                  whole_test::script_shifted(kGamePlaysOpening, whole_test::FRONTEND_TO_LEVEL_1_MS);
         for (u32 s = 0; s < GAME_PLAYS_STAGES_RUN; ++s) {
             if (s == GPS_IN_HAND) {
                 const GamePlaysPixel at = feet_of_made_imp(GPS_CAST);
-                script_ += game_plays_pick_up(at.x, at.y);
+                script_ += whole_test::script_shifted(game_plays_pick_up(at.x, at.y), whole_test::FRONTEND_TO_LEVEL_1_MS);
             } else if (s == GPS_POSSESSED) {
                 const GamePlaysPixel at = feet_of_made_imp(GPS_DROPPED);
-                script_ += game_plays_possess(at.x, at.y);
+                script_ += whole_test::script_shifted(game_plays_possess(at.x, at.y), whole_test::FRONTEND_TO_LEVEL_1_MS);
             }
             stages_[s] = play(s, kGamePlaysStages[s].frames);
         }

@@ -15,6 +15,7 @@
 
 #include "game/core/structs.h"
 #include "tests/whole/data_set.h"
+#include "tests/whole/frontend_start.h"
 #include "tests/whole/run_command.h"
 
 namespace whole_test {
@@ -30,27 +31,55 @@ inline std::filesystem::path installed_folder(const std::filesystem::path& root)
     return root / "C" / "VORLAK";
 }
 
+// A script's event lines with their times moved `ms` later (comments and blank lines kept).
+inline std::string script_shifted(const std::string& script, std::uint32_t ms) {
+    std::string out;
+    size_t begin = 0;
+    while (begin < script.size()) {
+        size_t end = script.find('\n', begin);
+        if (end == std::string::npos) end = script.size();
+        const std::string line = script.substr(begin, end - begin);
+        size_t digits = 0;
+        while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+        if (digits > 0)
+            out += std::to_string(std::stoul(line.substr(0, digits)) + ms) + line.substr(digits);
+        else
+            out += line;
+        out += '\n';
+        begin = end + 1;
+    }
+    return out;
+}
+
+
 // Replaces `root` with a copy of the built data set, puts the built game program into its
-// game folder and writes the input script that takes the game past its opening screen
-// (root/skip.txt); gives back the game folder. A data set that cannot be copied ends the
-// test program (see copy_data_set_or_fail).
+// game folder and writes the input script that takes the game to level 1 (root/skip.txt);
+// gives back the game folder. A data set that cannot be copied ends the test program (see
+// copy_data_set_or_fail).
 inline std::filesystem::path install_program_or_fail(const std::filesystem::path& root) {
     namespace fs = std::filesystem;
     copy_data_set_or_fail(root);
     const fs::path installed = installed_folder(root);
     fs::copy_file(VORLAK_PROGRAM, installed / "vorlak", fs::copy_options::overwrite_existing);
-    std::ofstream(root / "skip.txt") << "0 key space down\n";
+    std::ofstream(root / "skip.txt") << start_to_level_1_script();
     return installed;
 }
 
 // Runs the game program installed under `root` in its folder, headless, on the skip script,
 // with the further settings (`NAME=value ...`, "" for none) and the command words; its
-// standard error is dropped.
+// standard error is dropped. Unless the settings say otherwise the run sees kWholeTestDate and
+// captures its sound into root/capture.wav, which runs the clock virtually: the script's times
+// then fall on the same frames however busy the machine is (the front end's New Game click
+// of start_to_level_1_script must come while the main menu is up).
 inline Outcome run_program(const std::filesystem::path& root, const std::string& settings,
                            const std::string& words) {
+    std::string defaults;
+    if (settings.find("VORLAK_DATE=") == std::string::npos) defaults += std::string(kWholeTestDate) + " ";
+    if (settings.find("VORLAK_AUDIO_CAPTURE=") == std::string::npos)
+        defaults += "VORLAK_AUDIO_CAPTURE='" + (root / "capture.wav").string() + "' ";
     return run_command("cd '" + installed_folder(root).string() + "' && env VORLAK_ROOT='" + root.string() +
                        "' VORLAK_VIDEO=headless VORLAK_AUDIO=headless VORLAK_INPUT='" +
-                       (root / "skip.txt").string() + "' " + settings + " ./vorlak " + words +
+                       (root / "skip.txt").string() + "' " + defaults + settings + " ./vorlak " + words +
                        " 2>/dev/null");
 }
 

@@ -298,8 +298,9 @@ constexpr ShownSlab SHOWN_LAIR[] = {{8, 5}, {8, 6}, {8, 7}};
 // Where the side panel's rooms tab (menu 2) has the treasure room's and the lair's buttons.
 constexpr s32 SHOWN_TREASURE_BUTTON[2] = {22, 260};
 constexpr s32 SHOWN_LAIR_BUTTON[2] = {54, 260};
-// The virtual clock's moment of the script's first act (the level starts at about 1,400 ms
-// and plays a turn in 16 or 17: about turn 115).
+// The virtual clock's moment of the script's first act as it was before the front end ran
+// between the start and level 1 (the script adds FRONTEND_TO_LEVEL_1_MS): the level started
+// at about 1,400 ms and plays a turn in 16 or 17: about turn 115.
 constexpr u32 SHOWN_SCRIPT_START_MS = 3300;
 
 // The keeper's input, for the record in `game` (its camera the level's own): the opening
@@ -311,8 +312,8 @@ constexpr u32 SHOWN_SCRIPT_START_MS = 3300;
 std::string shown_keeper_script(const ShownView& view) {
     const Thing* heart = thing_get(game.dungeons[0].heart_thing);
     const s32 ox = (heart->position.x >> 8) / 3 - 6, oy = (heart->position.y >> 8) / 3 - 6;
-    std::string script = "0 key space down\n";
-    u32 ms = SHOWN_SCRIPT_START_MS;
+    std::string script = whole_test::start_to_level_1_script();
+    u32 ms = SHOWN_SCRIPT_START_MS + whole_test::FRONTEND_TO_LEVEL_1_MS;
     const auto act = [&](const std::string& event) {
         script += std::to_string(ms) + " " + event + "\n";
         ms += 100;

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
@@ -138,17 +140,61 @@ TEST_F(Game, MissingGameDataIsReported) {
     EXPECT_EQ(r.output, "Vorlak could not load its data files. Please install the game again.\n");
 }
 
-// A level whose files fail the check is not played: the refusal is drawn on the screen,
-// and with no level choice to go back to, the program ends on it with a failure status.
-TEST_F(Game, ARefusedLevelEndsTheProgramWithItsRefusal) {
+// A level whose files fail the check is not played: the program goes back to its main menu,
+// which shows the refusal, and the refusal is in the reports; the player can go on from there
+// (here: the Quit button, centred at y 404..450), and the program ends normally.
+TEST_F(Game, ARefusedLevelReturnsToTheMainMenuWithItsRefusal) {
     const fs::path slabs = installed_ / "LEVELS" / "map00001.slb";
     fs::rename(slabs, installed_ / "LEVELS" / "map00001.old");
     std::ofstream(slabs, std::ios::binary) << "abc";
-    const Outcome r = run("-nointro", "VORLAK_TURNS=50");
+    const fs::path reports = root_ / "reports.txt", shots = root_ / "refused-shots";
+    fs::remove(reports);
+    fs::remove_all(shots);
+    fs::create_directories(shots);
+    std::ofstream(root_ / "refused.txt") << whole_test::start_to_level_1_script()
+                                         << "8000 move -16000 -16000\n8000 move 320 427\n8100 button left click\n";
+    // The captured sound runs the clock virtually: the run takes as long as its frames.
+    const Outcome r = run("-nointro", "VORLAK_TURNS=50 VORLAK_INPUT='" + (root_ / "refused.txt").string() +
+                                          "' VORLAK_AUDIO_CAPTURE='" + (root_ / "refused.wav").string() +
+                                          "' VORLAK_REPORTS='" + reports.string() + "' VORLAK_SCREENSHOTS='" +
+                                          shots.string() + "'");
     fs::remove(slabs);
     fs::rename(installed_ / "LEVELS" / "map00001.old", slabs);
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.output, "Level 1 refused: bad file C:\\VORLAK\\LEVELS\\map00001.slb\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.output, "");
+    const std::string logged = whole_test::read_file(reports);
+    EXPECT_NE(logged.find("frontend:"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Level 1 refused: bad file C:\\VORLAK\\LEVELS\\map00001.slb"), std::string::npos) << logged;
+    // The main menu's frames (640 x 480) before the New Game click (after the start-up's own
+    // screens) and at the end: the refusal's line, below the buttons (y 452..476), is only in the
+    // later ones.
+    std::vector<fs::path> frames;
+    for (const auto& e : fs::directory_iterator(shots)) frames.push_back(e.path());
+    std::sort(frames.begin(), frames.end());
+    platform::PngPicture before, after;
+    bool other_mode_seen = false;
+    for (const fs::path& frame : frames) {
+        platform::PngPicture p = platform::png_read_file(frame.string());
+        if (!p.error.empty()) continue;
+        if (p.width != 640 || p.height != 480) {
+            other_mode_seen = true;
+            continue;
+        }
+        // Only drawn screens count (the mode switches and fades show black ones).
+        const auto drawn = std::count_if(p.pixels.begin(), p.pixels.end(), [](u8 c) { return c != 0; });
+        if (!other_mode_seen || drawn < 640 * 480 / 2) continue;
+        if (before.pixels.empty()) before = p;
+        after = std::move(p);
+    }
+    ASSERT_FALSE(before.pixels.empty());
+    int changed = 0;
+    for (int y = 452; y < 476; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const size_t at = static_cast<size_t>(y) * 640 + static_cast<size_t>(x);
+            changed += before.pixels[at] != after.pixels[at];
+        }
+    const bool shown = changed > 200;
+    EXPECT_TRUE(shown) << "no main-menu frame shows the refusal";
 }
 
 } // namespace

@@ -284,12 +284,12 @@ bool write_fonts(const Context& ctx) {
         // GUI fonts: pale gold over a black shadow, the 640-wide one at twice the size.
         {"DATA/font2-0.dat", "DATA/font2-0.tab", {"gui", 1, kGold, 15, 11, false, 0}},
         {"DATA/font2-1.dat", "DATA/font2-1.tab", {"gui hi-res", 2, kGold, 15, 11, false, 0}},
-        // Front-end fonts: the menu font in gold, its highlighted form in orange, a small
-        // grey font for lists and details, and a large outlined title font.
-        {"LDATA/FRONTFT1.DAT", "LDATA/FRONTFT1.TAB", {"front menu", 2, kGold, 15, 8, false, 0}},
-        {"LDATA/FRONTFT2.DAT", "LDATA/FRONTFT2.TAB", {"front highlight", 2, kOrange, 15, 10, false, 0}},
-        {"LDATA/FRONTFT3.DAT", "LDATA/FRONTFT3.TAB", {"front small", 1, kGrey, 15, 11, false, 0}},
-        {"LDATA/FRONTFT4.DAT", "LDATA/FRONTFT4.TAB", {"front title", 3, kGold, 15, 9, true, kEarth + 2}},
+        // Front-end fonts by style: 0 a large outlined title font, 1 the menu font in gold,
+        // 2 its highlighted form in orange, 3 its disabled form in grey.
+        {"LDATA/FRONTFT1.DAT", "LDATA/FRONTFT1.TAB", {"front title", 3, kGold, 15, 9, true, kEarth + 2}},
+        {"LDATA/FRONTFT2.DAT", "LDATA/FRONTFT2.TAB", {"front menu", 2, kGold, 15, 8, false, 0}},
+        {"LDATA/FRONTFT3.DAT", "LDATA/FRONTFT3.TAB", {"front highlight", 2, kOrange, 15, 10, false, 0}},
+        {"LDATA/FRONTFT4.DAT", "LDATA/FRONTFT4.TAB", {"front disabled", 2, kGrey, 11, 6, false, 0}},
     };
     for (const FontFile& f : fonts) {
         const SpriteSheet sheet = build_font(f.style);
