@@ -423,12 +423,12 @@ bool names_equal_nocase(const char* a, const char* b) {
 void set_computer_globals(s32 player, const s32* n) {
     for_players(player, [&](s32 p) {
         ComputerPlayer& c = game.computer_players[p];
-        c.globals_20[2] = n[0]; // +28
-        c.globals_20[0] = n[1]; // +20
-        c.globals_20[1] = n[2]; // +24
-        c.global_48 = n[3];
-        c.global_44 = n[4];
-        c.globals_20[3] = n[5]; // +32
+        c.dig_job_percent = n[0];                 // +28
+        c.enabled = n[1];                         // +20
+        c.task_interval = static_cast<u32>(n[2]); // +24
+        c.room_build_limit = n[3];                // +48
+        c.first_turn = static_cast<u32>(n[4]);    // +44
+        c.route_test = n[5];                      // +32
     });
 }
 
@@ -438,8 +438,9 @@ bool set_computer_checks(s32 player, const char* name, const s32* n) {
         ComputerPlayer& c = game.computer_players[p];
         for (ComputerCheck& check : c.checks) {
             if (names_equal_nocase(script_computer_check_name(check.name), name)) {
-                check.value_8 = n[0];
-                for (int i = 0; i < 4; ++i) check.values[i] = n[1 + i];
+                check.interval = n[0];
+                for (int i = 0; i < 3; ++i) check.params[i] = n[1 + i];
+                check.last_run_turn = n[4];
                 found = true;
             }
             if (check.flags & 0x02) break;
@@ -455,8 +456,8 @@ bool set_computer_event(s32 player, const char* name, const s32* n) {
         for (ComputerEvent& event : c.events) {
             if (event.name == 0) break;
             if (names_equal_nocase(script_computer_event_name(event.name), name)) {
-                event.value_28 = n[0];
-                event.value_32 = n[1];
+                event.params[0] = n[0];
+                event.params[1] = n[1];
                 found = true;
             }
         }
@@ -470,7 +471,8 @@ bool set_computer_process(s32 player, const char* name, const s32* n) {
         ComputerPlayer& c = game.computer_players[p];
         for (ComputerProcess& process : c.processes) {
             if (names_equal_nocase(script_computer_process_name(process.name), name)) {
-                for (int i = 0; i < 5; ++i) process.values[i] = n[i];
+                process.priority = n[0];
+                for (int i = 0; i < 4; ++i) process.params[i] = n[1 + i];
                 found = true;
             }
             if (process.flags & 0x02) break;

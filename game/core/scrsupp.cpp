@@ -1,5 +1,6 @@
 #include "game/core/scrsupp.h"
 
+#include "game/computer/compproc.h"
 #include "game/computer/compturn.h"
 #include "game/core/create.h"
 #include "game/core/level.h"
@@ -339,15 +340,16 @@ void script_show_objective(s32 text_number, s32 location, s32 x, s32 y) {
     }
     const char* text = (text_number >= 0 && text_number < kGameTextCount) ? game_texts[text_number] : nullptr;
     set_objective_text(text != nullptr ? text : "");
-    add_objective_event(player_get(my_player_number)->player_number, sx, sy);
+    // The same on every machine: the event is made for every human player.
+    add_objective_event_for_players(sx, sy);
 }
 
-const char* script_computer_process_name(u32) {
-    return nullptr;
+const char* script_computer_process_name(u32 name) {
+    return computer_process_name(name);
 }
-const char* script_computer_check_name(u32) {
-    return nullptr;
+const char* script_computer_check_name(u32 name) {
+    return computer_check_name(name);
 }
-const char* script_computer_event_name(u32) {
-    return nullptr;
+const char* script_computer_event_name(u32 name) {
+    return computer_event_name(name);
 }

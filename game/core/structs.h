@@ -303,6 +303,15 @@ struct PanelChosenItem {
 // meaning belongs to other modules, or that nothing uses; they keep their place and width. The pointer tables
 // hold record numbers (entry i = i, the end word = the entry count), never addresses; the live pointers are
 // thing_pointers, creature_control_pointers and column_pointers below.
+// A chat message of the game record (69 bytes): every machine adds it in the same turn.
+constexpr int CHAT_MESSAGES_COUNT = 3;
+constexpr int CHAT_MESSAGE_TEXT_SIZE = 64;
+struct ChatMessage {
+    char text[CHAT_MESSAGE_TEXT_SIZE]; // 0: zero-terminated
+    u8 sender;                         // 64: player number
+    u32 turn;                          // 65: game turn of arrival
+};
+
 struct Game {
     u8 save_level;       // 0x000000
     u32 save_version_1;  // 0x000001: 1
@@ -408,7 +417,10 @@ struct Game {
     u8 field_14e495;                                    // level start of network games and replays
     u8 hero_player_number;                              // 0x14e496
     u8 neutral_player_number;                           // 0x14e497
-    u8 field_14e498[1046];                              // packet-action, dungeon and computer state
+    // The computer player's 40 gold areas (28 bytes each) fill no single free range: records
+    // 0..36 here, 37..39 in gold_areas_tail (read both through gold_area()).
+    GoldArea gold_areas_head[37];                       // 0x14e498
+    u8 field_14e8a4[10];                                // packet-action and dungeon state
     u16 ambient_sound_thing;                            // 0x14e8ae
     // Game constants: the GAME rows of the data tables file (index in the comments), then
     // constants the game-data initialisation sets.
@@ -471,7 +483,8 @@ struct Game {
     u16 first_entrance;       // 0x14e957: newest ENTRANCE room of every owner
     u16 entrance_count;       // 0x14e959
     u8 display_options;           // 0x14e95b: DOPT_*, this machine's display settings
-    u8 free_after_entrances[204]; // 0x14e95c: no rule reads these bytes
+    GoldArea gold_areas_tail[3];  // 0x14e95c: gold areas 37..39
+    u8 free_after_entrances[120]; // 0x14e9b0: no rule reads these bytes
     u16 start_constants_a[4]; // 0x14ea28: 256 each at start-up
     u8 field_14ea30[4];
     u16 start_constant_b; // 0x14ea34: 4 at start-up
@@ -530,7 +543,8 @@ struct Game {
     u8 tutorial_state_free[3];         // 0x1516fc: no rule reads these bytes
     u8 field_1516ff;                   // swipe-graphics state
     u32 field_151700[3];               // game constants
-    u8 chat_messages[208];             // 0x15170c
+    ChatMessage chat_messages[CHAT_MESSAGES_COUNT]; // 0x15170c: newest first
+    u8 chat_message_count;                          // 0x1517db: 0..3
     // 0x1517dc: 1 once the bonus-level box of level 8, 9, 15, 17, 18 opened; with full_moon
     // after them, the campaign's six flags of bonus levels 100..105.
     u8 bonus_level_found[BONUS_LEVELS_FOUND_COUNT];
@@ -763,7 +777,8 @@ static_assert(offsetof(Game, action_points) == 0x14e355);
 static_assert(offsetof(Game, field_14e495) == 0x14e495);
 static_assert(offsetof(Game, hero_player_number) == 0x14e496);
 static_assert(offsetof(Game, neutral_player_number) == 0x14e497);
-static_assert(offsetof(Game, field_14e498) == 0x14e498);
+static_assert(offsetof(Game, gold_areas_head) == 0x14e498);
+static_assert(offsetof(Game, field_14e8a4) == 0x14e8a4);
 static_assert(offsetof(Game, ambient_sound_thing) == 0x14e8ae);
 static_assert(offsetof(Game, gold_per_gold_block) == 0x14e8b0);
 static_assert(offsetof(Game, gold_constants) == 0x14e8b2);
@@ -793,7 +808,8 @@ static_assert(offsetof(Game, nav_map_changed) == 0x14ea4b);
 static_assert(offsetof(Game, first_entrance) == 0x14e957);
 static_assert(offsetof(Game, entrance_count) == 0x14e959);
 static_assert(offsetof(Game, display_options) == 0x14e95b);
-static_assert(offsetof(Game, free_after_entrances) == 0x14e95c);
+static_assert(offsetof(Game, gold_areas_tail) == 0x14e95c);
+static_assert(offsetof(Game, free_after_entrances) == 0x14e9b0);
 static_assert(offsetof(Game, creature_scores) == 0x14ea4c);
 static_assert(offsetof(Game, starve_damage) == 0x14eb8c);
 static_assert(offsetof(Game, torture_damage) == 0x14eb96);
@@ -839,6 +855,9 @@ static_assert(offsetof(Game, gui_last_panel_tab) == 0x1516fb);
 static_assert(offsetof(Game, field_1516ff) == 0x1516ff);
 static_assert(offsetof(Game, field_151700) == 0x151700);
 static_assert(offsetof(Game, chat_messages) == 0x15170c);
+static_assert(sizeof(ChatMessage) == 69);
+static_assert(offsetof(ChatMessage, turn) == 65);
+static_assert(offsetof(Game, chat_message_count) == 0x1517db);
 static_assert(offsetof(Game, bonus_level_found) == 0x1517dc);
 static_assert(offsetof(Game, full_moon) == 0x1517e1);
 static_assert(offsetof(Game, bonus_level_end_turn) == 0x1517e2);
