@@ -62,10 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool whole = size == sizeof(GameSettings) + 1 && data[0] != 0xFF;
     bool bindings_replaced = false;
     if (whole) {
-        // A whole file loads as it stands, but for the key bindings no key may have.
+        // A whole file loads as it stands, but for the key bindings no key may have and the
+        // bytes out of their ranges.
         GameSettings expected;
         std::memcpy(&expected, data + 1, sizeof expected);
         bindings_replaced = key_bindings_bound(expected.keys) != 0;
+        bindings_replaced = settings_bound(&expected) != 0 || bindings_replaced;
         if (std::memcmp(&game_settings, &expected, sizeof game_settings) != 0) std::abort();
     } else {
         GameSettings expected = default_settings;
@@ -73,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (std::memcmp(&game_settings, &expected, sizeof expected) != 0) std::abort();
         if (game_settings.screen_mode != 1 && game_settings.screen_mode != 13) std::abort();
     }
-    // The file stays as it was written when a binding was replaced at load.
+    // The file stays as it was written when a binding or a byte was replaced at load.
     if (bindings_replaced) return 0;
     const std::vector<u8> saved = read_back(file);
     if (saved.size() != sizeof game_settings || std::memcmp(saved.data(), &game_settings, saved.size()) != 0)

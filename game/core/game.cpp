@@ -34,6 +34,10 @@ u8 quit_game = 0;
 u8 quit_level = 0;
 TurnPacing turn_pacing{};
 
+namespace {
+constexpr u32 kPausedPassMillis = 10; // the least wait of a pass of the loop while paused
+} // namespace
+
 u32 pacing_clock() {
     return platform::clock_ticks();
 }
@@ -57,7 +61,11 @@ void turn_throttle(u32 wanted) {
         p.last_clock = now;
         p.last_turn = game.GameTurn;
     }
-    if (p.delay_ms != 0) busy_wait_milliseconds(p.delay_ms);
+    // A paused game plays no turn, so the measure asks for no delay: a paused pass still
+    // waits (its frame shows the pause) rather than spin.
+    u32 wait = p.delay_ms;
+    if ((game.operation_flags & GOF_PAUSED) && wait < kPausedPassMillis) wait = kPausedPassMillis;
+    if (wait != 0) busy_wait_milliseconds(wait);
 }
 
 void turn_rate_measure() {

@@ -253,6 +253,7 @@ void level_start_init() {
     }
 
     std::memset(game.chat_messages, 0, sizeof game.chat_messages);
+    game.chat_message_count = 0;
     game.armageddon_start_turn = 0;
     game.armageddon_end_turn = 0;
     game.pay_day_counter = 0;

@@ -27,6 +27,7 @@
 #include "game/render/camera.h"
 #include "game/render/draw.h"
 #include "game/render/engine.h"
+#include "game/render/overlays.h"
 #include "library/dos/display.h"
 #include "library/dos/keyboard.h"
 #include "library/dos/screen.h"
@@ -302,7 +303,7 @@ bool packet_global_actions(s32 number) {
         case 24:
             player_field_set_u8(player, PLAYER_OFFSET_VIEW_DETAIL, static_cast<u8>(p1));
             if (local) {
-                game_settings.view_detail = static_cast<u8>(p1);
+                game_settings.view_option_packet = static_cast<u8>(p1 != 0); // the wall height 0..1
                 settings_save();
             }
             return false;

@@ -340,7 +340,8 @@ void script_show_objective(s32 text_number, s32 location, s32 x, s32 y) {
     }
     const char* text = (text_number >= 0 && text_number < kGameTextCount) ? game_texts[text_number] : nullptr;
     set_objective_text(text != nullptr ? text : "");
-    add_objective_event(player_get(my_player_number)->player_number, sx, sy);
+    // The same on every machine: the event is made for every human player.
+    add_objective_event_for_players(sx, sy);
 }
 
 const char* script_computer_process_name(u32 name) {

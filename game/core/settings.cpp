@@ -1,10 +1,12 @@
 #include "game/core/settings.h"
 
 #include "game/core/setup.h"
+#include "game/core/tools.h"
 #include "game/interface/input.h"
 #include "library/dos/files.h"
 #include "library/dos/keyboard.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -90,6 +92,40 @@ int load_install_config() {
     return install_config_parse(text, static_cast<u32>(length));
 }
 
+namespace {
+
+// The bytes of the settings that choose from a table or a fixed range, with their largest value.
+struct SettingsByteRange {
+    u32 offset;
+    u8 maximum;
+    const char* name;
+};
+constexpr SettingsByteRange kSettingsByteRanges[] = {
+    {offsetof(GameSettings, view_detail), 3, "view detail"},
+    {offsetof(GameSettings, thing_lights), 4, "lights of a thing"},
+    {offsetof(GameSettings, sight_radius_index), 3, "view distance"},
+    {offsetof(GameSettings, player_mode_option), 1, "view kind"},
+    {offsetof(GameSettings, view_option_packet), 1, "wall height"},
+    {offsetof(GameSettings, sound_volume), 127, "sound volume"},
+    {offsetof(GameSettings, music_volume), 127, "music volume"},
+    {offsetof(GameSettings, palette_level), 4, "palette"},
+};
+
+} // namespace
+
+int settings_bound(GameSettings* settings) {
+    int bounded = 0;
+    u8* bytes = reinterpret_cast<u8*>(settings);
+    for (const SettingsByteRange& range : kSettingsByteRanges) {
+        if (bytes[range.offset] <= range.maximum) continue;
+        report_error("settings", __LINE__, "Settings byte %u (%s) is %u: %u is used", static_cast<unsigned>(range.offset),
+                     range.name, static_cast<unsigned>(bytes[range.offset]), static_cast<unsigned>(range.maximum));
+        bytes[range.offset] = range.maximum;
+        ++bounded;
+    }
+    return bounded;
+}
+
 int settings_load() {
     processor_identify(&processor_info);
     char name[220];
@@ -98,8 +134,10 @@ int settings_load() {
     if (ZtFileLength(name) == static_cast<s32>(sizeof loaded) &&
         ZtFileLoadAtBounded(name, reinterpret_cast<u8*>(&loaded), sizeof loaded) ==
             static_cast<s32>(sizeof loaded)) {
-        // The file is outside input: a binding no key may have goes back to its default.
+        // The file is outside input: a binding no key may have goes back to its default, and
+        // a byte that chooses from a table is kept within it.
         key_bindings_bound(loaded.keys);
+        settings_bound(&loaded);
         game_settings = loaded;
         return 1;
     }

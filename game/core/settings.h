@@ -44,5 +44,10 @@ int load_install_config();
 // Reads a configuration file's text (what load_install_config does after reading the file).
 int install_config_parse(const char* text, u32 length);
 int settings_load();
+// Brings every byte of the settings that chooses from a table or a fixed range (detail, lights,
+// view distance, view kind, wall height, volumes, palette) within it, each one out of range
+// reported and set to its largest value; how many were out of range. settings_load runs it on
+// what it reads.
+int settings_bound(GameSettings* settings);
 int settings_save();
 int install_config_write(int language, int install_type, const char* directory, const char* path);

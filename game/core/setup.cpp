@@ -16,6 +16,7 @@
 #include "game/render/engine3d.h"
 #include "game/render/poly.h"
 #include "game/render/eyelens.h"
+#include "game/render/overlays.h"
 #include "library/dos/display.h"
 #include "library/dos/files.h"
 #include "library/dos/keyboard.h"

@@ -406,6 +406,12 @@ const RecordLocalRange game_local_ranges[] = {
      0, "the side panel's last chosen items"},
     // The message bar's text window is this machine's: every draw measures and scrolls it.
     {offsetof(Game, gui_message_state), sizeof(Game::gui_message_state), 1, 0, "the message bar's text window"},
+    // The objective text is what the local screen's message bar shows (the end-of-level
+    // message is the local player's own); no rule reads it.
+    {offsetof(Game, objective_text), sizeof(Game::objective_text), 1, 0, "the objective text"},
+    // The battles on a dungeon's battle buttons follow the local screen's battle bar.
+    {offsetof(Game, dungeons) + offsetof(Dungeon, battle_button_slots), sizeof(Dungeon::battle_button_slots),
+     DUNGEONS_COUNT, sizeof(Dungeon), "the dungeons' battle buttons"},
 };
 const u32 game_local_ranges_count = sizeof game_local_ranges / sizeof game_local_ranges[0];
 

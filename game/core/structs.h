@@ -303,6 +303,15 @@ struct PanelChosenItem {
 // meaning belongs to other modules, or that nothing uses; they keep their place and width. The pointer tables
 // hold record numbers (entry i = i, the end word = the entry count), never addresses; the live pointers are
 // thing_pointers, creature_control_pointers and column_pointers below.
+// A chat message of the game record (69 bytes): every machine adds it in the same turn.
+constexpr int CHAT_MESSAGES_COUNT = 3;
+constexpr int CHAT_MESSAGE_TEXT_SIZE = 64;
+struct ChatMessage {
+    char text[CHAT_MESSAGE_TEXT_SIZE]; // 0: zero-terminated
+    u8 sender;                         // 64: player number
+    u32 turn;                          // 65: game turn of arrival
+};
+
 struct Game {
     u8 save_level;       // 0x000000
     u32 save_version_1;  // 0x000001: 1
@@ -534,7 +543,8 @@ struct Game {
     u8 tutorial_state_free[3];         // 0x1516fc: no rule reads these bytes
     u8 field_1516ff;                   // swipe-graphics state
     u32 field_151700[3];               // game constants
-    u8 chat_messages[208];             // 0x15170c
+    ChatMessage chat_messages[CHAT_MESSAGES_COUNT]; // 0x15170c: newest first
+    u8 chat_message_count;                          // 0x1517db: 0..3
     // 0x1517dc: 1 once the bonus-level box of level 8, 9, 15, 17, 18 opened; with full_moon
     // after them, the campaign's six flags of bonus levels 100..105.
     u8 bonus_level_found[BONUS_LEVELS_FOUND_COUNT];
@@ -845,6 +855,9 @@ static_assert(offsetof(Game, gui_last_panel_tab) == 0x1516fb);
 static_assert(offsetof(Game, field_1516ff) == 0x1516ff);
 static_assert(offsetof(Game, field_151700) == 0x151700);
 static_assert(offsetof(Game, chat_messages) == 0x15170c);
+static_assert(sizeof(ChatMessage) == 69);
+static_assert(offsetof(ChatMessage, turn) == 65);
+static_assert(offsetof(Game, chat_message_count) == 0x1517db);
 static_assert(offsetof(Game, bonus_level_found) == 0x1517dc);
 static_assert(offsetof(Game, full_moon) == 0x1517e1);
 static_assert(offsetof(Game, bonus_level_end_turn) == 0x1517e2);

@@ -111,10 +111,9 @@ void players_end_of_turn_step() {
         if (p->victory_state == VICTORY_WON) text = 0;
         if (p->victory_state == VICTORY_LOST) text = 335;
         if (text < 0) continue;
-        if (n == my_player_number) {
-            set_objective_text(game_texts[text] ? game_texts[text] : "");
-            add_objective_event(p->player_number, 0, 0);
-        }
+        // The text is the local screen's; the event is made on every machine alike.
+        if (n == my_player_number) set_objective_text(game_texts[text] ? game_texts[text] : "");
+        add_objective_event(p->player_number, 0, 0);
     }
 }
 

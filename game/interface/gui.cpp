@@ -11,7 +11,10 @@
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/core/tools.h"
+#include "game/interface/game_menu.h"
+#include "game/interface/event_panel.h"
 #include "game/interface/gui_draw.h"
+#include "game/interface/tooltips.h"
 #include "game/interface/gui_routines.h"
 #include "game/interface/newgui.h"
 #include "game/interface/sound.h"
@@ -31,6 +34,7 @@ s32 gui_left_click_x, gui_left_click_y;
 
 u8 gui_pointer_over_menu;
 GuiButton* gui_input_button;
+u32 gui_reset_count = 0;
 u16 gui_hover_thing;
 s8 gui_dragged_slider = -1;
 s16 gui_tooltip_button = -1;
@@ -477,6 +481,7 @@ void gui_close_menu_id(s32 menu_number) {
     if (menu_number == 13 || menu_number == 14) settings_save();
     const s32 slot = gui_find_open_menu(menu_number);
     if (slot < 0) return;
+    if (menu_number == 11 || menu_number == 12) game_menu_dialog_closed(menu_number);
     if (gui_input_button && gui_input_button->menu_slot == slot) gui_input_end();
     gui_active_menus[slot].state = GUI_MENU_CLOSING;
     if (gui_menu_fade_step(slot) == -1) gui_menu_remove_buttons(slot);
@@ -548,7 +553,10 @@ void gui_button_release(GuiButton* button, s32 mouse_button) {
         case GUI_BUTTON_REPEAT:
             if (state && routine) {
                 gui_click_sound(button);
+                const u32 resets = gui_reset_count;
                 gui_run(button, routine);
+                // The routine rebuilt the GUI (a load): the live button is another's now.
+                if (gui_reset_count != resets) return;
             }
             state = 0;
             break;
@@ -767,15 +775,19 @@ u8 gui_process_mouse(u8 in_game) {
     }
     if (in_game && gui_tooltip_hover_count == 0 && !gui_pointer_over_menu) {
         u16 position[2] = {0, 0};
-        bool set = false;
+        bool set = false, hit = false;
         if (local->current_camera >= 1 && local->current_camera <= CAMERA_SLOTS && local->view_kind != 1 &&
             camera_screen_to_map(&local->cameras[local->current_camera - 1], px, py, position)) {
             const s32 stl_x = position[0] >> 8, stl_y = position[1] >> 8;
-            if (subtile_revealed_to(stl_x, stl_y, my_player_number)) set = gui_map_tooltip(stl_x, stl_y) != 0;
+            if (subtile_revealed_to(stl_x, stl_y, my_player_number)) {
+                hit = true;
+                set = gui_map_tooltip(stl_x, stl_y) != 0;
+            }
         }
+        // A target being counted keeps its count; gui_map_tooltip clears it when none applies.
         if (set)
             tooltip_set = true;
-        else
+        else if (!hit)
             gui_map_tooltip_clear();
     }
     if (!tooltip_set) gui_tooltip_scroll_restart();
@@ -838,6 +850,8 @@ int gui_button_id_known(s32 button_id) {
 }
 
 void gui_reset_all() {
+    ++gui_reset_count;
+    game_menu_reset();
     creature_kind_list_reset();
     gui_menu_stack = GuiMenuStack{};
     for (GuiMenu& m : gui_active_menus) m = GuiMenu{};
@@ -851,4 +865,6 @@ void gui_reset_all() {
     gui_tooltip_button = -1;
     gui_tooltip_hover_count = 0;
     gui_last_dispatch = GuiDispatchRecord{nullptr, 0, 0, -1, 0};
+    event_panel_reset();
+    tooltip_reset();
 }

@@ -163,6 +163,7 @@ extern s32 gui_left_click_x, gui_left_click_y; // the left press position (units
 
 extern u8 gui_pointer_over_menu;   // the pointer lies over an open menu or a button took it
 extern GuiButton* gui_input_button; // the text input field being edited, or null
+extern u32 gui_reset_count;         // how many times gui_reset_all ran (a routine may run it)
 extern u16 gui_hover_thing;         // the creature whose panel icon is under the pointer
 extern s8 gui_dragged_slider;       // the live slider being dragged, -1 none
 extern s16 gui_tooltip_button;      // the button the pointer rests on, -1 none

@@ -13,6 +13,7 @@
 #include "game/fabric/magic.h"
 #include "game/fabric/room.h"
 #include "game/fabric/trap.h"
+#include "game/interface/event_panel.h"
 #include "game/interface/gui.h"
 #include "game/interface/gui_routines.h"
 #include "game/interface/newgui.h"
@@ -1017,10 +1018,12 @@ void gui_draw_creature_level(GuiButton* button) {
 
 void gui_draw_friend_battler(GuiButton* button) {
     gui_draw_colour_box(button->draw_x, button->draw_y, button->width, button->height, gui_draw_bar_colour(), true);
+    battle_row_draw(button, true);
 }
 
 void gui_draw_enemy_battler(GuiButton* button) {
     gui_draw_colour_box(button->draw_x, button->draw_y, button->width, button->height, gui_draw_bar_colour(), true);
+    battle_row_draw(button, false);
 }
 
 // ---- The possession header, names and the panels ---------------------------------------------

@@ -478,5 +478,3 @@ void leave_query_mode(s32 player) {
 // Least form until the sounds' greeting texts land (the hidden announcement sequence above
 // is this module's own).
 void check_greeting_key_sequence() {}
-// Least form until the floating spirit lands.
-void become_floating_spirit(s32 /*player*/) {}

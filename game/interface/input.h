@@ -124,4 +124,3 @@ void leave_query_mode(s32 player);
 
 // Stand-ins of other modules that this module's header has declared so far.
 void check_greeting_key_sequence();
-void become_floating_spirit(s32 player);

@@ -36,31 +36,6 @@ bool newgui_is_panel_tab(s32 menu_number) {
 
 } // namespace
 
-// Least form until the event messages land.
-void add_information_event(s32 /*text_number*/, s32 /*x*/, s32 /*y*/) {}
-// Least form until the event messages land.
-void add_objective_event(s32 /*player*/, s32 /*stl_x*/, s32 /*stl_y*/) {}
-// Least form until the event messages land.
-void open_event_message(s32 /*player*/, s32 /*event_number*/) {}
-
-void close_event_message_if_shown(s32 player, s32 event_number) {
-    if (player < 0 || player >= DUNGEONS_COUNT || event_number <= 0) return;
-    Dungeon& dungeon = game.dungeons[player];
-    if (dungeon.open_event != event_number) return;
-    dungeon.open_event = 0;
-    if (player == player_get(my_player_number)->player_number) {
-        gui_close_menu_id(16);
-        gui_close_menu_id(34);
-        gui_close_menu_id(27);
-    }
-}
-
-void set_objective_text(const char* text) {
-    std::size_t size = sizeof(game.objective_text);
-    std::strncpy(game.objective_text, text, size - 1);
-    game.objective_text[size - 1] = '\0';
-}
-
 // ---- Dialogs, message bars and visibility ----------------------------------------------------
 
 bool close_dialog_menus() {
@@ -102,7 +77,8 @@ void set_side_panel_shown(u8 shown) {
     } else {
         game.operation_flags &= ~GOF_SIDE_PANEL;
     }
-    if (player_get(my_player_number)->view_mode == 2)
+    const Player* local = player_get(my_player_number);
+    if (local->view_mode == 2)
         set_possession_pages_visible(shown);
     else
         set_ingame_menus_visible(shown);

@@ -8,12 +8,9 @@
 // The side panel's tabs and state (its callers in the game core include this header).
 #include "game/interface/panel.h"
 
-void add_information_event(s32 text_number, s32 x, s32 y);
-void add_objective_event(s32 player, s32 stl_x, s32 stl_y);
-void close_event_message_if_shown(s32 player, s32 event_number);
-void open_event_message(s32 player, s32 event_number);
-// Copies the text into the objective text buffer of the game record.
-void set_objective_text(const char* text);
+// The event messages, objectives and information events (their callers in the game core
+// include this header).
+#include "game/interface/event_panel.h"
 
 // ---- Dialogs, message bars and visibility ----------------------------------------------------
 

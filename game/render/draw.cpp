@@ -1,5 +1,4 @@
-// The frame of the game by view kind; least forms of the chat messages until that module
-// lands.
+// The frame of the game by view kind.
 #include "game/render/draw.h"
 
 #include "game/core/packet.h"
@@ -13,6 +12,8 @@
 #include "game/interface/gui.h"
 #include "game/interface/gui_draw.h"
 #include "game/interface/input_modes.h"
+#include "game/interface/panmap.h"
+#include "game/interface/tooltips.h"
 #include "game/render/camera.h"
 #include "game/render/engine.h"
 #include "game/render/pointer.h"
@@ -23,9 +24,6 @@
 
 #include <algorithm>
 #include <cstdio>
-
-void chat_message_add(s32 /*player*/, const char* /*text*/) {}
-void chat_messages_expire() {}
 
 // ---- Frame composition ----------------------------------------------------------------------
 
@@ -100,6 +98,7 @@ void draw_parchment_view() {
     }
     gui_draw_all();
     draw_level_title();
+    gui_draw_tooltip();
 }
 
 // The greeting runs along a closed curve: 15 trailing copies in one colour, the oldest on
@@ -164,10 +163,22 @@ void draw_armageddon_countdown() {
     boxed_text(640 - width - 16, 16, width, line);
 }
 
-// The side panel, the GUI and the messages over a world view. The panel, the mini-map and
-// the messages are drawn by their own modules once they land.
-void draw_view_overlays() {
+// The side panel with its mini-map and marks, the GUI, the compass and the messages over a
+// world view; the held things at the pointer when asked.
+void draw_view_overlays(bool held_things) {
+    const Player* local = player_get(my_player_number);
+    const bool panel = game.operation_flags & GOF_SIDE_PANEL;
+    if (panel) {
+        side_panel_background_draw();
+        const s32 zoom = std::clamp<s32>(player_field_u16(local, PLAYER_OFFSET_MAP_ZOOM), 128, 2048);
+        const s32 size = zoom / (3 - screen_pixel_scale());
+        draw_panel_minimap(local->saved_view[0], local->saved_view[1], size);
+        minimap_overlay_draw(size);
+    }
     gui_draw_all();
+    if (panel) minimap_compass_draw(local->saved_view[0], local->saved_view[1]);
+    chat_messages_draw();
+    if (held_things) hand_display_draw();
 }
 
 } // namespace
@@ -194,7 +205,8 @@ void draw_possession_view() {
     power_sight_reveal_end(my_player_number);
     // The swipe side of the next attack, from the unsynchronised generator.
     local_random(2);
-    draw_view_overlays();
+    draw_view_overlays(false);
+    gui_draw_tooltip();
 }
 
 void draw_dungeon_view() {
@@ -221,8 +233,8 @@ void draw_dungeon_view() {
     view3d_draw(camera);
     if (reduced) view_window_set(local->view_x, local->view_y, width, height);
     power_sight_reveal_end(my_player_number);
-    draw_view_overlays();
-    hand_display_draw();
+    draw_view_overlays(true);
+    gui_draw_tooltip();
     camera->position = kept;
 }
 
@@ -235,8 +247,8 @@ void draw_alternative_view() {
     alternative_view_draw(&local->cameras[CAMERA_SLOT_QUARTER_TURN]);
     if (reduced) view_window_set(local->view_x, local->view_y, local->view_width, height);
     power_sight_reveal_end(my_player_number);
-    draw_view_overlays();
-    hand_display_draw();
+    draw_view_overlays(true);
+    gui_draw_tooltip();
 }
 
 void frame_compose() {
@@ -272,6 +284,7 @@ void frame_compose() {
     ztDisplay.draw_flags &= ~ZT_DRAW_TEXT_ONE_COLOUR;
     if (local->player_flags & PLF_TYPING) draw_typed_message(local);
     if (power_cost_shown != 0) draw_power_cost();
+    if (is_bonus_level(game.level_number)) bonus_timer_draw();
     if ((game.operation_flags & GOF_PAUSED) && !(game.operation_flags & GOF_SECOND_PAUSE))
         draw_pause_box(local);
     if (game.armageddon_start_turn != 0) draw_armageddon_countdown();

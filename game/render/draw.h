@@ -1,19 +1,12 @@
-// The frame of the game by view kind (things near a map position: nearby.h), and the
-// on-screen chat messages.
+// The frame of the game by view kind (things near a map position: nearby.h; the panel's
+// overlays, the chat messages and the room status box: overlays.h).
 #pragma once
 
 #include "base/types.h"
 #include "game/render/nearby.h"
+#include "game/render/overlays.h"
 
-struct Room;
 struct Thing;
-
-void chat_message_add(s32 player, const char* text);
-void chat_messages_expire();
-// The room status box the room flags show, at (x, y) in game-screen units: gui2 sprite 303
-// and its bars cut back by the room's empty part. Its least form (no kind icon, the second
-// bar full) lies in marks.cpp until the panel overlays bring the whole one.
-void room_status_draw(s32 x, s32 y, const Room* room);
 
 // ---- Frame composition ----------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
-// The frame of the game: the engine's view mode, what the 3D view found under the pointer,
-// the views of a camera and the game palette. The graphics services of the view (frame
-// counts, frame drawing, the animation setter) are in things.h, which this header brings.
+// The frame of the game: the engine's view mode, what the 3D view found under the pointer and
+// the views of a camera (the brightness palettes are in overlays.h). The graphics services of
+// the view (frame counts, frame drawing, the animation setter) are in things.h, which this
+// header brings.
 #pragma once
 
 #include "base/types.h"
@@ -36,5 +37,3 @@ extern PointerPick pointer_pick;
 void view3d_draw(const Camera* camera);
 void alternative_view_draw(const Camera* camera);
 
-// Loads DATA\pal%05d.dat (number clamped to 0..4) into the game palette; 1 on success.
-s32 palette_file_load(s32 palette_number, u8 apply);

@@ -433,21 +433,6 @@ void room_flag_draw(const RoomFlagElement* element) {
     room_status_draw(s * element->x, s * (element->y - o), room_get(element->room));
 }
 
-// The least form of the panel overlays' room status box: the box and its three bars (fill,
-// second amount, efficiency) cut back by the empty part in tenths.
-void room_status_draw(s32 x, s32 y, const Room* room) {
-    const s32 s = screen_pixel_scale();
-    if (const ZkSprite* box = gui_draw_gui2_sprite(303)) ZtSpriteDraw(x / s, y / s, box);
-    const s32 capacity = room->total_capacity;
-    const s32 empty[3] = {capacity == 0 ? 0 : 10 - room->used_capacity * 10 / capacity, 0,
-                          10 - room->efficiency * 10 / 256};
-    for (s32 i = 0; i < 3; ++i) {
-        const s32 e = std::clamp(empty[i], 0, 10);
-        if (e == 0) continue;
-        ZtDrawBox((x + 52 - 2 * e) / s, (y + 8 * (i + 1)) / s, 2 * e / s, 4 / s, colour_cube_table[0]);
-    }
-}
-
 // ---- The selection box ----------------------------------------------------------------------------
 
 void selection_box_set(s32 x0, s32 y0, s32 x1, s32 y1, s32 height, u32 colour) {

@@ -185,13 +185,13 @@ const GamePlaysRoom kGamePlaysRooms[] = {
 
 // The checksums of the checked frames (see the top of the file for how to renew them).
 const whole_test::GoldenFrameSum kGamePlaysGolden[] = {
-    {"00-before-tags.png", 0x6cc6afb4u},
-    {"01-tagged.png", 0xcf8b4c16u},
-    {"02-rooms.png", 0xa84eb3d6u},
-    {"03-cast.png", 0x913a8009u},
-    {"04-in-hand.png", 0xe0bb00bdu},
-    {"05-dropped.png", 0x35151ec6u},
-    {"06-possessed.png", 0xcbc21846u},
+    {"00-before-tags.png", 0x3d6231d0u},
+    {"01-tagged.png", 0xb9f0f356u},
+    {"02-rooms.png", 0x4c741782u},
+    {"03-cast.png", 0xdfe9771eu},
+    {"04-in-hand.png", 0x37fe1958u},
+    {"05-dropped.png", 0xdeaf4521u},
+    {"06-possessed.png", 0xb31a01ffu},
 };
 
 // ---- The runs ---------------------------------------------------------------------------------

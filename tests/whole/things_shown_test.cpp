@@ -119,8 +119,8 @@ struct ThingsShownSum {
 
 // The checksums of the checked frames (see the top of the file for how to renew them).
 const ThingsShownSum kThingsShownGolden[] = {
-    {160, 0xf7ad5dc6u},  {230, 0xfa2067a1u},  {240, 0xe579b224u},
-    {290, 0x4df74805u},  {1568, 0x4b07d01au}, {1893, 0x291c2376u},
+    {160, 0xf105a13cu},  {230, 0x35498359u},  {240, 0x83a0f803u},
+    {290, 0xbb6a200eu},  {1568, 0xc2dabcc2u}, {1893, 0xe22bd4afu},
 };
 
 // ---- The runs ---------------------------------------------------------------------------------
@@ -298,6 +298,9 @@ constexpr ShownSlab SHOWN_LAIR[] = {{8, 5}, {8, 6}, {8, 7}};
 // Where the side panel's rooms tab (menu 2) has the treasure room's and the lair's buttons.
 constexpr s32 SHOWN_TREASURE_BUTTON[2] = {22, 260};
 constexpr s32 SHOWN_LAIR_BUTTON[2] = {54, 260};
+// Where the pointer rests after the script: on the side panel right of the rooms tab's info box, where
+// no button takes it, so that no tooltip of the map covers the view.
+constexpr s32 SHOWN_POINTER_REST[2] = {90, 215};
 // The virtual clock's moment of the script's first act as it was before the front end ran
 // between the start and level 1 (the script adds FRONTEND_TO_LEVEL_1_MS): the level started
 // at about 1,400 ms and plays a turn in 16 or 17: about turn 115.
@@ -306,7 +309,7 @@ constexpr u32 SHOWN_SCRIPT_START_MS = 3300;
 // The keeper's input, for the record in `game` (its camera the level's own): the opening
 // screen skipped; the hand's click on the gold seam's face tags it for digging; the rooms tab
 // (key 2), the treasure room's button and a click on each of its slabs; the lair's button and
-// its slabs; a right click back to the hand, and the pointer back where it started. A pointer
+// its slabs; a right click back to the hand, and the pointer to rest on the panel. A pointer
 // move goes to the screen's corner and then to the point in one moment, so that the pointer
 // never rests at the screen's edge, which would move the camera.
 std::string shown_keeper_script(const ShownView& view) {
@@ -347,7 +350,7 @@ std::string shown_keeper_script(const ShownView& view) {
     act("button left click");
     for (ShownSlab slab : SHOWN_LAIR) click_slab(slab);
     act("button right click");
-    point(320, 200);
+    point(SHOWN_POINTER_REST[0], SHOWN_POINTER_REST[1]);
     return script;
 }
 

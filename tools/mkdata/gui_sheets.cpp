@@ -17,11 +17,15 @@
 #include <vector>
 
 namespace mkdata {
+
+// The side panel's own pictures (panmap.cpp); false for other numbers.
+bool panmap_gui2_picture(int n, Canvas* out);
+
 namespace {
 
 constexpr uint8_t kGuiClear = 255;
 constexpr int kGuiSheetCount = 256;  // records of gui / guihi
-constexpr int kGui2SheetCount = 512; // records of gui2-0-0 / gui2-0-1
+constexpr int kGui2SheetCount = 516; // records of gui2-0-0 / gui2-0-1 (514, 515: the panel background)
 
 // A label in the middle of the picture.
 void gui_label(Canvas& c, const std::string& text, uint8_t colour) {
@@ -501,7 +505,9 @@ bool gui2_creature_icon(int n, Canvas* out) {
 Canvas gui2_sheet_picture(int n) {
     {
         Canvas panel_picture(1, 1, kGuiClear);
-        if (gui2_panel_large(n, &panel_picture) || gui2_creature_icon(n, &panel_picture)) return panel_picture;
+        if (panmap_gui2_picture(n, &panel_picture) || gui2_panel_large(n, &panel_picture) ||
+            gui2_creature_icon(n, &panel_picture))
+            return panel_picture;
     }
     if (n >= 241 && n <= 249 && n != 245) return gui2_message_piece(n);
     if (n >= 468 && n <= 472) return gui2_mood(n - 468);

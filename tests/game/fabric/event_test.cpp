@@ -23,6 +23,10 @@ class EventsLevelOne : public level_start::LevelOneTest {
     void SetUp() override {
         LevelOneTest::SetUp();
         if (HasFatalFailure()) return;
+        // Level 1's script shows its objective as the level starts: the tests count from an
+        // empty table.
+        ASSERT_NE(event_find_of_kind(EvK_OBJECTIVE, 0), nullptr) << "level 1 starts with its objective";
+        events_clear();
         game.GameTurn = 1000;
     }
     static const Dungeon& keeper() { return game.dungeons[0]; }

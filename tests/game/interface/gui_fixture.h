@@ -9,6 +9,7 @@
 #include "library/dos/mouse.h"
 #include "library/dos/screen.h"
 #include "platform/input.h"
+#include "platform/settings.h"
 #include "platform/video.h"
 
 #include <gtest/gtest.h>

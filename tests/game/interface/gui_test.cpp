@@ -3,6 +3,7 @@
 // hold and a release do by button kind, the sliders' knobs, the fades and the menu stack, and
 // the saved panel tab bounded before it opens a menu.
 #include "game/core/player.h"
+#include "game/core/settings.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/core/tools.h"
@@ -342,11 +343,11 @@ TEST_F(GuiCore, SlidersFollowTheirValueAndThePointer) {
         s32 value;
         u16 want_knob;
     };
-    for (const KnobCase& c : {KnobCase{0, 0}, KnobCase{64, 128}, KnobCase{127, 254}, KnobCase{500, 254},
-                              KnobCase{-5, 0}}) {
+    // The sound options open on the settings' sound volume (a byte: above 127 the knob stops).
+    for (const KnobCase& c : {KnobCase{0, 0}, KnobCase{64, 128}, KnobCase{127, 254}, KnobCase{255, 254}}) {
         SCOPED_TRACE(c.value);
         gui_reset_all();
-        sound_menu_volumes[0] = c.value;
+        game_settings.sound_volume = u8(c.value);
         const u8 slot = gui_open_menu_id(14);
         ASSERT_NE(slot, 255);
         EXPECT_EQ(live(slot, 3)->knob, c.want_knob);
@@ -354,7 +355,7 @@ TEST_F(GuiCore, SlidersFollowTheirValueAndThePointer) {
     // The sound options: 280 x 170 centred at (180, 105); the sound slider at (246, 163),
     // 190 x 32, its knob 0 centred at 278.
     gui_reset_all();
-    sound_menu_volumes[0] = 0;
+    game_settings.sound_volume = 0;
     open_until_open(14);
     const s32 slot = gui_find_open_menu(14);
     GuiButton* slider = live(slot, 3);
