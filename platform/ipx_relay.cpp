@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -85,6 +86,7 @@ void IpxRelay::Close() {
     fd_ = -1;
     port_ = 0;
     nodes_.clear();
+    held_.clear();
 }
 
 int IpxRelay::Find(u32 ip, u16 port) const {
@@ -93,14 +95,80 @@ int IpxRelay::Find(u32 ip, u16 port) const {
     return -1;
 }
 
-void IpxRelay::Forward(const u8* datagram, u32 size, const Node& to) {
-    ++stats_.forwarded;
+void IpxRelay::SetFaults(const Faults& faults) {
+    faults_ = faults;
+    if (faults_.drop_per_mille > 1000) faults_.drop_per_mille = 1000;
+    if (faults_.delay_per_mille > 1000) faults_.delay_per_mille = 1000;
+    if (faults_.reorder_per_mille > 1000) faults_.reorder_per_mille = 1000;
+    if (faults_.delay_ms > 10000) faults_.delay_ms = 10000;
+    draw_state_ = faults_.seed != 0 ? faults_.seed : 1;
+}
+
+u32 IpxRelay::Draw() {
+    u32 x = draw_state_;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    draw_state_ = x;
+    return x;
+}
+
+void IpxRelay::Send(const u8* datagram, u32 size, const Node& to) {
     if (!sending_ || fd_ < 0) return;
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(to.ip);
     a.sin_port = htons(to.port);
     sendto(fd_, datagram, size, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+}
+
+// Sends the held copies that are due, and with `after` those waiting for a copy to that node.
+void IpxRelay::SendHeld(u64 now, const Node* after) {
+    size_t kept = 0;
+    for (size_t i = 0; i < held_.size(); ++i) {
+        Held& h = held_[i];
+        const bool next_gone = after && h.after_next && h.to.ip == after->ip && h.to.port == after->port;
+        if (h.due <= now || next_gone) {
+            Send(h.bytes.data(), static_cast<u32>(h.bytes.size()), h.to);
+            continue;
+        }
+        if (kept != i) held_[kept] = std::move(h);
+        ++kept;
+    }
+    held_.resize(kept);
+}
+
+void IpxRelay::Forward(const u8* datagram, u32 size, const Node& to) {
+    ++stats_.forwarded;
+    const Faults& f = faults_;
+    if (f.drop_per_mille != 0 || f.delay_per_mille != 0 || f.reorder_per_mille != 0) {
+        // Three draws for every copy, whatever is chosen, so that the choices of a run follow
+        // from the seed and the order of the copies alone.
+        const u32 drop = Draw() % 1000, delay = Draw() % 1000, reorder = Draw() % 1000;
+        const u64 now = clock_micros();
+        if (drop < f.drop_per_mille) {
+            ++stats_.lost;
+            return;
+        }
+        if (held_.size() < kMaxHeld) {
+            if (f.delay_ms != 0 && delay < f.delay_per_mille) {
+                ++stats_.delayed;
+                held_.push_back(Held{now + u64(1 + reorder % f.delay_ms) * 1000, false, to,
+                                     std::vector<u8>(datagram, datagram + size)});
+                return;
+            }
+            if (reorder < f.reorder_per_mille) {
+                ++stats_.reordered;
+                held_.push_back(Held{now + u64(kReorderLimitMs) * 1000, true, to,
+                                     std::vector<u8>(datagram, datagram + size)});
+                return;
+            }
+        }
+        Send(datagram, size, to);
+        SendHeld(now, &to);
+        return;
+    }
+    Send(datagram, size, to);
 }
 
 void IpxRelay::Handle(const u8* datagram, u32 size, u32 ip, u16 port) {
@@ -176,6 +244,7 @@ void IpxRelay::Handle(const u8* datagram, u32 size, u32 ip, u16 port) {
 
 int IpxRelay::Service() {
     if (fd_ < 0) return 0;
+    if (!held_.empty()) SendHeld(clock_micros(), nullptr);
     int count = 0;
     u8 buffer[2048];
     for (int guard = 0; guard < 4096; ++guard) {
@@ -191,13 +260,21 @@ int IpxRelay::Service() {
         }
         Handle(buffer, static_cast<u32>(n), ntohl(a.sin_addr.s_addr), ntohs(a.sin_port));
     }
+    if (!held_.empty()) SendHeld(clock_micros(), nullptr);
     return count;
 }
 
 int IpxRelay::Wait(u32 ms) {
     if (fd_ < 0) return 0;
+    // A held copy that falls due sooner ends the wait.
+    u64 wait = ms;
+    const u64 now = clock_micros();
+    for (const Held& h : held_) {
+        const u64 until = h.due > now ? (h.due - now + 999) / 1000 : 0;
+        if (until < wait) wait = until;
+    }
     pollfd p{fd_, POLLIN, 0};
-    poll(&p, 1, static_cast<int>(ms));
+    poll(&p, 1, static_cast<int>(wait));
     return Service();
 }
 

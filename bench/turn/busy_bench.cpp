@@ -6,7 +6,12 @@
 // in each stage, the route searches and mesh updates a turn, and the heap allocations a turn
 // (operator new, counted while a turn runs). The game's target: 5,000 turns a second on one
 // core, the 99th percentile under 1 ms, no allocation in a turn. Nothing here gates.
+// The second benchmark plays the same level with the four keepers handed to the computer (the
+// attacking type, as the level script's COMPUTER_PLAYER does) and no packets, and reports the
+// computer players' share of the turn besides.
 // VORLAK_REPORTS=<file> writes the game's reports there.
+#include "game/computer/compturn.h"
+#include "game/core/scrsupp.h"
 #include "game/core/tools.h"
 #include "game/core/turn_watch.h"
 #include "game/fabric/light.h"
@@ -59,6 +64,11 @@ struct BusyWatch {
     std::array<double, TST_COUNT> seconds{};
     Clock::time_point since;
     int stage = TST_OUTSIDE;
+    // The computer players' whole turn: their stage with the route searches and mesh updates
+    // made inside it.
+    double computer_seconds = 0;
+    Clock::time_point computer_since;
+    bool in_computer = false;
 };
 BusyWatch busy_watch;
 
@@ -66,6 +76,14 @@ void busy_stage(int stage) {
     const Clock::time_point now = Clock::now();
     busy_watch.seconds[static_cast<size_t>(busy_watch.stage)] +=
         std::chrono::duration<double>(now - busy_watch.since).count();
+    const bool nested = stage == TST_ROUTES || stage == TST_MESH;
+    if (stage == TST_COMPUTER && !busy_watch.in_computer) {
+        busy_watch.in_computer = true;
+        busy_watch.computer_since = now;
+    } else if (busy_watch.in_computer && stage != TST_COMPUTER && !nested) {
+        busy_watch.in_computer = false;
+        busy_watch.computer_seconds += std::chrono::duration<double>(now - busy_watch.computer_since).count();
+    }
     busy_watch.since = now;
     busy_watch.stage = stage;
 }
@@ -97,17 +115,21 @@ u32 busy_record_sum() {
     return h;
 }
 
-const char* const busy_stage_names[TST_COUNT] = {
-    "outside", "lights", "exchange", "creatures", "traps", "shots",   "objects", "effects", "bodies",
-    "doors",   "other",  "rooms",    "dungeons",  "rules", "players", "local",   "routes",  "mesh"};
+const char* const busy_stage_names[TST_COUNT] = {"outside", "lights",  "exchange", "creatures", "traps",
+                                                 "shots",   "objects", "effects",  "bodies",    "doors",
+                                                 "other",   "rooms",   "dungeons", "rules",     "computer",
+                                                 "players", "local",   "routes",   "mesh"};
 
-void BM_BusyLevelTurns(benchmark::State& state) {
+// The level's turns, its keepers played by the packet script or (`computer`) by the computer.
+void busy_level_turns(benchmark::State& state, bool computer) {
     std::filesystem::path root, back;
     if (const char* log = std::getenv("VORLAK_REPORTS")) report_error_log_to(log);
-    if (!busy_level::start("busybench", &root, &back)) {
+    if (!busy_level::start(computer ? "busycomputerbench" : "busybench", &root, &back)) {
         state.SkipWithError("level 51 could not be started");
         return;
     }
+    if (computer)
+        for (int k = 0; k < busy_level::KEEPERS; ++k) script_set_computer_player(k, COMPUTER_OPPONENT_TYPE);
     report_error_reset();
     const BusyCounts at_start = busy_counts();
     state.counters["creatures"] = at_start.creatures;
@@ -123,7 +145,10 @@ void BM_BusyLevelTurns(benchmark::State& state) {
     u32 turn = 0;
     for (auto _ : state) {
         for (int t = 0; t < BUSY_TURNS; ++t) {
-            busy_level::packets_for_turn(++turn);
+            if (computer)
+                ++turn;
+            else
+                busy_level::packets_for_turn(++turn);
             const Clock::time_point start = Clock::now();
             busy_watch.since = start;
             busy_watch.stage = TST_OUTSIDE;
@@ -150,6 +175,9 @@ void BM_BusyLevelTurns(benchmark::State& state) {
     for (int s = TST_LIGHTS; s < TST_COUNT; ++s)
         state.counters[std::string("us_") + busy_stage_names[s]] =
             busy_watch.seconds[static_cast<size_t>(s)] * 1e6 / turns;
+    // The computer players' share of the turn, their route searches and mesh updates included
+    // (us_computer is their stage alone).
+    state.counters["computer_share_percent"] = total > 0 ? busy_watch.computer_seconds * 100 / total : 0;
     state.counters["routes_per_turn"] = turn_watch_route_searches / turns;
     state.counters["mesh_updates_per_turn"] = turn_watch_mesh_updates / turns;
     state.counters["allocations_per_turn"] = static_cast<double>(busy_allocations) / turns;
@@ -165,9 +193,17 @@ void BM_BusyLevelTurns(benchmark::State& state) {
     state.counters["reports"] = report_error_count();
     const u32 sum = busy_record_sum();
     state.counters["record_sum"] = sum;
-    std::printf("record after %u turns: %08x\n", turn, sum);
+    std::printf("%srecord after %u turns: %08x\n", computer ? "computer keepers: " : "", turn, sum);
     busy_level::leave(root, back);
 }
+void BM_BusyLevelTurns(benchmark::State& state) {
+    busy_level_turns(state, false);
+}
 BENCHMARK(BM_BusyLevelTurns)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_BusyLevelComputerTurns(benchmark::State& state) {
+    busy_level_turns(state, true);
+}
+BENCHMARK(BM_BusyLevelComputerTurns)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -66,6 +66,14 @@ s32 task_end_defer(ComputerPlayer* comp, ComputerTask* task) {
     computer_task_remove(comp, task);
     return CTR_DONE;
 }
+// An attack dig that gives up before it reaches the enemy (its time ran out, waiting for ground
+// that its workers never claim or for a bridge) hands the player back its choice of process:
+// the attack process runs until its dig calls it back, so without this the player would go on
+// running it, and choosing nothing more, for the rest of the level.
+void task_attack_dig_given_up(ComputerPlayer* comp, const ComputerTask* task) {
+    if (comp->process_state == CPS_RUNNING && task->process_slot == comp->current_process)
+        comp->process_state = CPS_CHOOSING;
+}
 s32 task_remove(ComputerPlayer* comp, ComputerTask* task) {
     computer_task_remove(comp, task);
     return CTR_ENDED;
@@ -206,7 +214,10 @@ s32 task_dig_to_gold(ComputerPlayer* comp, ComputerTask* task) {
 s32 task_dig_to_attack(ComputerPlayer* comp, ComputerTask* task) {
     const s32 me = computer_player_number(comp);
     // Sound behaviour: a dig whose ground is never claimed would wait for ever.
-    if (task_timed_out(task)) return task_end_defer(comp, task);
+    if (task_timed_out(task)) {
+        task_attack_dig_given_up(comp, task);
+        return task_end_defer(comp, task);
+    }
     const s32 wx = (task->planner.walk.x >> 8) / SLAB_SUBTILES,
               wy = (task->planner.walk.y >> 8) / SLAB_SUBTILES;
     if (!task_slab_is_own(wx, wy, me)) return CTR_WAITING;
@@ -402,7 +413,10 @@ s32 task_speed_up(ComputerPlayer* comp, ComputerTask* task) {
 
 s32 task_wait_for_bridge(ComputerPlayer* comp, ComputerTask* task) {
     const s32 me = computer_player_number(comp);
-    if (task_timed_out(task)) return task_end_release(comp, task);
+    if (task_timed_out(task)) {
+        if (task->saved_kind == CTK_DIG_TO_ATTACK) task_attack_dig_given_up(comp, task);
+        return task_end_release(comp, task);
+    }
     const s32 x = task->planner.current.x >> 8, y = task->planner.current.y >> 8;
     const s32 sx = x / SLAB_SUBTILES, sy = y / SLAB_SUBTILES;
     for (int d = 0; d < 4; ++d) {

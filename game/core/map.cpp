@@ -173,10 +173,7 @@ s32 top_texture_of(const Column& c) {
 }
 
 s32 ceiling_of(const MapElement* e) {
-    const Column& c = *map_element_column(e);
-    const s32 lintel = column_lintel_bits(c);
-    s32 ceiling = lintel != 0 ? 8 - lintel : map_element_ceiling(e);
-    return ceiling > 15 ? 15 : ceiling;
+    return map_element_ceiling_cubes(e);
 }
 
 } // namespace
@@ -214,10 +211,6 @@ s32 get_floor_height_at(const MapPosition* pos) {
 
 s32 get_ceiling_height_at(const MapPosition* pos) {
     return ceiling_of(map_element_at_pos(pos)) * 256;
-}
-
-s32 subtile_ceiling_cubes(s32 x, s32 y) {
-    return ceiling_of(map_element_at(x, y));
 }
 
 s32 get_map_ceiling_height_at(const MapPosition* pos) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "base/types.h"
+#include "game/core/column.h"
 #include "game/core/position.h"
+#include "game/core/slab.h"
 #include "game/core/structs.h"
 
 struct Thing;
@@ -107,8 +109,16 @@ s32 get_footprint_ceiling_height(const Thing* thing, const MapPosition* pos);
 s32 get_thing_floor_height_at(const Thing* thing, const MapPosition* pos);
 s32 get_thing_floor_height_at_radius(const Thing* thing, const MapPosition* pos, s32 half_size);
 s32 get_thing_ceiling_height_at(const Thing* thing, const MapPosition* pos);
-// The ceiling of a subtile in cubes: 8 - lintel, else the element's ceiling; at most 15.
-s32 subtile_ceiling_cubes(s32 x, s32 y);
+// The ceiling of a map element's subtile in cubes: 8 - lintel, else the element's ceiling;
+// at most 15. In line, as the wall tests of every move read it for each subtile they cover.
+inline s32 map_element_ceiling_cubes(const MapElement* e) {
+    const s32 lintel = column_lintel_bits(*map_element_column(e));
+    const s32 ceiling = lintel != 0 ? 8 - lintel : map_element_ceiling(e);
+    return ceiling > 15 ? 15 : ceiling;
+}
+inline s32 subtile_ceiling_cubes(s32 x, s32 y) {
+    return map_element_ceiling_cubes(map_element_at(x, y));
+}
 
 // The nearest-first square spiral of subtile offsets around (0, 0) (the same rule as the
 // start-up table of spiral offsets): entry 0 is (0, 0), then the rings outward.
@@ -118,3 +128,12 @@ struct MapSpiralOffset {
     s8 dx;
 };
 extern const MapSpiralOffset (&map_spiral)[MAP_SPIRAL_ENTRIES];
+
+// The attribute bits of the slab (the slab kind table's raised flags; 0 off the map).
+// Sight reads it several times for every slab a ray crosses, so the table read of a static
+// kind is done here in line; only an animating kind goes through the slab kind rules.
+inline u8 slab_attributes_at(s32 slb_x, s32 slb_y) {
+    if (!slab_is_on_map(slb_x, slb_y)) return 0;
+    const u8 kind = game.SlabMap[slb_y * MAP_SLABS + slb_x].kind;
+    return kind < SLAB_KINDS_STATIC ? slab_kind_info[kind].raised_flags : slab_kind_raised_flags(kind);
+}

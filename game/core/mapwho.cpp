@@ -80,11 +80,6 @@ void mapwho_clear_first_things() {
     mapwho_clear_all();
 }
 
-u16 mapwho_first_thing(s32 x, s32 y) {
-    if (x < 0 || y < 0 || x >= MAP_SUBTILES || y >= MAP_SUBTILES) return 0;
-    return static_cast<u16>((map_element_at(x, y)->data & MAPEL_THING_MASK) >> MAPEL_THING_SHIFT);
-}
-
 Thing* mapwho_find_thing(s32 thing_class, s32 model, s32 x, s32 y) {
     // The walk is bounded by the thing count, so a damaged chain cannot loop for ever.
     u16 n = mapwho_first_thing(x, y);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/types.h"
+#include "game/core/map.h"
 #include "game/core/position.h"
 
 struct Thing;
@@ -22,8 +23,12 @@ void mapwho_remove_thing(Thing* thing);
 // Clears the first-thing bits of every map element (the level's things are gone).
 void mapwho_clear_first_things();
 void mapwho_clear_all();
-// The number of the first thing on the subtile (0 none).
-u16 mapwho_first_thing(s32 x, s32 y);
+// The number of the first thing on the subtile (0 none). In line: the trap triggers and the
+// searches ask it of many subtiles a turn, most of them empty.
+inline u16 mapwho_first_thing(s32 x, s32 y) {
+    if (x < 0 || y < 0 || x >= MAP_SUBTILES || y >= MAP_SUBTILES) return 0;
+    return static_cast<u16>((map_element_at(x, y)->data & MAPEL_THING_MASK) >> MAPEL_THING_SHIFT);
+}
 
 // The first thing on the subtile of the class and model (model -1 any); null when none.
 Thing* mapwho_find_thing(s32 thing_class, s32 model, s32 x, s32 y);

@@ -2,6 +2,7 @@
 
 #include "game/core/level.h"
 #include "game/core/packet.h"
+#include "game/core/scrsupp.h"
 #include "game/core/settings.h"
 #include "game/core/setup.h"
 #include "game/core/tools.h"
@@ -239,6 +240,13 @@ s32 packetfile_level_start() {
         player_setup(static_cast<s32>(p));
         game.game_mode = 5;
     }
+    // The computer opponents the lobby gave the recorded game at its level start (every
+    // player of the computer mask but the hero player, who is marked so from the level's
+    // start): each is handed to the computer with type 0 again, after the humans and in
+    // player order, as that level start did, so the playback runs their turns as they ran.
+    for (u32 p = 0; p < PLAYERS_COUNT; ++p)
+        if ((h.computer_mask & (1u << p)) && p != game.hero_player_number)
+            script_set_computer_player(static_cast<s32>(p), 0);
     game.human_player_count = static_cast<u8>(human_players);
     if (human_players == 1) game.game_mode = 2;
     if (game.fast_forward_turns > game.packet_file_turns) game.fast_forward_turns = game.packet_file_turns;

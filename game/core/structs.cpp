@@ -389,6 +389,11 @@ const RecordLocalRange game_local_ranges[] = {
     {offsetof(Game, dungeons) + offsetof(Dungeon, level_start_clock),
      sizeof(Dungeon::level_start_clock) + sizeof(Dungeon::statistics_clock), DUNGEONS_COUNT, sizeof(Dungeon),
      "the dungeons' statistics clocks"},
+    // The end-of-level statistics stored into the local player's dungeon alone (block offsets
+    // 292..383 of its level statistics, from its screen counter 11 on).
+    {offsetof(Game, dungeons) + offsetof(Dungeon, statistics_screen_counters) + 11 * sizeof(u32),
+     sizeof(Dungeon::statistics_screen_counters) - 11 * sizeof(u32), DUNGEONS_COUNT, sizeof(Dungeon),
+     "the dungeons' stored end-of-level statistics"},
     {offsetof(Game, measured_turn_rate), sizeof(Game::measured_turn_rate), 1, 0, "the measured turn rate"},
     // The side panel and the view window are the local player's screen.
     {offsetof(Game, operation_flags), sizeof(Game::operation_flags), 1, 0, "the side-panel-shown flag",

@@ -20,11 +20,12 @@ enum TurnStage : int {
     TST_OTHER_THINGS, // ambient sounds and cave-ins
     TST_ROOMS,
     TST_DUNGEONS,
-    TST_RULES,   // research, manufacture, events, the level script, the computer players
-    TST_PLAYERS, // player instances, the end of the players' turn, action points
-    TST_LOCAL,   // sounds, palette, cameras: what only this machine sees
-    TST_ROUTES,  // route searches (inside the stage that asked for them)
-    TST_MESH,    // navigation mesh updates (inside the stage whose change needed them)
+    TST_RULES,    // research, manufacture, events, the level script
+    TST_COMPUTER, // the computer players' turns
+    TST_PLAYERS,  // player instances, the end of the players' turn, action points
+    TST_LOCAL,    // sounds, palette, cameras: what only this machine sees
+    TST_ROUTES,   // route searches (inside the stage that asked for them)
+    TST_MESH,     // navigation mesh updates (inside the stage whose change needed them)
     TST_COUNT
 };
 

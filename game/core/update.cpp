@@ -461,6 +461,7 @@ void game_turn_update() {
         events_update_lifetime();
         events_update_positions();
         script_process_turn();
+        turn_stage_mark(TST_COMPUTER);
         if (game.option_flags & GOPT_COMPUTER_PLAYERS) computer_players_process();
         turn_stage_mark(TST_PLAYERS);
         for (u32 n = 0; n < PLAYERS_COUNT; ++n)

@@ -1,6 +1,8 @@
 // Attackers and enemy choice: the scoring of targets, the search for the best enemy, the
 // attacker slots (4 melee and 4 ranged against each creature), entering, switching and
 // leaving combat, the flee destination and the attack instance for a distance.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "game/core/setup.h"
@@ -253,6 +255,40 @@ s32 best_attacker_to_fight(Thing* creature, Thing** attacker, s32* score) {
     return best_attacker_within(creature, attacker, score, NO_LIMIT);
 }
 
+namespace {
+
+// The searcher's side of the distance test of the enemy search: its position and footprint,
+// and the greatest combat distance the search takes (below the limit and within the reach).
+struct EnemyBound {
+    s32 bound; // map units; at least -131072 (a combat distance is never below -65535)
+    s32 x, y;
+    u32 footprint;
+};
+
+// From creature n on along the creature list, the first whose get_combat_distance from the
+// searcher is within the bound (0 when the list or the guard runs out first). Nearly every
+// creature of the list fails that test, so it runs here alone, in a loop that keeps only the
+// list walk and the distance in hand; the guard counts the creatures passed over.
+[[gnu::noinline]] u32 next_creature_within(const EnemyBound& near, u32 n, u32& guard_count) {
+    const s32 bound = near.bound, x = near.x, y = near.y;
+    const u32 footprint = near.footprint;
+    u32 guard = guard_count;
+    for (; n != 0 && guard < THINGS_COUNT; ++guard) {
+        const Thing* other = thing_get(n);
+        const s32 ax = std::abs(s32{other->position.x} - x), ay = std::abs(s32{other->position.y} - y);
+        const s32 half = static_cast<s32>((footprint + other->footprint) / 2);
+        if ((ax > ay ? ax : ay) - half <= bound) {
+            guard_count = guard;
+            return n;
+        }
+        n = other->next_of_class;
+    }
+    guard_count = guard;
+    return 0;
+}
+
+} // namespace
+
 s32 find_best_enemy_within(Thing* creature, Thing** enemy, s32 limit) {
     s32 best_score = 0;
     s32 result = best_attacker_within(creature, enemy, &best_score, limit);
@@ -261,13 +297,19 @@ s32 find_best_enemy_within(Thing* creature, Thing** enemy, s32 limit) {
     // A target beyond the reach fails the target check whatever else holds, so the search
     // passes over it first (the checks before it read and change nothing).
     const s32 reach = combat_check_reach(creature);
+    EnemyBound near{};
+    near.bound = static_cast<s32>(std::max<s64>(std::min<s64>(s64{limit} - 1, reach), -131072));
+    near.x = creature->position.x;
+    near.y = creature->position.y;
+    near.footprint = creature->footprint;
     u32 guard = 0;
     for (u32 n = u32(game.thing_class_lists[TngList_Creatures].first); n != 0 && guard < THINGS_COUNT;
          ++guard) {
+        n = next_creature_within(near, n, guard);
+        if (n == 0) break;
         Thing* other = thing_get(n);
         n = other->next_of_class;
         const s32 distance = get_combat_distance(creature, other);
-        if (distance >= limit || distance > reach) continue;
         if (!creature_can_fight(creature, other) || creature_is_fighting_target(other, creature)) continue;
         const s32 check = combat_check_target(creature, other, distance, 0, 0);
         if (check <= 0) continue;

@@ -138,7 +138,8 @@ Thing* creature_choose_scavenge_victim(Thing* scavenger) {
     for (u32 guard = 0; n != 0 && guard < THINGS_COUNT; ++guard) {
         Thing* t = thing_get(n);
         n = t->next_of_class;
-        if (!scav_may_be_taken(t, scavenger, false)) continue;
+        // Only a creature of the scavenger's own kind can be lured (tested first: most are not).
+        if (t->model != scavenger->model || !scav_may_be_taken(t, scavenger, false)) continue;
         const s32 worth = scav_worth(kind, scav_cctrl(t)->exp_level);
         if (best == nullptr || worth < best_worth) {
             best = t;

@@ -70,13 +70,25 @@ bool slab_on_map(s32 sx, s32 sy) {
 u32 explore_look = 0;
 u32 explore_uncovered[MAP_SLABS * MAP_SLABS];
 
-// The player's dig tag goes unless the slab is worth digging, then it is revealed.
-void uncover_slab(s32 player, s32 sx, s32 sy) {
+// A new look: no slab uncovered by it yet.
+void begin_look() {
+    if (++explore_look == 0) {
+        std::fill(std::begin(explore_uncovered), std::end(explore_uncovered), 0u);
+        explore_look = 1;
+    }
+}
+
+// The player's dig tag goes unless the slab is worth digging, then it is revealed. In line in
+// the rays' walk: most calls end at the look's own mark.
+[[gnu::always_inline]] inline void uncover_slab(s32 player, s32 sx, s32 sy) {
     u32& mark = explore_uncovered[sy * MAP_SLABS + sx];
     if (mark == explore_look) return;
     mark = explore_look;
     untag_slab_unless_diggable(sx, sy, player);
-    reveal_slab_to_player(player, sx, sy);
+    // Most slabs a look crosses are revealed already, and revealing one again changes
+    // nothing: its first subtile's bit is read here and the call made only for a new slab.
+    const u32 bit = u32{1} << (MAPEL_REVEALED_SHIFT + static_cast<u32>(player));
+    if (!(map_element_at(sx * SLAB_SUBTILES, sy * SLAB_SUBTILES)->data & bit)) reveal_slab_to_player(player, sx, sy);
 }
 
 bool blocks_sight(s32 sx, s32 sy) {
@@ -128,6 +140,109 @@ void cast_ray(s32 player, s32 sx, s32 sy, s32 across_step, s32 main_step, bool m
         if (blocks_sight(nx, ny)) return;
         px = nx;
         py = ny;
+    }
+}
+
+// The rays of a look at the radius, each cast from the eye on its own: the rays up and down
+// the map for each step across, then those left and right.
+void cast_rays_one_by_one(s32 player, s32 sx, s32 sy, s32 radius) {
+    for (s32 d = -radius; d <= radius; ++d) {
+        const s32 across = d * 256 / radius;
+        cast_ray(player, sx, sy, across, -1, true, radius);
+        cast_ray(player, sx, sy, across, 1, true, radius);
+    }
+    for (s32 d = -radius; d <= radius; ++d) {
+        const s32 across = d * 256 / radius;
+        cast_ray(player, sx, sy, across, -1, false, radius);
+        cast_ray(player, sx, sy, across, 1, false, radius);
+    }
+}
+
+// The rays of a look at the usual sight radius, in the order the look casts them: each step
+// of a ray lands on the slab (dx, dy) from the eye's slab whatever slab that is (the across
+// coordinate starts from the middle of the eye's slab, so its whole slabs carry through).
+// Neighbouring rays cross the same slabs near the eye; where a ray's first `shared` steps
+// are those of an earlier ray (`parent`), the look has done them already with the same
+// outcome (a step reads only slab kinds, which uncovering leaves alone, and uncovering a
+// slab twice in one look does nothing), so it resumes after them, or stops where the
+// parent stopped among them.
+constexpr s32 SIGHT_RAYS = 4 * (2 * SIGHT_RADIUS + 1);
+struct SightRay {
+    s8 dx[SIGHT_RADIUS];
+    s8 dy[SIGHT_RADIUS];
+    u8 shared;
+    u8 parent;
+};
+
+struct SightRays {
+    SightRay rays[SIGHT_RAYS];
+    SightRays() : rays{} {
+        s32 r = 0;
+        for (s32 pass = 0; pass < 2; ++pass) {
+            const bool main_is_y = pass == 0;
+            for (s32 d = -SIGHT_RADIUS; d <= SIGHT_RADIUS; ++d) {
+                const s32 across_step = d * 256 / SIGHT_RADIUS;
+                for (const s32 main_step : {-1, 1}) {
+                    SightRay& ray = rays[r];
+                    for (s32 k = 0; k < SIGHT_RADIUS; ++k) {
+                        const s32 main = (k + 1) * main_step, across = (128 + (k + 1) * across_step) >> 8;
+                        ray.dx[k] = static_cast<s8>(main_is_y ? across : main);
+                        ray.dy[k] = static_cast<s8>(main_is_y ? main : across);
+                    }
+                    for (s32 q = 0; q < r; ++q) {
+                        s32 same = 0;
+                        while (same < SIGHT_RADIUS && rays[q].dx[same] == ray.dx[same] &&
+                               rays[q].dy[same] == ray.dy[same])
+                            ++same;
+                        if (same > ray.shared) {
+                            ray.shared = static_cast<u8>(same);
+                            ray.parent = static_cast<u8>(q);
+                        }
+                    }
+                    ++r;
+                }
+            }
+        }
+    }
+};
+const SightRays sight_rays;
+
+// The rays of a look from the slab at SIGHT_RADIUS, as the cast_ray calls of the look would
+// cast them one after another: the same slabs uncovered in the same order.
+void cast_sight_rays(s32 player, s32 sx, s32 sy) {
+    u8 stopped_at[SIGHT_RAYS]; // the step (1 on) at which the ray stopped; SIGHT_RADIUS + 1 none
+    for (s32 r = 0; r < SIGHT_RAYS; ++r) {
+        const SightRay& ray = sight_rays.rays[r];
+        s32 k = 0, px = sx, py = sy;
+        if (ray.shared > 0) {
+            if (stopped_at[ray.parent] <= ray.shared) {
+                stopped_at[r] = stopped_at[ray.parent];
+                continue;
+            }
+            k = ray.shared;
+            px = sx + ray.dx[k - 1];
+            py = sy + ray.dy[k - 1];
+        }
+        stopped_at[r] = SIGHT_RADIUS + 1;
+        for (; k < SIGHT_RADIUS; ++k) {
+            const s32 nx = sx + ray.dx[k], ny = sy + ray.dy[k];
+            if (!slab_on_map(nx, ny)) {
+                stopped_at[r] = static_cast<u8>(k + 1);
+                break;
+            }
+            if (nx != px && ny != py && blocks_sight(nx, py) && blocks_sight(px, ny)) {
+                if (slab_attributes_at(nx, ny) & SLAB_SIGHT_WALL_FACE) uncover_slab(player, nx, ny);
+                stopped_at[r] = static_cast<u8>(k + 1);
+                break;
+            }
+            uncover_slab(player, nx, ny);
+            if (blocks_sight(nx, ny)) {
+                stopped_at[r] = static_cast<u8>(k + 1);
+                break;
+            }
+            px = nx;
+            py = ny;
+        }
     }
 }
 
@@ -246,10 +361,7 @@ void creature_explore_from_slab(Thing* creature, s32 stl_x, s32 stl_y) {
     const s32 sx = stl_x / SLAB_SUBTILES, sy = stl_y / SLAB_SUBTILES;
     if (!slab_on_map(sx, sy)) return;
     const u8 attributes = slab_attributes_at(sx, sy);
-    if (++explore_look == 0) {
-        std::fill(std::begin(explore_uncovered), std::end(explore_uncovered), 0u);
-        explore_look = 1;
-    }
+    begin_look();
     if (attributes & SLAB_SIGHT_BLOCKS) {
         if (!(attributes & SLAB_SIGHT_SEE_THROUGH)) return;
         for (const auto& d : map_sides) {
@@ -262,16 +374,19 @@ void creature_explore_from_slab(Thing* creature, s32 stl_x, s32 stl_y) {
     const s32 radius = creature_sight_radius(creature);
     convert_neutrals_in_sight(creature, sx, sy, radius);
     uncover_slab(player, sx, sy);
-    for (s32 d = -radius; d <= radius; ++d) {
-        const s32 across = d * 256 / radius;
-        cast_ray(player, sx, sy, across, -1, true, radius);
-        cast_ray(player, sx, sy, across, 1, true, radius);
-    }
-    for (s32 d = -radius; d <= radius; ++d) {
-        const s32 across = d * 256 / radius;
-        cast_ray(player, sx, sy, across, -1, false, radius);
-        cast_ray(player, sx, sy, across, 1, false, radius);
-    }
+    if (radius == SIGHT_RADIUS)
+        cast_sight_rays(player, sx, sy);
+    else
+        cast_rays_one_by_one(player, sx, sy, radius);
+}
+
+void sight_look_rays(s32 player, s32 slb_x, s32 slb_y, bool one_by_one) {
+    if (player < 0 || player > 3 || !slab_on_map(slb_x, slb_y)) return;
+    begin_look();
+    if (one_by_one)
+        cast_rays_one_by_one(player, slb_x, slb_y, SIGHT_RADIUS);
+    else
+        cast_sight_rays(player, slb_x, slb_y);
 }
 
 // ---- Appearance ---------------------------------------------------------------------------------

@@ -14,6 +14,12 @@ s32 creature_sight_radius(const Thing* creature);
 // within the sight radius are revealed to its owner, and the wild creatures it sees there
 // become the owner's. Does nothing for a creature of the hero or neutral player.
 void creature_explore_from_slab(Thing* creature, s32 stl_x, s32 stl_y);
+// The rays of one look of the player from the slab at the sight radius, without the eye's
+// own slab and the wild creatures: as a look casts them (the rays sharing their first steps
+// walk those once), or with one_by_one each ray from the eye on its own. The two uncover the
+// same slabs in the same order; the second is there to check the first. Nothing for a
+// player without revealed bits or a slab off the map.
+void sight_look_rays(s32 player, s32 slb_x, s32 slb_y, bool one_by_one);
 // Reveals the slab's nine subtiles to the player and refreshes the panel map there: 1, or 0
 // with nothing changed when the player has no revealed bits (hero, neutral) or the slab's
 // first subtile was already revealed to it.

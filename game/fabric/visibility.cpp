@@ -120,11 +120,6 @@ s32 power_sight_close_step(s32 open_time, s32 level) {
     return step > 0 ? step : 1;
 }
 
-u8 slab_attributes_at(s32 slb_x, s32 slb_y) {
-    if (!slab_on_map(slb_x, slb_y)) return 0;
-    return slab_kind_raised_flags(slab_map_entry(slb_x, slb_y)->kind);
-}
-
 // ---- The level-start reveal -------------------------------------------------------------------
 
 void reveal_area_reachable_from(s32 player, s32 stl_x, s32 stl_y) {
@@ -193,14 +188,33 @@ void reveal_area_reachable_from(s32 player, s32 stl_x, s32 stl_y) {
     minimap_update_area(0, 0, MAP_SUBTILES, MAP_SUBTILES);
 }
 
-void untag_slab_unless_diggable(s32 slb_x, s32 slb_y, s32 player) {
-    if (!slab_on_map(slb_x, slb_y)) return;
+namespace {
+
+// The whole test of untag_slab_unless_diggable, and the untagging.
+[[gnu::noinline]] void untag_unless_diggable_at(s32 slb_x, s32 slb_y, s32 player) {
     const SlabMapEntry* slab = slab_map_entry(slb_x, slb_y);
     const bool foreign_wall = slab_kind_category(slab->kind) == SlC_WALL && (slab->owner & 7) != player;
     const s32 x = slb_x * SLAB_SUBTILES, y = slb_y * SLAB_SUBTILES;
     const bool unseen_open =
         !(slab_attributes_at(slb_x, slb_y) & SLAB_SIGHT_SOLID) && !subtile_revealed_to(x, y, player);
     if (foreign_wall || unseen_open) untag_slab(x, y, player);
+}
+
+} // namespace
+
+void untag_slab_unless_diggable(s32 slb_x, s32 slb_y, s32 player) {
+    if (!slab_on_map(slb_x, slb_y)) return;
+    // A creature's look asks this of every slab its rays cross, nearly all of them seen by
+    // the player already and of a static kind that is no wall of another owner: such a slab
+    // keeps its tag, which is settled here from the table and the revealed bit alone (no
+    // call, nothing to save), and only any other slab takes the whole test.
+    const SlabMapEntry& slab = game.SlabMap[slb_y * MAP_SLABS + slb_x];
+    const u8 kind = slab.kind;
+    if (kind < SLAB_KINDS_STATIC && player_has_bits(player) &&
+        (map_element_at(slb_x * SLAB_SUBTILES, slb_y * SLAB_SUBTILES)->data & revealed_bit(player)) &&
+        !(slab_kind_info[kind].category == SlC_WALL && (slab.owner & 7) != player))
+        return;
+    untag_unless_diggable_at(slb_x, slb_y, player);
 }
 
 int slab_has_unrevealed_open_neighbour(s32 stl_x, s32 stl_y, s32 player) {

@@ -39,8 +39,7 @@ s32 sight_open_time_min(s32 level);
 // The closing step (D / 16) / n of an open time and level; at least 1 whatever D holds.
 s32 power_sight_close_step(s32 open_time, s32 level);
 
-// The attribute bits of the slab (the slab kind table's raised flags; 0 off the map).
-u8 slab_attributes_at(s32 slb_x, s32 slb_y);
+// slab_attributes_at (game/core/map.h): the attribute bits of a slab the sight rules read.
 
 // Level start: clears the player's revealed bits everywhere and reveals the slabs reachable
 // over open ground from the subtile, with the blocking slabs around them and the corners

@@ -100,6 +100,13 @@ const Thing* event_thing_of(s32 number, u8 thing_class) {
     return thing;
 }
 
+// An object-model table's entry for the event's object; 0 for no object or a model outside
+// the tables (the record's model byte may hold any value).
+s32 event_object_entry(const u8 (&table)[OBJECT_MODELS_COUNT], s32 number) {
+    const Thing* object = event_thing_of(number, TCls_Object);
+    return object && object->model < OBJECT_MODELS_COUNT ? table[object->model] : 0;
+}
+
 // The name an event's value names, by the event's kind; "" when it names nothing known.
 const char* event_value_name(s32 kind, s32 value) {
     switch (kind) {
@@ -115,20 +122,20 @@ const char* event_value_name(s32 kind, s32 value) {
         case EvK_NEW_TRAP_MADE: return event_game_text(workshop_item_name_text(value));
         case EvK_NEW_DOOR_MADE: return event_game_text(door_kind_name_text(value));
         case EvK_UNNAMED_14: {
-            const Thing* book = event_thing_of(value, TCls_Object);
-            return book ? event_game_text(power_name_text(spellbook_power_of_model[book->model])) : "";
+            if (!event_thing_of(value, TCls_Object)) return "";
+            return event_game_text(power_name_text(event_object_entry(spellbook_power_of_model, value)));
         }
         case EvK_TRAP_CRATE_FOUND: {
-            const Thing* box = event_thing_of(value, TCls_Object);
-            return box ? event_game_text(trap_kind_name_text(workshop_box_kind_of_model[box->model])) : "";
+            if (!event_thing_of(value, TCls_Object)) return "";
+            return event_game_text(trap_kind_name_text(event_object_entry(workshop_box_kind_of_model, value)));
         }
         case EvK_DOOR_CRATE_FOUND: {
-            const Thing* box = event_thing_of(value, TCls_Object);
-            return box ? event_game_text(door_kind_name_text(workshop_box_kind_of_model[box->model])) : "";
+            if (!event_thing_of(value, TCls_Object)) return "";
+            return event_game_text(door_kind_name_text(event_object_entry(workshop_box_kind_of_model, value)));
         }
         case EvK_SPELL_BOOK_FOUND: {
-            const Thing* box = event_thing_of(value, TCls_Object);
-            return box ? event_game_text(special_kind_name_text(special_kind_of_model[box->model])) : "";
+            if (!event_thing_of(value, TCls_Object)) return "";
+            return event_game_text(special_kind_name_text(event_object_entry(special_kind_of_model, value)));
         }
         default: return nullptr;
     }

@@ -1,8 +1,7 @@
 // The front end between levels: its state machine and run loop, and the game's data-name
 // services. The screens themselves are drawn by the front-end look (frontend_menus) and the
-// story screens (frontend_story); the campaign map, the statistics and the reward screen are
-// here in their least forms (the map starts the campaign's level at once, the statistics show
-// a continue button, the reward screen goes on to the map).
+// story screens (frontend_story), the campaign map (frontend_map), the statistics
+// (frontend_stats) and the reward screen (frontend_reward).
 #include "game/interface/frontend.h"
 
 #include <algorithm>
@@ -22,7 +21,10 @@
 #include "game/core/structs.h"
 #include "game/core/tools.h"
 #include "game/fabric/dungeon.h"
+#include "game/interface/frontend_map.h"
 #include "game/interface/frontend_menus.h"
+#include "game/interface/frontend_reward.h"
+#include "game/interface/frontend_stats.h"
 #include "game/interface/frontend_story.h"
 #include "game/interface/gui.h"
 #include "game/interface/sndheap.h"
@@ -117,23 +119,14 @@ void frontend_startup() {
     gui_update_mouse_buttons();
 }
 
-// The campaign map until it is drawn: the campaign's level is the level to play, at once. A
+// The campaign's level as the level to play, at once (the campaign map's failure path). A
 // campaign level outside the map's levels 1..20 (21 once level 20 is won) starts nothing and
 // goes back to the main menu.
-u32 campaign_map_setup() {
+u32 campaign_level_at_once() {
     const u32 level = game.continue_level;
     if (level < 1 || level > 20) return FRONTEND_MAIN_MENU;
     game.selected_level = level;
     return FRONTEND_START_CAMPAIGN_LEVEL;
-}
-
-// The statistics screen until its boxes are drawn: the score that the level earned is the
-// one the high-score table receives (unless a score is pending already).
-void statistics_setup() {
-    if (frontend_pending_score(nullptr)) return;
-    const Player* local = local_player();
-    if (local->victory_state == VICTORY_PLAYING) return;
-    frontend_set_pending_score(static_cast<s32>(dungeon_get(local->player_number)->level_points));
 }
 
 void teardown(u32 state) {
@@ -142,7 +135,13 @@ void teardown(u32 state) {
         case FRONTEND_MAIN_MENU: gui_close_menu_id(18); break;
         case FRONTEND_LOAD_GAME: gui_close_menu_id(19); break;
         case FRONTEND_CAMPAIGN_MAP:
+            campaign_map_free();
+            frontend_load_graphics();
+            break;
         case FRONTEND_REWARD:
+            reward_teardown();
+            frontend_load_graphics();
+            break;
         case FRONTEND_NETWORK_MAP: frontend_load_graphics(); break;
         case FRONTEND_NET_SERVICES: gui_close_menu_id(20); break;
         case FRONTEND_NET_GAMES: gui_close_menu_id(21); break;
@@ -189,7 +188,12 @@ u32 setup(u32 state) {
             gui_open_menu_id(19);
             pointer_arrow();
             break;
-        case FRONTEND_CAMPAIGN_MAP: return campaign_map_setup();
+        case FRONTEND_CAMPAIGN_MAP:
+            // A campaign level the map has no place for goes back to the main menu; a map that
+            // cannot be shown starts the campaign level at once.
+            if (campaign_map_level() == 0) return FRONTEND_MAIN_MENU;
+            if (!campaign_map_setup()) return campaign_level_at_once();
+            break;
         case FRONTEND_NET_SERVICES: gui_open_menu_id(20); break;
         case FRONTEND_NET_GAMES:
             gui_open_menu_id(21);
@@ -226,8 +230,7 @@ u32 setup(u32 state) {
             high_scores_setup();
             pointer_arrow();
             break;
-        // The reward screen comes with its own pictures; until then the campaign goes on.
-        case FRONTEND_REWARD: return campaign_map_setup();
+        case FRONTEND_REWARD: reward_setup(); break;
         // The network map's zoom leads into the network level.
         case FRONTEND_NETWORK_MAP: return FRONTEND_START_NETWORK_LEVEL;
         case FRONTEND_KEY_BINDINGS:
@@ -415,6 +418,7 @@ u32 frontend_first_state(float phase, int day, int month) {
     if (game.game_flags & GNF_NETWORK) {
         // The network service is chosen anew from the main menu: no service stays open
         // between levels here.
+        if (reward_flag_take(local)) return FRONTEND_REWARD;
         if (left_by_quit(local)) return FRONTEND_MAIN_MENU;
         return FRONTEND_STATISTICS;
     }
@@ -426,6 +430,7 @@ u32 frontend_first_state(float phase, int day, int month) {
     switch (local->victory_state) {
         case VICTORY_WON:
             if (game.continue_level > 20) return FRONTEND_OUTRO_MOVIE;
+            if (reward_flag_take(local)) return FRONTEND_REWARD;
             if (is_bonus_level(game.level_number)) return FRONTEND_CAMPAIGN_MAP;
             return FRONTEND_STATISTICS;
         case 3: return FRONTEND_STATISTICS;
@@ -477,8 +482,8 @@ void frontend_state_input() {
             }
             gui_process_mouse(0);
             break;
-        case FRONTEND_CAMPAIGN_MAP:
-        case FRONTEND_REWARD:
+        case FRONTEND_CAMPAIGN_MAP: campaign_map_input(); break;
+        case FRONTEND_REWARD: reward_input(); break;
         case FRONTEND_NETWORK_MAP: break;
         case FRONTEND_MOON_SCREEN:
         case FRONTEND_DATE_GREETING:
@@ -509,6 +514,11 @@ void frontend_state_update(u8* leave) {
             if (ZtTimerClock() - main_menu_idle_clock > kMainMenuIdleMillis) set_frontend_state(FRONTEND_ATTRACT);
             break;
         case FRONTEND_LOAD_GAME: frontend_load_menu_update(); break;
+        case FRONTEND_STATISTICS: statistics_update(); break;
+        case FRONTEND_REWARD: reward_update(); break;
+        case FRONTEND_CAMPAIGN_MAP:
+            if (campaign_map_update()) *leave = 1;
+            break;
         case FRONTEND_START_CAMPAIGN_LEVEL:
         case FRONTEND_START_NETWORK_LEVEL:
         case FRONTEND_LOAD_SAVED_GAME:
@@ -554,6 +564,8 @@ int frontend_state_draw() {
                 gui_draw_all();
                 frontend_key_bindings_draw();
                 break;
+            case FRONTEND_CAMPAIGN_MAP: campaign_map_draw(); break;
+            case FRONTEND_REWARD: reward_draw(); break;
             case FRONTEND_MOON_SCREEN: moon_screen_draw(); break;
             case FRONTEND_CREDITS: credits_draw(); break;
             case FRONTEND_DATE_GREETING: date_greeting_draw(); break;
@@ -583,26 +595,6 @@ void frontend_palette_fade(const u8* palette, s32 steps, u8 wait) {
     // The whole fade at once (the library waits a retrace a step).
     ZtPaletteFade(palette, static_cast<u8>(std::min<s32>(steps, 255)), 1);
 }
-
-void store_level_statistics() {}
-
-void statistics_continue(GuiButton*) {
-    if (game.game_flags & GNF_NETWORK)
-        set_frontend_state(FRONTEND_MAIN_MENU);
-    else
-        set_frontend_state(local_player()->victory_state == VICTORY_WON ? FRONTEND_HIGH_SCORES
-                                                                         : FRONTEND_CAMPAIGN_MAP);
-    frontend_high_scores_from_main_menu = 0;
-}
-
-// Menu 25 until the statistics boxes are drawn: the title and the continue button.
-const GuiButtonInit statistics_menu_buttons[] = {
-    {GUI_BUTTON_NORMAL, 0, 0, 0, nullptr, nullptr, nullptr, GUI_PARAM_NO_POINTER, GUI_PLACE_CENTRED, 30,
-     GUI_PLACE_CENTRED, 30, 371, 46, frontend_draw_large_button, 0, GUI_NO_TOOLTIP, nullptr, 84, 0, nullptr},
-    {GUI_BUTTON_NORMAL, 0, 0, 0, statistics_continue, nullptr, frontend_button_hover, 0, GUI_PLACE_CENTRED, 404,
-     GUI_PLACE_CENTRED, 404, 371, 46, frontend_draw_large_button, 0, GUI_NO_TOOLTIP, nullptr, 83, 0, nullptr},
-    {GUI_BUTTON_END, 0, 0, 0, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, 0, nullptr, 0, 0, nullptr},
-};
 
 void use_install_path_for_data() {
     install_path_names = 1;

@@ -73,7 +73,7 @@ int frontend_state_draw();
 // clears the work screen.
 void frontend_fade_in();
 void frontend_fade_out();
-// The statistics screen's continue button, and menu 25's buttons.
+// The statistics screen's continue button, and menu 25's buttons (frontend_stats).
 void statistics_continue(GuiButton* button);
 extern const GuiButtonInit statistics_menu_buttons[];
 // The front-end background and sprite sheet (defined with the front-end look,
@@ -82,6 +82,7 @@ int frontend_load_graphics();
 // Fades the screen palette toward the palette in the given number of steps; with the
 // wait flag 1 it returns when the fade is done.
 void frontend_palette_fade(const u8* palette, s32 steps, u8 wait);
+// Stores the local player's end-of-level statistics (frontend_stats).
 void store_level_statistics();
 // The high score the front end enters when it next shows the high-score table (a load of
 // an ended level sets one of 0). One machine's; never in the game record.

@@ -214,7 +214,8 @@ u8 gui_map_tooltip(s32 stl_x, s32 stl_y) {
         return 0;
     }
     if (const Thing* object = tooltip_object_at(stl_x, stl_y)) {
-        const s32 lair_kind = object_model_info[object->model].lair_kind;
+        // The record's model byte may hold any value: a model outside the table names no kind.
+        const s32 lair_kind = object->model < OBJECT_MODELS_COUNT ? object_model_info[object->model].lair_kind : 0;
         if (object->model == kTooltipHeroGateModel)
             return tooltip_map_counted(TtK_OBJECT, object->index, tooltip_game_text(kTooltipHeroGateText));
         if (lair_kind != 0) {

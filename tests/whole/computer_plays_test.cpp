@@ -2,15 +2,14 @@
 // turns with three computer keepers (players 1 to 3, the attacking type 0) beside an idle human
 // keeper (player 0), and saves the game as the run ends; two runs of the program end with the
 // same record. Every computer keeper has dug out from its heart and claimed ground, built a
-// treasure room, a lair and a hatchery, has creatures that came through its portal and has
-// fought; at least one keeper's attack plan (ATTACK PLAN 1 or ATTACK SAFE ATTACK) has sent its
-// creatures out.
+// treasure room, a lair and a hatchery, has had creatures come through its portal, and its
+// attack plan (ATTACK PLAN 1 or ATTACK SAFE ATTACK) has set up an attack and sent them out.
 //
-// What does not hold yet: not every keeper sets up an attack plan within 20,000 turns. The plan
-// waits for eleven creatures that are not fighting; a keeper drawn early into its neighbour's
-// quick attacks (the call to arms of CHECK FOR QUICK ATTACK) and the fights that follow loses
-// its workers and its gold and stays below that. So the test asks every keeper only to have
-// fought (an attack plan or battles) and one of them to have set up its attack plan.
+// One computer keeper against another (ComputerDuel): keepers 1 and 2, the two quarters east
+// of the rock band, play level 50 for 50,000 turns beside the idle human keeper: both dig and
+// mine gold, both set up attacks and kill creatures of the other; a second run with the same
+// seed gives the same record, so the same outcome. That one dungeon falls does not hold yet
+// (DISABLED_OneDungeonFalls says why).
 //
 // Two machines in lockstep (tests/game/core/lockstep_machines.h: machines of one process on the
 // network library's loopback hub) play the same level as a network game with the lobby's
@@ -18,11 +17,12 @@
 // the same record, never out of sync.
 //
 // The program plays the level that its start chooses (level 1), so the test writes level 50's
-// map and script into level 1's files, the script handing players 1 to 3 to the computer with
+// map and script into level 1's files, the script handing the keepers to the computer with
 // COMPUTER_PLAYER as the lobby's computer opponents would. VORLAK_COMPUTER_PLAYS_FRAMES=<folder>
 // keeps a frame every 1000 turns there, to look at; VORLAK_COMPUTER_PLAYS_SHOW=1 prints each
-// keeper's figures. Under the sanitizers the program plays 4,000 turns and the test asks only
-// for the digging, the treasure room, the lair and the first creatures.
+// keeper's figures. Under the sanitizers (about ten times slower) the program plays 4,000
+// turns and the test asks only for the digging, the treasure room, the lair and the first
+// creatures; the duel plays 5,000 turns there and asks for the digging and the same record.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -39,8 +39,8 @@
 #include "game/computer/compturn.h"
 #include "game/core/structs.h"
 #include "game/core/thing.h"
-#include "game/fabric/room.h"
 #include "game/core/update.h"
+#include "game/fabric/room.h"
 #include "game/interface/frontnet.h"
 #include "tests/game/core/lockstep_machines.h"
 #include "tests/packed_value.h"
@@ -61,8 +61,11 @@ std::string computer_plays_source(const std::string& name) {
     return text.str();
 }
 
-// Level 50's files and script (with the computer keepers) as level 1; "" or what went wrong.
-std::string computer_plays_write_level(const fs::path& levels) {
+// Level 50's files and script as level 1, the script handing `keepers` to the computer and
+// ending with `more` lines; "" or what went wrong.
+template <size_t N>
+std::string computer_plays_write_level(const fs::path& levels, const s32 (&keepers)[N],
+                                       const std::string& more = "") {
     const levels_build::Level level = levels_build::parse_level(computer_plays_source("level50.lvl"));
     if (!level.error.empty()) return level.error;
     for (const auto& [ext, bytes] : levels_build::level_files(level))
@@ -70,8 +73,9 @@ std::string computer_plays_write_level(const fs::path& levels) {
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::string script = computer_plays_source("level50.txt");
     if (script.empty()) return "no script for level 50";
-    script += "\r\nREM Three computer keepers, as the lobby's computer opponents.\r\n";
-    for (s32 p : COMPUTER_KEEPERS) script += "COMPUTER_PLAYER(PLAYER" + std::to_string(p) + ", 0)\r\n";
+    script += "\r\nREM The computer keepers, as the lobby's computer opponents.\r\n";
+    for (s32 p : keepers) script += "COMPUTER_PLAYER(PLAYER" + std::to_string(p) + ", 0)\r\n";
+    script += more;
     std::ofstream(levels / levels_build::level_file_name(1, "txt"), std::ios::binary) << script;
     return "";
 }
@@ -79,14 +83,17 @@ std::string computer_plays_write_level(const fs::path& levels) {
 // Rooms of the kind that the player owns.
 s32 computer_plays_rooms(s32 owner, s32 kind) {
     s32 n = 0;
-    for (u32 r = 1; r < ROOMS_COUNT; ++r) n += (game.rooms[r].room_flags & RoF_IN_USE) && game.rooms[r].owner == owner && game.rooms[r].kind == kind;
+    for (u32 r = 1; r < ROOMS_COUNT; ++r)
+        n += (game.rooms[r].room_flags & RoF_IN_USE) && game.rooms[r].owner == owner &&
+             game.rooms[r].kind == kind;
     return n;
 }
 
 // Creatures (not workers) of the player alive in the world.
 s32 computer_plays_creatures(s32 owner) {
     s32 n = 0;
-    for (u32 c = u32(game.thing_class_lists[TngList_Creatures].first); c != 0; c = thing_get(c)->next_of_class) {
+    for (u32 c = u32(game.thing_class_lists[TngList_Creatures].first); c != 0;
+         c = thing_get(c)->next_of_class) {
         const Thing* t = thing_get(c);
         n += t->owner == owner && t->model != 23;
     }
@@ -109,7 +116,8 @@ class ComputerPlays : public ::testing::Test {
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("vorlak-computerplays-" + std::to_string(::getpid()));
         whole_test::install_program_or_fail(root_);
-        level_error_ = computer_plays_write_level(whole_test::installed_folder(root_) / "LEVELS");
+        level_error_ =
+            computer_plays_write_level(whole_test::installed_folder(root_) / "LEVELS", COMPUTER_KEEPERS);
         if (!level_error_.empty()) return;
         runs_[0] = play();
         runs_[1] = play();
@@ -118,11 +126,11 @@ class ComputerPlays : public ::testing::Test {
 
     static Run play() {
         const char* frames = std::getenv("VORLAK_COMPUTER_PLAYS_FRAMES");
-        return whole_test::run_level(root_, COMPUTER_PLAYS_TURNS,
-                                     "VORLAK_DATE='2026-12-18 03:00:00'" +
-                                         (frames ? " VORLAK_SCREENSHOT_EVERY=1000 VORLAK_SCREENSHOTS='" +
-                                                       std::string(frames) + "'"
-                                                 : ""));
+        return whole_test::run_level(
+            root_, COMPUTER_PLAYS_TURNS,
+            "VORLAK_DATE='2026-12-18 03:00:00'" +
+                (frames ? " VORLAK_SCREENSHOT_EVERY=1000 VORLAK_SCREENSHOTS='" + std::string(frames) + "'"
+                        : ""));
     }
 
     void SetUp() override {
@@ -151,8 +159,7 @@ TEST_F(ComputerPlays, TheRunsEndCleanlyAndAgree) {
         << "the records differ at these bytes";
 }
 
-TEST_F(ComputerPlays, EveryComputerKeeperBuildsGrowsAndFights) {
-    s32 attack_plans = 0;
+TEST_F(ComputerPlays, EveryComputerKeeperBuildsGrowsAndAttacks) {
     for (s32 p : COMPUTER_KEEPERS) {
         SCOPED_TRACE("keeper " + std::to_string(p));
         const Player* player = player_get(static_cast<u32>(p));
@@ -164,24 +171,121 @@ TEST_F(ComputerPlays, EveryComputerKeeperBuildsGrowsAndFights) {
         EXPECT_GT(v(d.claimed_area), 100) << "and claimed the ground";
         EXPECT_GE(v(computer_plays_rooms(p, RoK_TREASURE)), 1);
         EXPECT_GE(v(computer_plays_rooms(p, RoK_LAIR)), 1);
-        EXPECT_GT(v(computer_plays_creatures(p)), 0) << "creatures came through its portal";
+        EXPECT_GT(v(d.creatures_attracted), 0) << "creatures came through its portal";
         const u32 attack = computer_plays_attack_turn(p);
-        attack_plans += attack != 0;
         if (std::getenv("VORLAK_COMPUTER_PLAYS_SHOW"))
-            std::printf("keeper %d: dug %d area %u gold %d workers %u creatures %d attack plan at %u battles %u\n", p,
-                        int(d.slabs_dug), unsigned(d.claimed_area), int(d.gold_total), unsigned(d.worker_count),
-                        computer_plays_creatures(p), attack, unsigned(d.battles_won + d.battles_lost));
-        // The sanitizers' shorter run ends before the hatchery and the fights.
+            std::printf(
+                "keeper %d: dug %d area %u gold %d mined %d workers %u creatures %d (came %d) attack plan at "
+                "%u battles %u\n",
+                p, int(d.slabs_dug), unsigned(d.claimed_area), int(d.gold_total), int(d.gold_mined),
+                unsigned(d.worker_count), computer_plays_creatures(p), int(d.creatures_attracted), attack,
+                unsigned(d.battles_won + d.battles_lost));
+        // The sanitizers' shorter run ends before the hatchery and the attacks.
         if (whole_test::sanitized) continue;
         EXPECT_GE(v(computer_plays_rooms(p, RoK_GARDEN)), 1);
-        // Its creatures went to fight: an attack plan set up, or battles (the quick attack's
-        // call to arms and the defence against a rival's).
-        EXPECT_TRUE(attack != 0 || d.battles_won + d.battles_lost > 0) << "it fought";
+        // Its ATTACK PLAN 1 or ATTACK SAFE ATTACK set up an attack: eleven creatures free to
+        // go, a rival's place to dig to, and the dig towards it begun.
+        EXPECT_NE(v(attack), 0u) << "it sent its creatures to attack";
     }
-    // At least one keeper's ATTACK PLAN 1 or ATTACK SAFE ATTACK sent its creatures out.
-    if (!whole_test::sanitized) {
-        EXPECT_GE(v(attack_plans), 1);
+}
+
+// ---- One computer keeper against another ---------------------------------------------------
+
+// The duel: keepers 1 and 2 (the two quarters east of the rock band) and the idle human keeper.
+// The script starts timer 0 of a keeper as its heart falls, which keeps the turn in the record.
+constexpr u32 COMPUTER_DUEL_TURNS = whole_test::sanitized ? 5000 : 50000;
+constexpr s32 DUEL_KEEPERS[] = {1, 2};
+
+std::string computer_duel_script_lines() {
+    std::string lines = "REM The turn a computer keeper's heart falls.\r\n";
+    for (s32 p : DUEL_KEEPERS) {
+        const std::string player = "PLAYER" + std::to_string(p);
+        lines += "IF(" + player + ", DUNGEON_DESTROYED, ==, 1)\r\n    SET_TIMER(" + player +
+                 ", TIMER0)\r\nENDIF\r\n";
     }
+    return lines;
+}
+
+class ComputerDuel : public ::testing::Test {
+  protected:
+    using Run = whole_test::LevelRun;
+
+    static void SetUpTestSuite() {
+        root_ = fs::temp_directory_path() / ("vorlak-computerduel-" + std::to_string(::getpid()));
+        whole_test::install_program_or_fail(root_);
+        level_error_ = computer_plays_write_level(whole_test::installed_folder(root_) / "LEVELS",
+                                                  DUEL_KEEPERS, computer_duel_script_lines());
+        if (!level_error_.empty()) return;
+        for (Run& run : runs_)
+            run = whole_test::run_level(root_, COMPUTER_DUEL_TURNS, "VORLAK_DATE='2026-12-18 04:00:00'");
+    }
+    static void TearDownTestSuite() { fs::remove_all(root_); }
+
+    void SetUp() override {
+        ASSERT_EQ(v(level_error_), "");
+        ASSERT_EQ(v(runs_[0].saved.size()), v(sizeof(Game))) << "the run saved its game as it ended";
+        std::memcpy(&game, runs_[0].saved.data(), sizeof game);
+    }
+    void TearDown() override { std::memset(&game, 0, sizeof game); }
+
+    static fs::path root_;
+    static std::string level_error_;
+    static Run runs_[2];
+};
+
+fs::path ComputerDuel::root_;
+std::string ComputerDuel::level_error_;
+whole_test::LevelRun ComputerDuel::runs_[2];
+
+// What each keeper of the duel did, for VORLAK_COMPUTER_PLAYS_SHOW.
+void computer_duel_show() {
+    if (!std::getenv("VORLAK_COMPUTER_PLAYS_SHOW")) return;
+    for (s32 p : DUEL_KEEPERS) {
+        const Dungeon& d = game.dungeons[p];
+        const ScriptTimer& fell = d.script_timers[0];
+        std::printf(
+            "duel keeper %d: heart %u fell at %u dug %d gold %d mined %d area %u workers %u creatures %d "
+            "(came %d) attack plan at %u battles won %u lost %u\n",
+            p, unsigned(d.heart_thing), fell.running ? unsigned(fell.start_turn) : 0u, int(d.slabs_dug),
+            int(d.gold_total), int(d.gold_mined), unsigned(d.claimed_area), unsigned(d.worker_count),
+            computer_plays_creatures(p), int(d.creatures_attracted), computer_plays_attack_turn(p),
+            unsigned(d.battles_won), unsigned(d.battles_lost));
+    }
+}
+
+TEST_F(ComputerDuel, BothDigForGoldAndFightAndTheSameSeedGivesTheSameOutcome) {
+    for (const Run& run : runs_) {
+        EXPECT_EQ(v(run.outcome.exit_code), 0);
+        EXPECT_EQ(v(run.outcome.output), "");
+    }
+    EXPECT_EQ(v(game.GameTurn), COMPUTER_DUEL_TURNS);
+    EXPECT_EQ(v(whole_test::saved_records_differ(runs_[0].saved, runs_[1].saved)), "")
+        << "the records differ at these bytes";
+    computer_duel_show();
+    for (s32 p : DUEL_KEEPERS) {
+        SCOPED_TRACE("keeper " + std::to_string(p));
+        const Dungeon& d = game.dungeons[p];
+        EXPECT_GT(v(d.slabs_dug), 20) << "it dug";
+        EXPECT_GT(v(d.gold_mined), 0) << "its workers mined gold";
+        if (whole_test::sanitized) continue;
+        EXPECT_NE(v(computer_plays_attack_turn(p)), 0u) << "its attack plan set up an attack";
+        EXPECT_GT(v(d.battles_won), 0) << "it killed creatures of the other";
+    }
+}
+
+// What does not hold yet: in 50,000 turns neither heart falls. One keeper ends with all the
+// gold and a full dungeon, the other with no workers and no creatures, but the winner's attack
+// plan drops its creatures where its dig towards the other's ground arrived (the edge of that
+// ground), and the dig itself waits on each slab until its workers have dug and claimed it,
+// which they put off for their other dig jobs (the far gold), for up to the 7,500 turns a dig
+// may last; the quick attack's call to arms at a room of the rival waits while such a dig is
+// queued. So the attackers seldom come near the heart. Run it with
+// --gtest_also_run_disabled_tests to see the outcome.
+TEST_F(ComputerDuel, DISABLED_OneDungeonFalls) {
+    computer_duel_show();
+    s32 fallen = 0;
+    for (s32 p : DUEL_KEEPERS) fallen += game.dungeons[p].heart_thing == 0;
+    EXPECT_EQ(v(fallen), 1) << "one dungeon falls";
 }
 
 // ---- Two machines in lockstep -------------------------------------------------------------
@@ -202,7 +306,8 @@ class ComputerLockstep : public lockstep::Harness {
             ++x.turns;
             if (game.game_flags & GNF_OUT_OF_SYNC) ++x.out_of_sync_turns;
         }
-        x.final_record.assign(reinterpret_cast<const u8*>(&game), reinterpret_cast<const u8*>(&game) + sizeof game);
+        x.final_record.assign(reinterpret_cast<const u8*>(&game),
+                              reinterpret_cast<const u8*>(&game) + sizeof game);
         Linger(i, 2);
     }
 };
@@ -220,7 +325,8 @@ TEST_F(ComputerLockstep, TwoMachinesPlayTheComputerKeepersAlike) {
     const Game* g = reinterpret_cast<const Game*>(lockstep::machines[0]->final_record.data());
     for (s32 p : {2, 3}) {
         SCOPED_TRACE("keeper " + std::to_string(p));
-        EXPECT_EQ(v(g->players[p].player_flags) & (PLF_IN_USE | PLF_LEFT_GAME), v(PLF_IN_USE | PLF_LEFT_GAME));
+        EXPECT_EQ(v(g->players[p].player_flags) & (PLF_IN_USE | PLF_LEFT_GAME),
+                  v(PLF_IN_USE | PLF_LEFT_GAME));
         EXPECT_EQ(v(g->computer_players[p].computer_type), COMPUTER_OPPONENT_TYPE);
         EXPECT_GT(v(g->dungeons[p].slabs_dug), 0) << "the computer keeper dug";
         EXPECT_GT(v(g->dungeons[p].room_kind_first[RoK_TREASURE]), 0) << "and built a treasure room";

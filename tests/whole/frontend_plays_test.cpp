@@ -32,6 +32,9 @@ namespace fs = std::filesystem;
 // statistics and high-score screens' buttons at y 404.
 constexpr int kContinueGameY = 177;
 constexpr int kBottomButtonY = 427;
+// Level 2's flag on the campaign map as it opens after level 1 (zooming out onto level 1's
+// centre, which it keeps): the flag's box is 423..446 x 186..217 on the screen.
+constexpr int kLevel2FlagX = 435, kLevel2FlagY = 202;
 
 std::string click_at(std::uint32_t ms, int x, int y) {
     return std::to_string(ms) + " move -16000 -16000\n" + std::to_string(ms) + " move " + std::to_string(x) + " " +
@@ -110,7 +113,8 @@ TEST_F(FrontendPlays, NewGameLevelOneWonHighScoreEnteredThenTheCampaignContinues
 
     // New Game; level 1 starts about 4.7 s in and is won at turn 40 (some 2 s later); Space
     // finishes it. The statistics screen's continue, then the name typed into the new row and
-    // Enter; Done starts level 2, which runs until the turns run out.
+    // Enter; Done opens the campaign map, whose level 2 flag starts level 2, which runs until
+    // the turns run out.
     std::string script = whole_test::start_to_level_1_script();
     script += key_press(10000, "space");
     script += click_at(13000, 320, kBottomButtonY);
@@ -120,6 +124,7 @@ TEST_F(FrontendPlays, NewGameLevelOneWonHighScoreEnteredThenTheCampaignContinues
         ms += 200;
     }
     script += click_at(17000, 320, kBottomButtonY);
+    script += click_at(20000, kLevel2FlagX, kLevel2FlagY);
     const whole_test::LevelRun first = run(script, 200);
     ASSERT_EQ(first.outcome.exit_code, 0) << first.outcome.output;
     EXPECT_EQ(first.outcome.output, "");
@@ -145,9 +150,10 @@ TEST_F(FrontendPlays, NewGameLevelOneWonHighScoreEnteredThenTheCampaignContinues
     EXPECT_EQ(record->level_number, 2);
     EXPECT_EQ(record->continue_level, 2);
 
-    // A new start: the main menu's Continue Game takes the campaign on from level 2.
+    // A new start: the main menu's Continue Game takes the campaign on from level 2 on the map.
     std::string again = "0 key space down\n100 key space up\n";
     again += click_at(3010, 320, kContinueGameY);
+    again += click_at(6000, kLevel2FlagX, kLevel2FlagY);
     const whole_test::LevelRun second = run(again, 20);
     ASSERT_EQ(second.outcome.exit_code, 0) << second.outcome.output;
     ASSERT_EQ(second.saved.size(), sizeof(Game));

@@ -152,7 +152,7 @@ TEST_F(Game, ARefusedLevelReturnsToTheMainMenuWithItsRefusal) {
     fs::remove_all(shots);
     fs::create_directories(shots);
     std::ofstream(root_ / "refused.txt") << whole_test::start_to_level_1_script()
-                                         << "8000 move -16000 -16000\n8000 move 320 427\n8100 button left click\n";
+                                         << "12000 move -16000 -16000\n12000 move 320 427\n12100 button left click\n";
     // The captured sound runs the clock virtually: the run takes as long as its frames.
     const Outcome r = run("-nointro", "VORLAK_TURNS=50 VORLAK_INPUT='" + (root_ / "refused.txt").string() +
                                           "' VORLAK_AUDIO_CAPTURE='" + (root_ / "refused.wav").string() +

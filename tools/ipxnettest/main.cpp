@@ -15,6 +15,17 @@
 //   ipxnettest dig PLAYERS TURNS                 level 50 with each keeper tagging a corridor of
 //                                                earth for its workers; every slab of it must be
 //                                                dug out and claimed, alike everywhere
+//   ipxnettest computer PLAYERS TURNS            level 50 with the lobby's computer opponents: every
+//                                                keeper no process plays is a computer player
+//   ipxnettest soak PLAYERS TURNS [WHO TURN]     the busy level 51, each keeper tagging the earth
+//                                                round its dungeon, over a lossy relay (5% of the
+//                                                datagrams lost, 1% held back, 1% reordered;
+//                                                IPXNETTEST_FAULTS=seed,drop,delay,delay_ms,reorder
+//                                                in per mille and ms overrides it); with WHO and TURN
+//                                                that machine is killed before that turn and its
+//                                                dungeon must go to the computer in the same turn
+//                                                on every other machine
+#include "game/computer/compturn.h"
 #include "game/core/ceiling.h"
 #include "game/core/inits.h"
 #include "game/core/map.h"
@@ -26,10 +37,12 @@
 #include "game/core/tools.h"
 #include "game/core/update.h"
 #include "game/creatures/dig.h"
+#include "game/interface/frontnet.h"
 #include "library/network/network.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/ipx_relay.h"
+#include "tests/game/core/busy_level.h"
 #include "tools/mkdata/levels_build.h"
 
 #include <cerrno>
@@ -125,10 +138,21 @@ int enter(u32 index, u32 most, NetPlayerInfo* players, u32 slots, u32* slot_out)
 }
 
 // Leaves from the highest slot down, so that every leaving is acknowledged by those who stay.
-void leave(const NetPlayerInfo* players, u32 slots, u32 slot) {
+// Meanwhile every message is handled: a client whose last composite was lost asks the host
+// for it again, and the host, waiting here, sends it.
+// The library's own list is read: the caller's list only changes with an exchange.
+void leave(u32 slots, u32 slot) {
     const u32 start = platform::clock_millis();
-    while (active_count(players, slots) > slot + 1 && platform::clock_millis() - start < kSetupMillis)
-        ZtNetwork_GetPlayerInfo();
+    const ZkNetwork* n = ZtNetwork_Context();
+    const auto present = [&] {
+        u32 count = 0;
+        for (u32 i = 0; i < slots && i < kNetMaxPlayers; ++i) count += n->net_players[i].active ? 1 : 0;
+        return count;
+    };
+    while (present() > slot + 1 && platform::clock_millis() - start < kSetupMillis) {
+        if (ServiceProvider* provider = n->net_provider) provider->Receive(kRecvAll);
+        platform::clock_wait_millis(1);
+    }
     ZtNetwork_Stop();
 }
 
@@ -180,7 +204,7 @@ int play(u32 index, u32 most, u32 turns) {
                 left_after_ms);
     std::fflush(stdout);
 
-    leave(players, most, slot);
+    leave(most, slot);
     return mismatches == 0 && failures == 0 ? 0 : 1;
 }
 
@@ -206,8 +230,8 @@ bool read_source(const std::string& name, std::string* text) {
 }
 
 // The least data set the level needs: the cube, texture-animation and slab-set files, the
-// creature tables and level 50 with its script, under ROOT/C/VORLAK.
-bool build_level_data(const fs::path& root) {
+// creature tables and the level (level50 or level51) with its script, under ROOT/C/VORLAK.
+bool build_level_data(const fs::path& root, const std::string& level_name) {
     const fs::path installed = root / "C" / "VORLAK";
     const fs::path data = installed / "DATA";
     const levels_build::SlabSetFiles set = levels_build::slab_set_files();
@@ -216,15 +240,16 @@ bool build_level_data(const fs::path& root) {
               write_bytes(data / "SLABS.CLM", set.clm) && write_bytes(data / "SLABS.DAT", set.dat) &&
               write_bytes(data / "SLABS.TNG", set.tng);
     std::string tables, level_text, script;
-    if (!ok || !read_source("creature.txt", &tables) || !read_source("levels/level50.lvl", &level_text) ||
-        !read_source("levels/level50.txt", &script)) {
+    if (!ok || !read_source("creature.txt", &tables) ||
+        !read_source("levels/" + level_name + ".lvl", &level_text) ||
+        !read_source("levels/" + level_name + ".txt", &script)) {
         std::fprintf(stderr, "ipxnettest: cannot read the data sources in %s\n", VORLAK_DATA_SOURCES);
         return false;
     }
     ok = write_bytes(data / "creature.txt", levels_build::Bytes(tables.begin(), tables.end()));
     const levels_build::Level level = levels_build::parse_level(level_text);
     if (!level.error.empty()) {
-        std::fprintf(stderr, "ipxnettest: level 50: %s\n", level.error.c_str());
+        std::fprintf(stderr, "ipxnettest: %s: %s\n", level_name.c_str(), level.error.c_str());
         return false;
     }
     for (const auto& [ext, bytes] : levels_build::level_files(level))
@@ -262,6 +287,9 @@ void script_packet(u32 turn, Packet* packet) {
 
 // The dig form: each keeper clicks the hand's dig action on a corridor of three earth slabs
 // leading away from the claimed ground beside its heart, toward the middle of the map.
+// What the processes of a level run play.
+enum class Form { Level, Dig, Computer, Soak };
+Form form = Form::Level;
 bool dig_script = false;
 constexpr u32 kDigSlabs = 3;
 constexpr u32 kDigFirstTurn = 10;
@@ -303,6 +331,12 @@ void dig_counts(u32 most, u32* tagged, u32* claimed) {
         }
 }
 
+// The player found gone (its left-game flag set) on this machine, the turn it was found
+// gone, and whether the computer then plays its dungeon. The dying machine's player number
+// is its slot, which the others do not know: they take the first player that leaves.
+u32 lost_turn = 0, lost_player = 0;
+bool lost_to_computer = false;
+
 int play_level(u32 index, u32 most, u32 turns) {
     const char* root = std::getenv("VORLAK_ROOT");
     if (!root || !*root) {
@@ -335,26 +369,80 @@ int play_level(u32 index, u32 most, u32 turns) {
     u32 slot = 0;
     if (enter(index, most, players, NET_SESSION_SLOTS, &slot) != 1) return 2;
 
+    // IPXNETTEST_DIE=INDEX,TURN: that machine dies (SIGKILL) before that turn.
+    u32 die_index = most, die_turn = 0;
+    if (const char* die = std::getenv("IPXNETTEST_DIE")) std::sscanf(die, "%u,%u", &die_index, &die_turn);
+
     // The lobby has made the session; the front end starts the level.
     my_player_number = static_cast<u8>(slot);
-    game.level_number = 50;
+    game.level_number = form == Form::Soak ? busy_level::LEVEL : 50;
     game.game_mode = 5;
     game.load_game_slot = -1;
     game.game_flags = static_cast<u8>(game.game_flags | GNF_NETWORK);
     player_get(my_player_number)->player_kind = 1;
+    lobby_set_computer_players_option(form == Form::Computer ? 1 : 2);
     netsync_level_start();
     const u32 player = my_player_number;
+    // The computer opponents: the keepers the processes do not play.
+    u32 computers = 0;
+    const auto computer_area = [] {
+        u32 area = 0;
+        for (u32 p = 0; p < PLAYERS_COUNT && p < DUNGEONS_COUNT; ++p)
+            if (computer_player_takes_turn(static_cast<s32>(p)))
+                area += u32(game.dungeons[p].claimed_area) + u32(game.dungeons[p].room_area);
+        return area;
+    };
+    for (u32 p = 0; p < PLAYERS_COUNT; ++p)
+        if (computer_player_takes_turn(static_cast<s32>(p))) ++computers;
+    const u32 computer_area_start = computer_area();
 
     // Resynchronisations clear the out-of-sync flag before the turn returns: they are
     // counted where they happen, in the game's resynchronisation.
     const u32 resyncs_before = resync_count(), pieces_before = resync_pieces_moved();
+    const u32 reports_before = report_error_count();
+    // The reports of the turns go to a file of this machine's, read at the end.
+    const std::string report_file = std::string(root) + "/reports-" + std::to_string(index) + ".txt";
+    report_error_log_to(report_file.c_str());
     u32 left = 0;
     for (u32 t = 1; t <= turns; ++t) {
-        if (dig_script)
-            dig_packet(t, my_player_number, local_packet());
-        else
-            script_packet(t * 3 + index * 1009, local_packet());
+        if (index == die_index && t == die_turn) raise(SIGKILL);
+        switch (form) {
+            case Form::Dig: dig_packet(t, my_player_number, local_packet()); break;
+            case Form::Soak: busy_level::keeper_packet(static_cast<int>(player), t, local_packet()); break;
+            default:
+                script_packet(t * 3 + index * 1009, local_packet());
+                // Against the computer the keepers never pause: the computer plays every turn.
+                if (form == Form::Computer && local_packet()->action == 22)
+                    packet_set_action(local_packet(), 0, 0, 0);
+                break;
+        }
         game_turn_update();
+        for (u32 p = 0; lost_turn == 0 && p < most; ++p)
+            if (player_get(p)->player_flags & PLF_LEFT_GAME) {
+                lost_turn = game.GameTurn;
+                lost_player = p;
+                lost_to_computer = computer_player_takes_turn(static_cast<s32>(p));
+            }
+    }
+    report_error_log_to(nullptr);
+    // A table that filled (a thing, room, battle or navigation table, ...) says so in one of
+    // these words.
+    u32 overflows = 0;
+    std::vector<std::string> report_lines;
+    {
+        std::ifstream in(report_file);
+        std::string line;
+        while (std::getline(in, line)) {
+            static const char* const kFull[] = {"overflow", "No free", "Cannot create", "full", "Too many"};
+            for (const char* word : kFull)
+                if (line.find(word) != std::string::npos) {
+                    ++overflows;
+                    break;
+                }
+            bool seen = false;
+            for (const std::string& l : report_lines) seen = seen || l == line;
+            if (!seen && report_lines.size() < 8) report_lines.push_back(line);
+        }
     }
     const u32 out_of_step = resync_count() - resyncs_before;
     const u32 pieces = resync_pieces_moved() - pieces_before;
@@ -372,27 +460,44 @@ int play_level(u32 index, u32 most, u32 turns) {
     checksum = fnv(checksum, &next_checksum, 1);
     u32 tagged = 0, claimed = 0;
     if (dig_script) dig_counts(most, &tagged, &claimed);
-    std::printf(
-        "CHECKSUM %08x TURNS %u GAMETURN %u RESYNCS %u TAGGED %u DUG_AND_CLAIMED %u RESEND_REQUESTS %u "
-        "PIECES_RESENT %u LEFT %u REPORTS %u SLOT %u PLAYER %u WORKERS %u\n",
-        checksum, turns, static_cast<u32>(game.GameTurn), out_of_step, tagged, claimed, requests, pieces,
-        left, report_error_count(), slot, player, static_cast<u32>(game.dungeons[player].worker_count));
+    // Everything before RESEND_REQUESTS must be the same on every machine.
+    std::printf("CHECKSUM %08x TURNS %u GAMETURN %u RESYNCS %u TAGGED %u DUG_AND_CLAIMED %u COMPUTERS %u "
+                "COMPUTER_AREA %u TO %u LOST_PLAYER %u LOST_TURN %u LOST_TO_COMPUTER %u "
+                "RESEND_REQUESTS %u PIECES_RESENT %u TURN_REPORTS %u TABLE_OVERFLOWS %u LEFT %u SLOT %u "
+                "PLAYER %u WORKERS %u CREATURES %u\n",
+                checksum, turns, static_cast<u32>(game.GameTurn), out_of_step, tagged, claimed, computers,
+                computer_area_start, computer_area(), lost_player, lost_turn, lost_to_computer ? 1u : 0u,
+                requests, pieces, report_error_count() - reports_before, overflows, left, slot, player,
+                static_cast<u32>(game.dungeons[player].worker_count),
+                static_cast<u32>(game.dungeons[player].creature_count));
+    for (const std::string& line : report_lines)
+        std::printf("player %u: reported: %s\n", index, line.c_str());
     std::fflush(stdout);
-    leave(players, NET_SESSION_SLOTS, slot);
+    leave(NET_SESSION_SLOTS, slot);
     // Every corridor slab of every keeper is dug out and claimed.
     const bool dug = !dig_script || (tagged == 0 && claimed == most * kDigSlabs);
+    // Every keeper no process plays is the computer's (level 50 has four), and only those.
+    // and they dig out and claim ground or build rooms.
+    const bool computers_right =
+        form != Form::Computer || (computers == 4 - most && computer_area() > computer_area_start);
+    // The dead machine's player left, on every other machine, and the computer took it.
+    const bool lost_right = die_index < most ? left == 1 && lost_turn != 0 && lost_to_computer : left == 0;
+    // The soak's turns report nothing (no table overflowed).
+    const bool quiet = form != Form::Soak || overflows == 0;
     // Players are numbered in slot order.
-    return out_of_step == 0 && left == 0 && player == slot && dug ? 0 : 1;
+    return out_of_step == 0 && lost_right && player == slot && dug && computers_right && quiet ? 0 : 1;
 }
 
 // Starts the relay and the processes (`mode` is what each of them plays) and compares
 // what they print.
-int run(const char* mode, u32 most, u32 turns, int dying = -1) {
+int run(const char* mode, u32 most, u32 turns, int dying = -1, u32 time_limit_ms = 55000,
+        const platform::IpxRelay::Faults& faults = {}) {
     platform::IpxRelay relay;
     if (!relay.Open("127.0.0.1", 0)) {
         std::fprintf(stderr, "ipxnettest: no relay\n");
         return 2;
     }
+    relay.SetFaults(faults);
     const std::string relay_setting = "127.0.0.1:" + std::to_string(relay.port());
     struct Child {
         pid_t pid;
@@ -435,7 +540,7 @@ int run(const char* mode, u32 most, u32 turns, int dying = -1) {
                 --running;
             }
         }
-        if (platform::clock_millis() - start > 55000) {
+        if (platform::clock_millis() - start > time_limit_ms) {
             for (Child& c : children)
                 if (!c.done) {
                     kill(c.pid, SIGKILL);
@@ -477,8 +582,11 @@ int run(const char* mode, u32 most, u32 turns, int dying = -1) {
             result = 1;
     }
     const platform::IpxRelay::Stats s = relay.stats();
-    std::printf("relay: %u nodes registered, %u packets forwarded, %u dropped, %u refused\n", s.registered,
-                s.forwarded, s.dropped, s.refused);
+    std::printf(
+        "relay: %u nodes registered, %u packets forwarded, %u dropped, %u refused, %u lost, %u delayed, "
+        "%u reordered\n",
+        s.registered, s.forwarded, s.dropped, s.refused, s.lost, s.delayed, s.reordered);
+    std::printf("ipxnettest: %u ms\n", platform::clock_millis() - start);
     std::printf("ipxnettest: %u players, %u turns: %s\n", most, turns,
                 result == 0 ? "checksums agree" : "FAILED");
     return result;
@@ -509,25 +617,62 @@ int main(int argc, char** argv) {
         if (most < 2 || most > kMaxPlayers || index >= most || turns == 0 || turns > 100000) return 2;
         return play(index, most, turns);
     }
-    if (argc == 4 && (std::strcmp(argv[1], "level") == 0 || std::strcmp(argv[1], "dig") == 0)) {
-        const bool dig = std::strcmp(argv[1], "dig") == 0;
+    const bool level_form =
+        argc >= 2 && (std::strcmp(argv[1], "level") == 0 || std::strcmp(argv[1], "dig") == 0 ||
+                      std::strcmp(argv[1], "computer") == 0);
+    const bool soak = argc >= 2 && std::strcmp(argv[1], "soak") == 0;
+    if ((argc == 4 && (level_form || soak)) || (argc == 6 && soak)) {
         const u32 most = static_cast<u32>(std::atoi(argv[2]));
         const u32 turns = static_cast<u32>(std::atoi(argv[3]));
         if (most < 2 || most > NET_SESSION_SLOTS || turns == 0 || turns > 100000) return 2;
+        int who = -1;
+        platform::IpxRelay::Faults faults;
+        // Thousands of turns against the computer take longer than the short forms.
+        u32 time_limit_ms = std::strcmp(argv[1], "computer") == 0 ? 170000 : 55000;
+        if (soak) {
+            // 5% of the datagrams lost, 1% held back up to 30 ms, 1% sent after the next one.
+            faults.seed = 51;
+            faults.drop_per_mille = 50;
+            faults.delay_per_mille = 10;
+            faults.delay_ms = 30;
+            faults.reorder_per_mille = 10;
+            if (const char* f = std::getenv("IPXNETTEST_FAULTS"))
+                std::sscanf(f, "%u,%u,%u,%u,%u", &faults.seed, &faults.drop_per_mille,
+                            &faults.delay_per_mille, &faults.delay_ms, &faults.reorder_per_mille);
+            time_limit_ms = 880000;
+        }
+        if (argc == 6) {
+            who = std::atoi(argv[4]);
+            const int at = std::atoi(argv[5]);
+            if (who < 0 || static_cast<u32>(who) >= most || most < 3 || at < 2 ||
+                static_cast<u32>(at) > turns)
+                return 2;
+            const std::string die = std::to_string(who) + "," + std::to_string(at);
+            setenv("IPXNETTEST_DIE", die.c_str(), 1);
+        }
         const fs::path root = fs::temp_directory_path() / ("vorlak-ipxlevel-" + std::to_string(::getpid()));
         std::error_code ec;
         fs::remove_all(root, ec);
-        if (!build_level_data(root)) {
+        if (!build_level_data(root, soak ? "level51" : "level50")) {
             fs::remove_all(root, ec);
             return 2;
         }
         setenv("VORLAK_ROOT", root.c_str(), 1);
-        const int result = run(dig ? "dig-play" : "level-play", most, turns);
+        const std::string mode = std::string(argv[1]) + "-play";
+        const int result = run(std::strcmp(argv[1], "level") == 0 ? "level-play" : mode.c_str(), most, turns,
+                               who, time_limit_ms, faults);
         fs::remove_all(root, ec);
         return result;
     }
-    if (argc == 5 && (std::strcmp(argv[1], "level-play") == 0 || std::strcmp(argv[1], "dig-play") == 0)) {
+    const bool play_form =
+        argc == 5 && (std::strcmp(argv[1], "level-play") == 0 || std::strcmp(argv[1], "dig-play") == 0 ||
+                      std::strcmp(argv[1], "computer-play") == 0 || std::strcmp(argv[1], "soak-play") == 0);
+    if (play_form) {
         dig_script = std::strcmp(argv[1], "dig-play") == 0;
+        form = dig_script                                   ? Form::Dig
+               : std::strcmp(argv[1], "computer-play") == 0 ? Form::Computer
+               : std::strcmp(argv[1], "soak-play") == 0     ? Form::Soak
+                                                            : Form::Level;
         const u32 index = static_cast<u32>(std::atoi(argv[2]));
         const u32 most = static_cast<u32>(std::atoi(argv[3]));
         const u32 turns = static_cast<u32>(std::atoi(argv[4]));
@@ -538,6 +683,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ipxnettest run PLAYERS TURNS | play INDEX PLAYERS TURNS\n"
                          "       ipxnettest kill PLAYERS TURNS WHO\n"
                          "       ipxnettest level PLAYERS TURNS | level-play INDEX PLAYERS TURNS\n"
-                         "       ipxnettest dig PLAYERS TURNS | dig-play INDEX PLAYERS TURNS\n");
+                         "       ipxnettest dig PLAYERS TURNS | dig-play INDEX PLAYERS TURNS\n"
+                         "       ipxnettest computer PLAYERS TURNS | computer-play INDEX PLAYERS TURNS\n"
+                         "       ipxnettest soak PLAYERS TURNS [WHO TURN] | soak-play INDEX PLAYERS TURNS\n");
     return 2;
 }

@@ -162,13 +162,16 @@ BankImage effect_image(int n) {
     } else if (is_ambience(n)) {
         s = ambience(n);
         priority = 5;
+    } else if (n >= 200 && n <= 208) {
+        s = door_loop(n - 199); // the reward screen's doors
+        priority = 5;
     } else if (n >= 332) {
         s = creature(n);
         priority = 3;
     } else {
         s = effect(n);
     }
-    normalise(s, !is_ambience(n) && n != 25); // loops keep their ends
+    normalise(s, !is_ambience(n) && n != 25 && !(n >= 200 && n <= 208)); // loops keep their ends
     char name[18];
     std::snprintf(name, sizeof name, "EFFECT%03d", n);
     return {wav_pcm16(to_pcm(s), kSoundRate), kSoundRate, priority, name};

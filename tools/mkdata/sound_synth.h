@@ -52,6 +52,10 @@ struct BankImage {
 std::vector<uint8_t> bank_file(const std::vector<BankImage>& entries, int group_count,
                                const std::vector<int>& present_groups, const std::vector<int>& trailer_order);
 
+// The reward screen's door n (1..9, effects samples 200..208): a second that loops without a
+// seam (reward.cpp).
+std::vector<double> door_loop(int n);
+
 // A standard MIDI file, format 1, built track by track.
 struct MidiTrack {
     struct Event {

@@ -175,6 +175,43 @@ TEST_F(TaskPoolTest, PassageMeetingWaterWaitsForABridge) {
     EXPECT_FALSE(t->flags & CTF_IN_USE);
 }
 
+TEST_F(TaskPoolTest, AnAttackDigThatGivesUpHandsBackTheChoiceOfProcess) {
+    // The attack process runs (state 3) while its dig lives; a dig that runs out of time, as
+    // it is or waiting for a bridge, ends and the player chooses again (state 2), its attack
+    // process deferred. Another process running keeps its state.
+    struct Case {
+        u8 kind;
+        u8 saved_kind;
+        u16 running_slot;
+        u8 state_after;
+    };
+    const Case cases[] = {
+        {CTK_DIG_TO_ATTACK, CTK_NONE, 3, CPS_CHOOSING},
+        {CTK_WAIT_FOR_BRIDGE, CTK_DIG_TO_ATTACK, 3, CPS_CHOOSING},
+        {CTK_DIG_TO_ATTACK, CTK_NONE, 4, CPS_RUNNING},
+        {CTK_WAIT_FOR_BRIDGE, CTK_DIG_ROOM_PASSAGE, 3, CPS_RUNNING},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("kind " + std::to_string(c.kind) + " saved " + std::to_string(c.saved_kind) +
+                     " running " + std::to_string(c.running_slot));
+        SetUp();
+        for (SlabMapEntry& e : game.SlabMap) e = SlabMapEntry{SlK_ROCK, 0, 0, 0, 0};
+        a_->process_state = CPS_RUNNING;
+        a_->current_process = c.running_slot;
+        game.GameTurn = 100;
+        ComputerTask* t = computer_task_new(a_, 0);
+        t->kind = c.kind;
+        t->saved_kind = c.saved_kind;
+        t->process_slot = 3;
+        t->created_turn = game.GameTurn;
+        a_->actions_left = 1;
+        game.GameTurn = t->created_turn + COMPUTER_TASK_TIMEOUT + 1;
+        computer_task_step(a_, t);
+        EXPECT_FALSE(t->flags & CTF_IN_USE) << "the dig ended";
+        EXPECT_EQ(+a_->process_state, +c.state_after);
+    }
+}
+
 // ---- Level 1 -------------------------------------------------------------------------------
 
 class LevelOneTaskTest : public level_start::HeartGridTest {

@@ -68,7 +68,13 @@ TEST_F(LevelFiles, BuiltInLevelsLoad) {
         int gates;
     };
     for (const Case& c :
-         {Case{"level01.lvl", 1, 1, 2}, Case{"level02.lvl", 2, 1, 2}, Case{"level50.lvl", 50, 4, 0}}) {
+         {Case{"level01.lvl", 1, 1, 2}, Case{"level02.lvl", 2, 1, 2}, Case{"level50.lvl", 50, 4, 0},
+          Case{"level03.lvl", 3, 1, 2}, Case{"level04.lvl", 4, 1, 2}, Case{"level05.lvl", 5, 2, 1},
+          Case{"level06.lvl", 6, 1, 3}, Case{"level07.lvl", 7, 2, 2}, Case{"level08.lvl", 8, 2, 1},
+          Case{"level09.lvl", 9, 2, 2}, Case{"level10.lvl", 10, 3, 2}, Case{"level11.lvl", 11, 1, 3},
+          Case{"level12.lvl", 12, 2, 3}, Case{"level13.lvl", 13, 2, 2}, Case{"level14.lvl", 14, 3, 2},
+          Case{"level15.lvl", 15, 3, 2}, Case{"level16.lvl", 16, 4, 1}, Case{"level17.lvl", 17, 2, 3},
+          Case{"level18.lvl", 18, 2, 4}, Case{"level19.lvl", 19, 3, 2}, Case{"level20.lvl", 20, 3, 4}}) {
         SCOPED_TRACE(c.source);
         ASSERT_EQ(write_builtin(c.source), c.number);
         report_error_reset();

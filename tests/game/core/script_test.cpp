@@ -899,7 +899,9 @@ std::string read_file(const std::string& path) {
 
 TEST_F(Script, BuiltInScriptsParseWithoutError) {
     const std::string dir = repository_root() + "/data/levels/";
-    for (const char* name : {"level01", "level02", "level50"}) {
+    for (const char* name : {"level01", "level02", "level50", "level03", "level04", "level05", "level06", "level07",
+                              "level08", "level09", "level10", "level11", "level12", "level13", "level14", "level15",
+                              "level16", "level17", "level18", "level19", "level20"}) {
         std::memset(&game, 0, sizeof game);
         for (int i = 0; i < THINGS_USABLE; ++i) game.thing_free_list[i] = static_cast<u16>(i + 1);
         game.hero_player_number = 4;

@@ -10,6 +10,7 @@
 #include "game/core/structs.h"
 #include "game/core/tools.h"
 #include "game/fabric/event.h"
+#include "game/fabric/object.h"
 #include "game/fabric/room.h"
 #include "game/interface/gui.h"
 #include "game/interface/gui_draw.h"
@@ -157,6 +158,36 @@ TEST_F(EventMessages, AnInformationEventShowsItsTextEachTime) {
         EXPECT_STREQ(message(), "Beware the gate");
         dungeon_open_event_close(0);
         EXPECT_FALSE(shown(16));
+    }
+}
+
+// The object an event names may carry any model byte (a saved game's record, a peer's): a
+// model outside the object tables names nothing, as a model of no book or box does.
+TEST_F(EventMessages, AnObjectOfAModelOutsideTheTablesNamesNothing) {
+    const s32 kinds[] = {EvK_UNNAMED_14, EvK_TRAP_CRATE_FOUND, EvK_DOOR_CRATE_FOUND, EvK_SPELL_BOOK_FOUND};
+    constexpr u16 object = 40;
+    Thing* t = thing_get(object);
+    t->in_use_flags = TF_IN_USE;
+    t->thing_class = TCls_Object;
+    t->index = object;
+    for (s32 kind : kinds) {
+        SCOPED_TRACE(kind);
+        std::string unnamed;
+        for (u8 model : {u8(0), u8(OBJECT_MODELS_COUNT), u8(255)}) {
+            SCOPED_TRACE(int(model));
+            gui_reset_all();
+            events_clear();
+            t->model = model;
+            const s32 n = event(kind, 0, object);
+            ASSERT_NE(n, 0);
+            open_event_message(0, n);
+            EXPECT_TRUE(gui_menu_is_open(16));
+            if (model == 0)
+                unnamed = message();
+            else
+                EXPECT_EQ(std::string(message()), unnamed);
+            close_event_message_if_shown(0, n);
+        }
     }
 }
 

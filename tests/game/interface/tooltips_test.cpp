@@ -3,12 +3,14 @@
 // core's frame over the headless screen and mouse.
 #include "game/interface/tooltips.h"
 
+#include "game/core/create.h"
 #include "game/core/map.h"
 #include "game/core/player.h"
 #include "game/core/settings.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/core/tools.h"
+#include "game/fabric/object.h"
 #include "game/interface/gui.h"
 #include "game/interface/gui_routines.h"
 #include "library/general/sprite.h"
@@ -194,6 +196,25 @@ TEST_F(Tooltips, AMapTargetShowsAfterTwentyFramesAndASlabKindKeepsCounting) {
     game_settings.player_flag = 0;
     EXPECT_FALSE(gui_map_tooltip(16, 16)) << "slab and room names need the setting";
     EXPECT_EQ(tooltip.map_kind, 0) << "and the count is cleared";
+}
+
+// An object's model byte may hold any value (a saved game's record, a peer's): one outside
+// the object tables names no creature kind, and the slab under it gives the tooltip.
+TEST_F(Tooltips, AnObjectOfAModelOutsideTheTablesLeavesTheSlabsName) {
+    for (int i = 0; i < THINGS_USABLE; ++i) game.thing_free_list[i] = u16(i + 1);
+    game.SlabMap[5 * MAP_SLABS + 5].kind = 2; // earth
+    const MapPosition at{16 * 256 + 128, 16 * 256 + 128, 0};
+    Thing* object = thing_new_object(&at, 1, 4, -1);
+    ASSERT_NE(object, nullptr);
+    for (u8 model : {u8(OBJECT_MODELS_COUNT), u8(255)}) {
+        SCOPED_TRACE(int(model));
+        object->model = model;
+        gui_map_tooltip_clear();
+        player_get(0)->work_state = 12;
+        EXPECT_TRUE(gui_map_tooltip(16, 16));
+        EXPECT_STREQ(tooltip.text, "Earth");
+        EXPECT_EQ(tooltip.kind, TtK_SLAB);
+    }
 }
 
 TEST_F(Tooltips, TheBoxIsAsWideAsThePaddedLabelAndAWideTextScrolls) {
