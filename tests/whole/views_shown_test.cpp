@@ -55,13 +55,13 @@ struct ViewsFrame {
     std::uint32_t index;
 };
 const ViewsFrame kViewsFrames[] = {
-    {"dungeon", 179}, {"parchment-magnifier", 214}, {"dungeon-again", 234},
+    {"dungeon", 264}, {"parchment-magnifier", 299}, {"dungeon-again", 319},
 };
 
 const whole_test::GoldenFrameSum kViewsShownGolden[] = {
-    {"dungeon", 0xebe26ca8u},
-    {"parchment-magnifier", 0x493f3bbau},
-    {"dungeon-again", 0xdd29a586u},
+    {"dungeon", 0x35456591u},
+    {"parchment-magnifier", 0xd73a363du},
+    {"dungeon-again", 0x08e9e85du},
 };
 
 class ViewsShown : public ::testing::Test {
