@@ -32,8 +32,7 @@ struct PointerPick {
 };
 extern PointerPick pointer_pick;
 
-// The 3D view of a camera into the view window (the map renderer, engine3d.h), and the
-// quarter-turn view of kind 5, which is not built yet and leaves the window as it is.
+// The 3D view of a camera into the view window (the map renderer, engine3d.h); the
+// quarter-turn view of kind 5 is quad_view_render (quarter.h).
 void view3d_draw(const Camera* camera);
-void alternative_view_draw(const Camera* camera);
 
