@@ -10,7 +10,8 @@ struct Thing;
 
 // ---- Frame composition ----------------------------------------------------------------------
 
-// Set while the parchment map's picture lies in its buffer; every other view kind clears it.
+// Set while the parchment map's picture lies in its buffer (the start-up's map_picture_loaded);
+// every other view kind clears it, and a mode change loads the new mode's picture while it is set.
 extern s32 parchment_picture_loaded;
 // A power's price to show at the pointer this frame (0 none).
 extern s32 power_cost_shown;
