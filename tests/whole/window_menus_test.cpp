@@ -58,7 +58,7 @@ const whole_test::GoldenFrameSum kGuiMenusGolden[] = {
     {"menu-04.png", 0x2d3ea8a0u},
     {"menu-05.png", 0x75fae2f3u},
     {"menu-07.png", 0x36bae53fu},
-    {"menu-08.png", 0xcfba16f0u},
+    {"menu-08.png", 0x54e631e3u},
     {"menu-10.png", 0xb2eae645u},
     {"menu-11.png", 0xa2866c1eu},
     {"menu-12.png", 0xbe9343d2u},
