@@ -8,6 +8,7 @@
 
 #include "game/core/packet.h"
 #include "game/core/player.h"
+#include "game/core/settings.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/core/tools.h"

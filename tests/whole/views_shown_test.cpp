@@ -60,7 +60,7 @@ const ViewsFrame kViewsFrames[] = {
 
 const whole_test::GoldenFrameSum kViewsShownGolden[] = {
     {"dungeon", 0x35456591u},
-    {"parchment-magnifier", 0xd73a363du},
+    {"parchment-magnifier", 0x238112bau},
     {"dungeon-again", 0x08e9e85du},
 };
 
