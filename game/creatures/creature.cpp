@@ -298,11 +298,6 @@ void remove_creature_from_corvo_list(Thing* creature) {
 
 void change_creature_owner(Thing* creature, s32 new_owner) {
     CreatureControl* cctrl = control_of(creature);
-    // What it was doing ends while it still belongs to its old keeper, whose records its
-    // clean-up counts off (the temple's prayers, the creatures in combat); the start state it
-    // takes below has nothing left to clean up.
-    cleanup_creature_state(creature);
-    internal_set_creature_state(creature, CrSt_NO_STATE);
     if (creature->light_number != 0) {
         light_delete(creature->light_number);
         creature->light_number = 0;

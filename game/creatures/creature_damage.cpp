@@ -337,12 +337,6 @@ void creature_kill(Thing* creature, Thing* killer, s32 kill_owner, u8 no_body, u
         dmg_has_dungeon(credited)) {
         Dungeon* winner = dungeon_get(u32(credited));
         winner->battles_won = u16(winner->battles_won + 1);
-        // The battle the enemy won is one this keeper lost (a counted kill is already in): the
-        // score, the creatures' attraction and the level script weigh the two against each other.
-        if (!counted && dmg_has_dungeon(creature->owner)) {
-            Dungeon* loser = dungeon_get(u32(creature->owner));
-            loser->battles_lost = u16(loser->battles_lost + 1);
-        }
     }
 
     if (killer != nullptr && !dmg_is_neutral(killer->owner) && !dmg_is_neutral(kill_owner) &&
@@ -415,9 +409,7 @@ void creature_die(Thing* creature, u8 no_body) {
         const MapPosition lair = thing_get(cctrl->lair_totem)->position;
         thing_set_position(creature, &lair);
         create_effect(&creature->position, EFFECT_REBIRTH, creature->owner);
-        // Its old state was cleaned up by the kill (a second clean-up would count it off its
-        // room and its keeper's records twice): it starts afresh in its lair.
-        internal_set_creature_state(creature, CrSt_NO_STATE);
+        // Its old state was cleaned up by the kill: it starts afresh in its lair.
         creature_set_start_state(creature);
         return;
     }

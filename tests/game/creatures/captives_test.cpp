@@ -428,41 +428,6 @@ TEST_F(CaptivesLevel, TemplePrayerCuresAndCalms) {
     EXPECT_EQ(v(dungeon_get(0)->kind_in_temple_count[KIND_TROLL]), 0);
 }
 
-// A prayer is counted off its keeper's temple once whichever way its prayer ends: killed and
-// reborn at its lair (the kill's clean-up ends the prayer; the start state it comes back in
-// must not end it again), or won over by the other keeper (its own keeper's count falls, the
-// new keeper's stays as it was). Neither reports a kind that was not counted.
-TEST_F(CaptivesLevel, APrayerIsCountedOffItsTempleOnceWhenRebornOrWonOver) {
-    Room* temple = room_of(RoK_TEMPLE);
-    const Thing* heart = thing_get(dungeon_get(0)->heart_thing);
-    Thing* totem = thing_new_object(&heart->position, ObM_LAIR_TOTEM_FIRST, 0, -1);
-    ASSERT_NE(totem, nullptr);
-    ASSERT_NE(v(game.creature_stats[KIND_TROLL].rebirth_level), 0);
-    for (const bool reborn : {true, false}) {
-        const char* name = reborn ? "killed and reborn at its lair" : "won over by keeper 1";
-        CaptivesHeld praying = make(KIND_TROLL, 0, temple->centre_x - 3, temple->centre_y, 3);
-        ASSERT_NE(creature_send_to_room(praying.thing(), temple), 0) << name;
-        run_until(300, [&] { return aim(praying.thing()) == CrSt_PRAYING; });
-        ASSERT_EQ(aim(praying.thing()), CrSt_PRAYING) << name;
-        ASSERT_EQ(v(dungeon_get(0)->kind_in_temple_count[KIND_TROLL]), 1) << name;
-        report_error_reset();
-        if (reborn) {
-            praying.control()->lair_totem = totem->index;
-            praying.thing()->health = -1;
-            creature_kill(praying.thing(), nullptr, -1, 0, 0, 0);
-            ASSERT_TRUE(praying.alive()) << name;
-            praying.control()->lair_totem = 0;
-        } else {
-            change_creature_owner(praying.thing(), 1);
-        }
-        EXPECT_EQ(v(report_error_count()), 0u) << name << ": " << (report_error_last() ? report_error_last() : "");
-        run_until(20, [] { return false; });
-        EXPECT_EQ(v(dungeon_get(0)->kind_in_temple_count[KIND_TROLL]), 0) << name;
-        EXPECT_EQ(v(dungeon_get(1)->kind_in_temple_count[KIND_TROLL]), 0) << name;
-        if (praying.alive()) creature_kill(praying.thing(), nullptr, -1, 1, 0, 1);
-    }
-}
-
 // ---- The scavenger room -----------------------------------------------------------------------
 
 TEST_F(CaptivesLevel, ScavengersLureTheEnemysCreaturesOfTheirKind) {

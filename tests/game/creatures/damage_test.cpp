@@ -242,8 +242,7 @@ TEST_F(DamageLevelOne, TheRingOfTheDeadKeepsEachPairOnceAndWrapsAtSixtyFour) {
 }
 
 // Who is credited with a kill: a counted kill is a battle lost for the dead creature's keeper
-// and won for the killer's; an uncounted kill that an enemy's damage caused is won by the enemy
-// and lost by the keeper alike; a neutral killer counts for nobody; a keeper's own kill and an
+// and won for the killer's; a neutral killer counts for nobody; a keeper's own kill and an
 // uncounted kill of no one's damage credit nobody.
 TEST_F(DamageLevelOne, AKillIsCreditedToTheKillersKeeper) {
     struct Case {
@@ -256,8 +255,7 @@ TEST_F(DamageLevelOne, AKillIsCreditedToTheKillersKeeper) {
         {"counted, by keeper 1's creature", 1, 1, -1, 1, 1},
         {"counted, by a neutral creature", 5, 1, -1, 0, 0},
         {"counted, by its own keeper's creature", 0, 1, -1, 1, 0},
-        {"not counted, keeper 1 hurt it last", -1, 0, 1, 1, 1},
-        {"not counted, its own keeper hurt it last", -1, 0, 0, 0, 0},
+        {"not counted, keeper 1 hurt it last", -1, 0, 1, 0, 1},
         {"not counted, nobody hurt it", -1, 0, -1, 0, 0},
     };
     for (const Case& c : cases) {
