@@ -354,6 +354,7 @@ u8* frontend_font_data_end[4] = {};
 u8* frontend_font_table[4] = {};
 u8* frontend_font_table_end[4] = {};
 u8* level_names = nullptr;
+u8* level_names_end = nullptr;
 u8* pointer_data = nullptr;
 u8* pointer_data_end = nullptr;
 u8* pointer_table = nullptr;
@@ -425,7 +426,7 @@ ZkLoadFiles frontend_load_files[] = {
     {"LDATA\\FRONTFT3.TAB", v(&frontend_font_table[2]), v(&frontend_font_table_end[2]), 0, 0},
     {"LDATA\\FRONTFT4.DAT", v(&frontend_font_data[3]), v(&frontend_font_data_end[3]), 0, 0},
     {"LDATA\\FRONTFT4.TAB", v(&frontend_font_table[3]), v(&frontend_font_table_end[3]), 0, 0},
-    {"LEVELS\\LEVELS.TXT", v(&level_names), nullptr, 0, 0},
+    {"LEVELS\\LEVELS.TXT", v(&level_names), v(&level_names_end), 0, 0},
     {"*FE_BACKUP_PAL", v(&frontend_backup_palette), nullptr, 768, 0},
     {"*W_SCREEN", v(&work_screen_block), nullptr, 307200, 0},
     {"", nullptr, nullptr, 0, 0},
@@ -512,6 +513,12 @@ void screen_windows_setup() {
 }
 
 } // namespace
+
+const char* level_names_text(u32* length) {
+    const bool loaded = level_names && level_names_end > level_names;
+    if (length) *length = loaded ? static_cast<u32>(level_names_end - level_names) : 0;
+    return loaded ? reinterpret_cast<const char*>(level_names) : nullptr;
+}
 
 const u8* game_palette_numbered(u32 number) {
     switch (number) {

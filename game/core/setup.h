@@ -18,6 +18,8 @@ extern char program_directory[150];
 extern double moon_phase_value;
 extern const char* game_texts[kGameTextCount];
 extern u8* text_file_buffer;
+// The loaded level-name file LEVELS\\LEVELS.TXT and its length; null while none is loaded.
+const char* level_names_text(u32* length);
 
 struct ProcessorInfo {
     u32 signature; // family in bits 8-11

@@ -21,11 +21,14 @@
 #include "game/core/structs.h"
 #include "game/core/tools.h"
 #include "game/fabric/dungeon.h"
+#include "game/interface/frontend_lobby.h"
 #include "game/interface/frontend_map.h"
 #include "game/interface/frontend_menus.h"
+#include "game/interface/frontend_netmap.h"
 #include "game/interface/frontend_reward.h"
 #include "game/interface/frontend_stats.h"
 #include "game/interface/frontend_story.h"
+#include "game/interface/frontnet.h"
 #include "game/interface/gui.h"
 #include "game/interface/sndheap.h"
 #include "game/interface/sound3d.h"
@@ -142,7 +145,10 @@ void teardown(u32 state) {
             reward_teardown();
             frontend_load_graphics();
             break;
-        case FRONTEND_NETWORK_MAP: frontend_load_graphics(); break;
+        case FRONTEND_NETWORK_MAP:
+            network_map_free();
+            frontend_load_graphics();
+            break;
         case FRONTEND_NET_SERVICES: gui_close_menu_id(20); break;
         case FRONTEND_NET_GAMES: gui_close_menu_id(21); break;
         case FRONTEND_NET_LOBBY: gui_close_menu_id(22); break;
@@ -151,8 +157,14 @@ void teardown(u32 state) {
         case FRONTEND_CREDITS:
             if (is_cd_audio_allowed()) game_cd_audio_stop();
             break;
-        case FRONTEND_MODEM_SETUP: gui_close_menu_id(23); break;
-        case FRONTEND_SERIAL_SETUP: gui_close_menu_id(24); break;
+        case FRONTEND_MODEM_SETUP:
+            gui_close_menu_id(23);
+            save_net_config();
+            break;
+        case FRONTEND_SERIAL_SETUP:
+            gui_close_menu_id(24);
+            save_net_config();
+            break;
         case FRONTEND_STATISTICS:
             stream_stop();
             gui_close_menu_id(25);
@@ -194,14 +206,20 @@ u32 setup(u32 state) {
             if (campaign_map_level() == 0) return FRONTEND_MAIN_MENU;
             if (!campaign_map_setup()) return campaign_level_at_once();
             break;
-        case FRONTEND_NET_SERVICES: gui_open_menu_id(20); break;
+        case FRONTEND_NET_SERVICES:
+            frontnet_services_setup();
+            gui_open_menu_id(20);
+            pointer_arrow();
+            break;
         case FRONTEND_NET_GAMES:
+            frontnet_games_setup();
             gui_open_menu_id(21);
             game.game_flags = static_cast<u8>(game.game_flags & ~GNF_NETWORK);
             pointer_arrow();
             break;
         case FRONTEND_NET_LOBBY:
             gui_open_menu_id(22);
+            lobby_setup();
             game.game_flags = static_cast<u8>(game.game_flags | GNF_NETWORK);
             pointer_arrow();
             break;
@@ -218,8 +236,16 @@ u32 setup(u32 state) {
         case FRONTEND_MOON_SCREEN:
         case FRONTEND_DATE_GREETING: frontend_story_setup(); break;
         case FRONTEND_CREDITS: credits_setup(); break;
-        case FRONTEND_MODEM_SETUP: gui_open_menu_id(23); break;
-        case FRONTEND_SERIAL_SETUP: gui_open_menu_id(24); break;
+        case FRONTEND_MODEM_SETUP:
+            frontnet_link_setup(1);
+            gui_open_menu_id(23);
+            pointer_arrow();
+            break;
+        case FRONTEND_SERIAL_SETUP:
+            frontnet_link_setup(0);
+            gui_open_menu_id(24);
+            pointer_arrow();
+            break;
         case FRONTEND_STATISTICS:
             gui_open_menu_id(25);
             statistics_setup();
@@ -231,8 +257,11 @@ u32 setup(u32 state) {
             pointer_arrow();
             break;
         case FRONTEND_REWARD: reward_setup(); break;
-        // The network map's zoom leads into the network level.
-        case FRONTEND_NETWORK_MAP: return FRONTEND_START_NETWORK_LEVEL;
+        // A map that cannot be shown goes back to where the players came from.
+        case FRONTEND_NETWORK_MAP:
+            pointer_arrow();
+            if (!network_map_setup()) return setup(net_map_network_running ? FRONTEND_NET_LOBBY : FRONTEND_MAIN_MENU);
+            break;
         case FRONTEND_KEY_BINDINGS:
             frontend_key_bindings_setup();
             gui_open_menu_id(36);
@@ -484,7 +513,11 @@ void frontend_state_input() {
             break;
         case FRONTEND_CAMPAIGN_MAP: campaign_map_input(); break;
         case FRONTEND_REWARD: reward_input(); break;
-        case FRONTEND_NETWORK_MAP: break;
+        case FRONTEND_NETWORK_MAP: network_map_input(); break;
+        case FRONTEND_NET_LOBBY:
+            gui_process_mouse(0);
+            lobby_keys();
+            break;
         case FRONTEND_MOON_SCREEN:
         case FRONTEND_DATE_GREETING:
             if (frontend_any_key()) set_frontend_state(FRONTEND_MAIN_MENU);
@@ -514,10 +547,18 @@ void frontend_state_update(u8* leave) {
             if (ZtTimerClock() - main_menu_idle_clock > kMainMenuIdleMillis) set_frontend_state(FRONTEND_ATTRACT);
             break;
         case FRONTEND_LOAD_GAME: frontend_load_menu_update(); break;
+        case FRONTEND_NET_SERVICES: frontnet_services_update(); break;
+        case FRONTEND_NET_GAMES: frontnet_games_update(); break;
+        case FRONTEND_MODEM_SETUP:
+        case FRONTEND_SERIAL_SETUP: frontnet_link_update(); break;
         case FRONTEND_STATISTICS: statistics_update(); break;
         case FRONTEND_REWARD: reward_update(); break;
         case FRONTEND_CAMPAIGN_MAP:
             if (campaign_map_update()) *leave = 1;
+            break;
+        case FRONTEND_NET_LOBBY: lobby_update(); break;
+        case FRONTEND_NETWORK_MAP:
+            if (network_map_update()) *leave = 1;
             break;
         case FRONTEND_START_CAMPAIGN_LEVEL:
         case FRONTEND_START_NETWORK_LEVEL:
@@ -565,6 +606,7 @@ int frontend_state_draw() {
                 frontend_key_bindings_draw();
                 break;
             case FRONTEND_CAMPAIGN_MAP: campaign_map_draw(); break;
+            case FRONTEND_NETWORK_MAP: network_map_draw(); break;
             case FRONTEND_REWARD: reward_draw(); break;
             case FRONTEND_MOON_SCREEN: moon_screen_draw(); break;
             case FRONTEND_CREDITS: credits_draw(); break;

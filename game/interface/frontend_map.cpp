@@ -66,16 +66,13 @@ u8 map_saved_palette[768];
 bool map_palette_saved = false;
 
 // The flag sheet.
-u8* map_flag_table = nullptr;
-u8* map_flag_table_end = nullptr;
-u8* map_flag_data = nullptr;
-u8* map_flag_data_end = nullptr;
-bool map_flags_ready = false;
+MapSheet map_flags;
+MapSheet* const map_flag_sheets[] = {&map_flags};
 bool map_ambience_playing = false;
 
 ZkLoadFiles map_flag_files[] = {
-    {"LDATA\\VLFLAG00.DAT", &map_flag_data, &map_flag_data_end, 0, 0},
-    {"LDATA\\VLFLAG00.TAB", &map_flag_table, &map_flag_table_end, 0, 0},
+    {"LDATA\\VLFLAG00.DAT", &map_flags.data, &map_flags.data_end, 0, 0},
+    {"LDATA\\VLFLAG00.TAB", &map_flags.table, &map_flags.table_end, 0, 0},
     {"", nullptr, nullptr, 0, 0},
 };
 
@@ -84,16 +81,12 @@ bool map_cd_allowed() {
 }
 
 const ZkSprite* map_flag_sprite(s32 number) {
-    if (!map_flags_ready || number < 0) return nullptr;
-    const size_t count = ZtSpriteTableCount(reinterpret_cast<ZkSprite*>(map_flag_table),
-                                            reinterpret_cast<ZkSprite*>(map_flag_table_end));
-    return static_cast<size_t>(number) < count ? reinterpret_cast<ZkSprite*>(map_flag_table) + number : nullptr;
+    return map_flags.sprite(number);
 }
 
 void map_flag_size(s32 number, s32* w, s32* h) {
-    const ZkSprite* s = map_flag_sprite(number);
-    *w = s ? s->width : 0;
-    *h = s ? s->height : 0;
+    *w = map_flags.width(number);
+    *h = map_flags.height(number);
 }
 
 u32 map_read_u32(const u8* p) {
@@ -102,12 +95,7 @@ u32 map_read_u32(const u8* p) {
 }
 
 void map_free_flags() {
-    if (map_flags_ready)
-        ZtSpriteReset(reinterpret_cast<ZkSprite*>(map_flag_table), reinterpret_cast<ZkSprite*>(map_flag_table_end),
-                      map_flag_data, map_flag_data_end);
-    map_flags_ready = false;
-    ZtDataFreeAll(map_flag_files);
-    map_flag_table = map_flag_table_end = map_flag_data = map_flag_data_end = nullptr;
+    map_sheets_free(map_flag_files, map_flag_sheets, 1);
 }
 
 // Draws a flag-sheet sprite with its bottom-left corner at the map point.
@@ -118,6 +106,52 @@ void map_draw_flag(s32 number, s32 x, s32 y) {
 }
 
 } // namespace
+
+// ---- The sprite sheets --------------------------------------------------------------------------
+
+const ZkSprite* MapSheet::sprite(s32 number) const {
+    if (!ready || number < 0) return nullptr;
+    const size_t count =
+        ZtSpriteTableCount(reinterpret_cast<ZkSprite*>(table), reinterpret_cast<ZkSprite*>(table_end));
+    return static_cast<size_t>(number) < count ? reinterpret_cast<const ZkSprite*>(table) + number : nullptr;
+}
+
+s32 MapSheet::width(s32 number) const {
+    const ZkSprite* s = sprite(number);
+    return s ? s->width : 0;
+}
+
+s32 MapSheet::height(s32 number) const {
+    const ZkSprite* s = sprite(number);
+    return s ? s->height : 0;
+}
+
+int map_sheets_load(ZkLoadFiles* files, MapSheet* const* sheets, s32 count) {
+    use_install_path_for_data();
+    bool ok = ZtDataLoadAll(files) == 0;
+    use_plain_data_names();
+    for (s32 i = 0; i < count && ok; ++i) {
+        MapSheet& sheet = *sheets[i];
+        sheet.ready = ZtSpriteSetup(reinterpret_cast<ZkSprite*>(sheet.table), reinterpret_cast<ZkSprite*>(sheet.table_end),
+                                    sheet.data, sheet.data_end) == 1;
+        ok = sheet.ready;
+    }
+    if (ok) return 1;
+    report_error(kMapModule, __LINE__, "Unable to load MAP SCREEN sprites");
+    map_sheets_free(files, sheets, count);
+    return 0;
+}
+
+void map_sheets_free(ZkLoadFiles* files, MapSheet* const* sheets, s32 count) {
+    for (s32 i = 0; i < count; ++i) {
+        MapSheet& sheet = *sheets[i];
+        if (sheet.ready)
+            ZtSpriteReset(reinterpret_cast<ZkSprite*>(sheet.table), reinterpret_cast<ZkSprite*>(sheet.table_end),
+                          sheet.data, sheet.data_end);
+    }
+    ZtDataFreeAll(files);
+    for (s32 i = 0; i < count; ++i) *sheets[i] = MapSheet{};
+}
 
 // ---- The picture machinery ----------------------------------------------------------------------
 
@@ -391,19 +425,10 @@ int campaign_map_setup() {
     ZtPaletteSet(black);
     map_view = MapView{};
     if (!map_load_pictures(campaign_map_level())) return 0;
-    use_install_path_for_data();
-    const u16 failed = ZtDataLoadAll(map_flag_files);
-    use_plain_data_names();
-    if (failed != 0 ||
-        ZtSpriteSetup(reinterpret_cast<ZkSprite*>(map_flag_table), reinterpret_cast<ZkSprite*>(map_flag_table_end),
-                      map_flag_data, map_flag_data_end) != 1) {
-        report_error(kMapModule, __LINE__, "Unable to load MAP SCREEN sprites");
-        ZtDataFreeAll(map_flag_files);
-        map_flag_table = map_flag_table_end = map_flag_data = map_flag_data_end = nullptr;
+    if (!map_sheets_load(map_flag_files, map_flag_sheets, 1)) {
         map_clear_memory();
         return 0;
     }
-    map_flags_ready = true;
     if (map_cd_allowed()) redbook_play_track(kMapCdTrack);
     const Player* local = player_get(my_player_number);
     campaign_map_open(campaign_map_level(), (local->leave_flags & PLAYER_LEAVE_MARK) != 0, local->victory_state,

@@ -11,8 +11,28 @@
 #include "base/types.h"
 
 struct Player;
+struct ZkLoadFiles;
+struct ZkSprite;
 
 // ---- The picture machinery ----------------------------------------------------------------------
+
+// A map screen's sprite sheet, loaded by a data list whose entries point at its four blocks.
+struct MapSheet {
+    u8* data = nullptr;
+    u8* data_end = nullptr;
+    u8* table = nullptr;
+    u8* table_end = nullptr;
+    bool ready = false;
+    // Sprite n (null out of range or while not set up), its width and height (0 for none).
+    const ZkSprite* sprite(s32 number) const;
+    s32 width(s32 number) const;
+    s32 height(s32 number) const;
+};
+// Loads the data list with the install path in front of its names and sets each sheet up; 1,
+// or 0 with "Unable to load MAP SCREEN sprites" reported and nothing left loaded.
+int map_sheets_load(ZkLoadFiles* files, MapSheet* const* sheets, s32 count);
+// Undoes the sheets' set-up and frees the data list.
+void map_sheets_free(ZkLoadFiles* files, MapSheet* const* sheets, s32 count);
 
 constexpr s32 MAP_PICTURE_WIDTH = 1280;
 constexpr s32 MAP_PICTURE_HEIGHT = 960;

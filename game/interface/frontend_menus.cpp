@@ -115,26 +115,26 @@ void frontend_select_font(s32 style) {
     if (font) ztFontPtr = const_cast<ZkSprite*>(font);
 }
 
-namespace {
+// ---- Drawing helpers ---------------------------------------------------------------------------
 
-s32 fe_sprite_height(s32 number) {
+s32 frontend_sprite_height(s32 number) {
     const ZkSprite* s = frontend_sprite(number);
     return s ? s->height : 0;
 }
 // Draws sprite n at (x, y); gives back its width.
-s32 fe_sprite(s32 number, s32 x, s32 y) {
+s32 frontend_sprite_draw(s32 number, s32 x, s32 y) {
     const ZkSprite* s = frontend_sprite(number);
     if (!s) return 0;
     ZtSpriteDraw(x, y, s);
     return s->width;
 }
 
-s32 fe_line_height() {
+s32 frontend_line_height() {
     return ztFontPtr ? ztFontPtr[1].height : 0;
 }
 
 // Text in the window (x, y, w, h) with the given justification flags, at the window's row ty.
-void fe_text(s32 x, s32 y, s32 w, s32 h, u16 justify, s32 ty, const char* text) {
+void frontend_text_in(s32 x, s32 y, s32 w, s32 h, u16 justify, s32 ty, const char* text) {
     ZtTextSetWindow(x, y, w, h);
     const u16 flags = ztDisplay.draw_flags;
     ztDisplay.draw_flags = justify;
@@ -144,24 +144,22 @@ void fe_text(s32 x, s32 y, s32 w, s32 h, u16 justify, s32 ty, const char* text) 
 }
 
 // The row of text vertically centred in a height.
-s32 fe_centred_row(s32 height) {
-    return (height - fe_line_height()) / 2;
+s32 frontend_centred_row(s32 height) {
+    return (height - frontend_line_height()) / 2;
 }
 
-bool fe_enabled(const GuiButton* button) {
+bool frontend_button_enabled(const GuiButton* button) {
     return (button->flags & GBF_ENABLED) != 0;
 }
-bool fe_hovered(const GuiButton* button) {
+bool frontend_button_hovered(const GuiButton* button) {
     return button->data != 0 && static_cast<s32>(button->data) == frontend_hover_item;
 }
-void fe_set_enabled(GuiButton* button, bool enabled) {
+void frontend_button_set_enabled(GuiButton* button, bool enabled) {
     button->flags = u8(enabled ? (button->flags | GBF_ENABLED) : (button->flags & ~GBF_ENABLED));
 }
-s32 fe_item_style(s32 item) {
+s32 frontend_item_style(s32 item) {
     return item > 0 && item < FRONTEND_ITEMS_COUNT ? s32(frontend_items[item].style) : s32(FFS_NORMAL);
 }
-
-} // namespace
 
 // ---- The item table -----------------------------------------------------------------------------
 
@@ -207,12 +205,10 @@ const char* frontend_item_text(s32 item) {
     return game_texts[text];
 }
 
-namespace {
-const char* fe_text_number(s32 text) {
+const char* frontend_text(s32 text) {
     if (text < 0 || text >= kGameTextCount || !game_texts[text]) return "";
     return game_texts[text];
 }
-} // namespace
 
 // ---- Hover --------------------------------------------------------------------------------------
 
@@ -246,23 +242,23 @@ void frontend_draw_background(GuiMenu* /*menu*/) {
 
 void draw_front_button(GuiButton* button, s32 pieces) {
     const s32 item = static_cast<s32>(button->data);
-    s32 style = fe_item_style(item);
+    s32 style = frontend_item_style(item);
     s32 base = 14;
-    if (!fe_enabled(button)) {
+    if (!frontend_button_enabled(button)) {
         style = FFS_DISABLED;
-    } else if (fe_hovered(button)) {
+    } else if (frontend_button_hovered(button)) {
         static const s32 kPulse[8] = {2, 5, 8, 11, 14, 11, 8, 5};
         style = FFS_HIGHLIGHT;
         base = kPulse[((ZtTimerClock() - frontend_hover_start) / 100) % 8];
     }
     s32 x = button->draw_x;
     const s32 y = button->draw_y;
-    x += fe_sprite(base, x, y);
-    for (s32 i = 0; i < pieces - 2; ++i) x += fe_sprite(base + 1, x, y);
-    fe_sprite(base + 2, x, y);
+    x += frontend_sprite_draw(base, x, y);
+    for (s32 i = 0; i < pieces - 2; ++i) x += frontend_sprite_draw(base + 1, x, y);
+    frontend_sprite_draw(base + 2, x, y);
     frontend_select_font(style);
-    const s32 height = fe_sprite_height(base);
-    fe_text(button->draw_x + 20, y, button->width - 40, height, ZT_DRAW_TEXT_CENTRE, fe_centred_row(height),
+    const s32 height = frontend_sprite_height(base);
+    frontend_text_in(button->draw_x + 20, y, button->width - 40, height, ZT_DRAW_TEXT_CENTRE, frontend_centred_row(height),
             frontend_item_text(item));
 }
 
@@ -278,11 +274,11 @@ void frontend_draw_vlarge_button(GuiButton* button) {
 
 void draw_front_label(GuiButton* button) {
     const s32 item = static_cast<s32>(button->data);
-    s32 style = fe_item_style(item);
-    if (!fe_enabled(button)) style = FFS_DISABLED;
-    else if (fe_hovered(button)) style = FFS_HIGHLIGHT;
+    s32 style = frontend_item_style(item);
+    if (!frontend_button_enabled(button)) style = FFS_DISABLED;
+    else if (frontend_button_hovered(button)) style = FFS_HIGHLIGHT;
     frontend_select_font(style);
-    fe_text(button->draw_x, button->draw_y, button->width, button->height, 0, fe_centred_row(button->height),
+    frontend_text_in(button->draw_x, button->draw_y, button->width, button->height, 0, frontend_centred_row(button->height),
             frontend_item_text(item));
 }
 
@@ -290,42 +286,42 @@ void draw_text_field(GuiButton* button) {
     char* text = reinterpret_cast<char*>(button->data);
     const bool editing = gui_input_button == button;
     const bool hovered = button->param != 0 && button->param == frontend_hover_item;
-    const s32 style = !fe_enabled(button) ? FFS_DISABLED : (editing || hovered) ? FFS_HIGHLIGHT : FFS_NORMAL;
+    const s32 style = !frontend_button_enabled(button) ? FFS_DISABLED : (editing || hovered) ? FFS_HIGHLIGHT : FFS_NORMAL;
     frontend_select_font(style);
     if (!text) return;
     // The stored string is shortened from its end until it fits 240 pixels.
     for (size_t n = std::strlen(text); n > 0 && ZtTextStringWidth(text) > 240; --n) text[n - 1] = '\0';
     char shown[256];
     std::snprintf(shown, sizeof shown, "%s%s", text, editing ? ((ZtTimerClock() / 200) % 2 ? "_" : " ") : "");
-    fe_text(button->draw_x, button->draw_y, 240 + ZtTextStringWidth("_"), button->height, 0,
-            fe_centred_row(button->height), shown);
+    frontend_text_in(button->draw_x, button->draw_y, 240 + ZtTextStringWidth("_"), button->height, 0,
+            frontend_centred_row(button->height), shown);
 }
 
 void draw_front_sprite(GuiButton* button) {
-    fe_sprite(button->sprite, button->draw_x, button->draw_y);
+    frontend_sprite_draw(button->sprite, button->draw_x, button->draw_y);
 }
 
 void frontend_draw_scroll_arrow(GuiButton* button) {
-    if (!fe_enabled(button)) return;
+    if (!frontend_button_enabled(button)) return;
     const s32 item = static_cast<s32>(button->data);
     const bool up = item == 17 || item == 36 || item == 38;
-    const bool hovered = fe_hovered(button);
-    fe_sprite(up ? (hovered ? 32 : 31) : (hovered ? 54 : 53), button->draw_x, button->draw_y);
+    const bool hovered = frontend_button_hovered(button);
+    frontend_sprite_draw(up ? (hovered ? 32 : 31) : (hovered ? 54 : 53), button->draw_x, button->draw_y);
 }
 
 void draw_scroll_thumb(GuiButton* button, s32 position, s32 count) {
     s32 offset = 0;
-    if (count >= 2) offset = position * ((button->height - fe_sprite_height(78)) * 256 / (count - 1)) / 256;
-    fe_sprite(78, button->draw_x, button->draw_y + offset);
+    if (count >= 2) offset = position * ((button->height - frontend_sprite_height(78)) * 256 / (count - 1)) / 256;
+    frontend_sprite_draw(78, button->draw_x, button->draw_y + offset);
 }
 
 void frontend_draw_frame(s32 x, s32 y, s32 units, int with_column) {
     // A row of six pieces from `first`, with the column piece `end` when the frame has one.
     auto row = [&](s32 first, s32 end, s32 row_y, s32 end_dy) {
         s32 cx = x;
-        for (s32 i = 0; i < 6; ++i) cx += fe_sprite(first + i, cx, row_y);
-        if (with_column) fe_sprite(end, cx, row_y + end_dy);
-        return fe_sprite_height(first);
+        for (s32 i = 0; i < 6; ++i) cx += frontend_sprite_draw(first + i, cx, row_y);
+        if (with_column) frontend_sprite_draw(end, cx, row_y + end_dy);
+        return frontend_sprite_height(first);
     };
     s32 cy = y;
     cy += row(25, 31, cy, -1);
@@ -369,10 +365,10 @@ void frontend_draw_narrow_panel(GuiButton* button) {
     const s32 x = button->draw_x;
     auto row = [&](s32 first, s32 last, s32 end, s32 row_y, s32 end_dy) {
         s32 cx = x;
-        for (s32 i = 0; i < 3; ++i) cx += fe_sprite(first + i, cx, row_y);
-        cx += fe_sprite(last, cx, row_y);
-        fe_sprite(end, cx, row_y + end_dy);
-        return fe_sprite_height(first);
+        for (s32 i = 0; i < 3; ++i) cx += frontend_sprite_draw(first + i, cx, row_y);
+        cx += frontend_sprite_draw(last, cx, row_y);
+        frontend_sprite_draw(end, cx, row_y + end_dy);
+        return frontend_sprite_height(first);
     };
     s32 cy = button->draw_y;
     cy += row(25, 30, 31, cy, -1);
@@ -391,7 +387,7 @@ void frontend_draw_narrow_panel(GuiButton* button) {
 namespace {
 void fe_strip(const GuiButton* button, std::initializer_list<s32> sprites) {
     s32 x = button->draw_x;
-    for (s32 s : sprites) x += fe_sprite(s, x, button->draw_y);
+    for (s32 s : sprites) x += frontend_sprite_draw(s, x, button->draw_y);
 }
 } // namespace
 
@@ -409,8 +405,8 @@ void frontend_draw_strip_alt(GuiButton* button) {
 }
 void frontend_draw_strip_players(GuiButton* button, s32 players) {
     s32 x = button->draw_x;
-    for (s32 s : {74, 77, 76}) x += fe_sprite(s, x, button->draw_y);
-    for (s32 p = 0; p < std::clamp<s32>(players, 0, 4); ++p) x += fe_sprite(21 + p, x, button->draw_y + 5);
+    for (s32 s : {74, 77, 76}) x += frontend_sprite_draw(s, x, button->draw_y);
+    for (s32 p = 0; p < std::clamp<s32>(players, 0, 4); ++p) x += frontend_sprite_draw(21 + p, x, button->draw_y + 5);
 }
 void frontend_draw_strip_flipped(GuiButton* button) {
     const u16 flags = ztDisplay.draw_flags;
@@ -424,13 +420,13 @@ void fe_slider(GuiButton* button, std::initializer_list<s32> track) {
     button->height = 32;
     fe_strip(button, track);
     const s32 knob_x = button->draw_x + 32 + button->knob * (button->width - 64) / 256 - 8;
-    fe_sprite(button->left_state ? 91 : 78, knob_x, button->draw_y + 3);
+    frontend_sprite_draw(button->left_state ? 91 : 78, knob_x, button->draw_y + 3);
 }
 void fe_value_box(GuiButton* button, std::initializer_list<s32> pieces) {
     fe_strip(button, pieces);
     const s32 item = static_cast<s32>(button->data);
-    frontend_select_font(fe_item_style(item));
-    fe_text(button->draw_x + 13, button->draw_y, button->width - 26, fe_line_height(), 0, 0, frontend_item_text(item));
+    frontend_select_font(frontend_item_style(item));
+    frontend_text_in(button->draw_x + 13, button->draw_y, button->width - 26, frontend_line_height(), 0, 0, frontend_item_text(item));
 }
 } // namespace
 
@@ -466,17 +462,17 @@ void frontend_draw_error_box(const char* text) {
     const s32 x = (FRONTEND_SCREEN_WIDTH - box_w) / 2;
     const s32 y = (FRONTEND_SCREEN_HEIGHT - box_h) / 2;
     auto row = [&](s32 left, s32 middle, s32 right, s32 row_y) {
-        s32 cx = x + fe_sprite(left, x, row_y);
-        for (s32 i = 0; i < n; ++i) cx += fe_sprite(middle + i, cx, row_y);
-        fe_sprite(right, cx, row_y);
-        return fe_sprite_height(left);
+        s32 cx = x + frontend_sprite_draw(left, x, row_y);
+        for (s32 i = 0; i < n; ++i) cx += frontend_sprite_draw(middle + i, cx, row_y);
+        frontend_sprite_draw(right, cx, row_y);
+        return frontend_sprite_height(left);
     };
     s32 cy = y;
     cy += row(25, 26, 30, cy);
     cy += row(40, 41, 45, cy);
     row(47, 48, 52, cy);
-    const s32 text_h = lines * fe_line_height();
-    fe_text(x, y, box_w, box_h, ZT_DRAW_TEXT_CENTRE, (box_h - text_h) / 2, text);
+    const s32 text_h = lines * frontend_line_height();
+    frontend_text_in(x, y, box_w, box_h, ZT_DRAW_TEXT_CENTRE, (box_h - text_h) / 2, text);
 }
 
 // ---- Saved-game catalogue -----------------------------------------------------------------------
@@ -511,10 +507,10 @@ namespace {
 u8 fe_continue_available = 0;
 
 void fe_continue_maintain(GuiButton* button) {
-    fe_set_enabled(button, fe_continue_available != 0);
+    frontend_button_set_enabled(button, fe_continue_available != 0);
 }
 void fe_load_game_maintain(GuiButton* button) {
-    fe_set_enabled(button, fe_used_slots > 0);
+    frontend_button_set_enabled(button, fe_used_slots > 0);
 }
 } // namespace
 
@@ -532,12 +528,6 @@ void frontend_main_menu_update(int continue_available) {
     frontend_items[8].style = continue_available ? FFS_NORMAL : FFS_DISABLED;
 }
 
-// Templates: kind, id, close, extra, left, right, hover, param, draw x, draw y, hit x, hit y,
-// width, height, draw, sprite, tooltip, menu to open, data, maximum, maintain.
-#define FE_BUTTON(y, item, left, param, maintain)                                                                   \
-    {GUI_BUTTON_NORMAL, 0, 0, 0, left, nullptr, frontend_button_hover, param, GUI_PLACE_CENTRED, y,                 \
-     GUI_PLACE_CENTRED, y, 371, 46, frontend_draw_large_button, 0, GUI_NO_TOOLTIP, nullptr, item, 0, maintain}
-#define FE_END {GUI_BUTTON_END, 0, 0, 0, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, 0, nullptr, 0, 0, nullptr}
 
 const GuiButtonInit frontend_main_menu_buttons[] = {
     FE_BUTTON(30, 1, nullptr, 0, nullptr),                                          // title
@@ -567,24 +557,24 @@ void fe_load_down_click(GuiButton* /*button*/) {
     if (frontend_load_list_position < fe_used_slots - 1) ++frontend_load_list_position;
 }
 void fe_load_up_maintain(GuiButton* button) {
-    fe_set_enabled(button, frontend_load_list_position > 0);
+    frontend_button_set_enabled(button, frontend_load_list_position > 0);
 }
 void fe_load_down_maintain(GuiButton* button) {
-    fe_set_enabled(button, frontend_load_list_position < fe_used_slots - 1);
+    frontend_button_set_enabled(button, frontend_load_list_position < fe_used_slots - 1);
 }
 void fe_load_thumb_draw(GuiButton* button) {
     draw_scroll_thumb(button, frontend_load_list_position, fe_used_slots);
 }
 void fe_load_row_maintain(GuiButton* button) {
-    fe_set_enabled(button, (button->param & 0xFF) + frontend_load_list_position < fe_used_slots);
+    frontend_button_set_enabled(button, (button->param & 0xFF) + frontend_load_list_position < fe_used_slots);
 }
 void fe_load_row_draw(GuiButton* button) {
-    if (!fe_enabled(button)) return;
+    if (!frontend_button_enabled(button)) return;
     const s32 slot = frontend_used_slot_number((button->param & 0xFF) + frontend_load_list_position);
     if (slot < 0) return;
-    const s32 style = fe_hovered(button) ? FFS_HIGHLIGHT : fe_item_style(static_cast<s32>(button->data));
+    const s32 style = frontend_button_hovered(button) ? FFS_HIGHLIGHT : frontend_item_style(static_cast<s32>(button->data));
     frontend_select_font(style);
-    fe_text(button->draw_x, button->draw_y, button->width, button->height, 0, fe_centred_row(button->height),
+    frontend_text_in(button->draw_x, button->draw_y, button->width, button->height, 0, frontend_centred_row(button->height),
             save_catalogue_slot(fe_catalogue, static_cast<u32>(slot))->name);
 }
 void fe_load_row_click(GuiButton* button) {
@@ -595,13 +585,6 @@ void fe_load_row_click(GuiButton* button) {
 }
 } // namespace
 
-#define FE_ITEM(kind, left, param, x, y, w, h, draw, sprite, data, maximum, maintain)                             \
-    {kind, 0, 0, 0, left, nullptr, frontend_button_hover, param, x, y, x, y, w, h, draw, sprite, GUI_NO_TOOLTIP,   \
-     nullptr, data, maximum, maintain}
-// A picture or label that never takes the pointer.
-#define FE_STILL(x, y, w, h, draw, sprite, data)                                                                    \
-    {GUI_BUTTON_NORMAL, 0, 0, 0, nullptr, nullptr, nullptr, GUI_PARAM_NO_POINTER, x, y, x, y, w, h, draw, sprite,   \
-     GUI_NO_TOOLTIP, nullptr, data, 0, nullptr}
 #define FE_LOAD_ROW(r)                                                                                              \
     FE_ITEM(GUI_BUTTON_NORMAL, fe_load_row_click, r, 95, 157 + 28 * (r), 424, 26, fe_load_row_draw, 0, 45 + (r), 0, \
             fe_load_row_maintain)
@@ -641,10 +624,10 @@ void fe_invert_click(GuiButton* /*button*/) {
     settings_save();
 }
 void fe_invert_state_draw(GuiButton* button) {
-    const s32 style = frontend_hover_item == 102 ? FFS_HIGHLIGHT : fe_item_style(102);
+    const s32 style = frontend_hover_item == 102 ? FFS_HIGHLIGHT : frontend_item_style(102);
     frontend_select_font(style);
-    fe_text(button->draw_x, button->draw_y, button->width, button->height, 0, fe_centred_row(button->height),
-            fe_text_number(game_settings.mouse_option ? 847 : 848));
+    frontend_text_in(button->draw_x, button->draw_y, button->width, button->height, 0, frontend_centred_row(button->height),
+            frontend_text(game_settings.mouse_option ? 847 : 848));
 }
 } // namespace
 
@@ -695,10 +678,10 @@ void fe_keys_down_click(GuiButton* /*button*/) {
     if (frontend_keys_list_position <= CONTROLS_COUNT - 2) ++frontend_keys_list_position;
 }
 void fe_keys_up_maintain(GuiButton* button) {
-    fe_set_enabled(button, frontend_keys_list_position > 0);
+    frontend_button_set_enabled(button, frontend_keys_list_position > 0);
 }
 void fe_keys_down_maintain(GuiButton* button) {
-    fe_set_enabled(button, frontend_keys_list_position <= CONTROLS_COUNT - 2);
+    frontend_button_set_enabled(button, frontend_keys_list_position <= CONTROLS_COUNT - 2);
 }
 void fe_keys_thumb_draw(GuiButton* button) {
     draw_scroll_thumb(button, frontend_keys_list_position, CONTROLS_COUNT);
@@ -707,17 +690,17 @@ s32 fe_keys_row_binding(const GuiButton* button) {
     return frontend_keys_list_position + (button->param & 0xFF);
 }
 void fe_keys_row_maintain(GuiButton* button) {
-    fe_set_enabled(button, fe_keys_row_binding(button) < CONTROLS_COUNT);
+    frontend_button_set_enabled(button, fe_keys_row_binding(button) < CONTROLS_COUNT);
 }
 void fe_keys_row_draw(GuiButton* button) {
     const s32 b = fe_keys_row_binding(button);
-    if (b >= CONTROLS_COUNT || !fe_enabled(button)) return;
-    frontend_select_font(fe_hovered(button) ? FFS_HIGHLIGHT : FFS_NORMAL);
-    const s32 row = fe_centred_row(button->height);
-    fe_text(button->draw_x, button->draw_y, button->width, button->height, 0, row, fe_text_number(kFeActionTexts[b]));
+    if (b >= CONTROLS_COUNT || !frontend_button_enabled(button)) return;
+    frontend_select_font(frontend_button_hovered(button) ? FFS_HIGHLIGHT : FFS_NORMAL);
+    const s32 row = frontend_centred_row(button->height);
+    frontend_text_in(button->draw_x, button->draw_y, button->width, button->height, 0, row, frontend_text(kFeActionTexts[b]));
     char keys[128];
     frontend_key_binding_text(b, keys, sizeof keys);
-    fe_text(button->draw_x, button->draw_y, button->width, button->height, ZT_DRAW_TEXT_RIGHT, row, keys);
+    frontend_text_in(button->draw_x, button->draw_y, button->width, button->height, ZT_DRAW_TEXT_RIGHT, row, keys);
 }
 void fe_keys_row_click(GuiButton* button) {
     const s32 b = fe_keys_row_binding(button);
@@ -740,31 +723,31 @@ void frontend_key_binding_text(s32 binding, char* out, u32 size) {
         if (n > 0) used = std::min<size_t>(size - 1, used + static_cast<size_t>(n));
     };
     if (key.modifiers & KEYMOD_CTRL) {
-        append(fe_text_number(FE_TEXT_CTRL));
+        append(frontend_text(FE_TEXT_CTRL));
         append(" ");
     }
     if (key.modifiers & KEYMOD_ALT) {
-        append(fe_text_number(FE_TEXT_ALT));
+        append(frontend_text(FE_TEXT_ALT));
         append(" ");
     }
     if (key.modifiers & KEYMOD_SHIFT) {
-        append(fe_text_number(FE_TEXT_SHIFT));
+        append(frontend_text(FE_TEXT_SHIFT));
         append(" ");
     }
     const s32 code = key.code;
     if (code == 42 || code == 54) {
-        append(fe_text_number(FE_TEXT_SHIFT));
+        append(frontend_text(FE_TEXT_SHIFT));
     } else if (code == 29 || code == 157) {
-        append(fe_text_number(FE_TEXT_CTRL));
+        append(frontend_text(FE_TEXT_CTRL));
     } else if (code == 56 || code == 184) {
-        append(fe_text_number(FE_TEXT_ALT));
+        append(frontend_text(FE_TEXT_ALT));
     } else {
         const s32 name = key_name_table[code & 0xFF];
         if (name < 0) {
             const char one[2] = {static_cast<char>(-name), '\0'};
             append(one);
         } else if (name > 0) {
-            append(fe_text_number(name));
+            append(frontend_text(name));
         }
     }
 }
@@ -791,7 +774,7 @@ int frontend_key_bindings_input() {
 }
 
 void frontend_key_bindings_draw() {
-    if (frontend_key_wait) frontend_draw_error_box(fe_text_number(FE_TEXT_PRESS_KEY));
+    if (frontend_key_wait) frontend_draw_error_box(frontend_text(FE_TEXT_PRESS_KEY));
 }
 
 #define FE_KEY_ROW(r)                                                                                               \

@@ -103,6 +103,41 @@ void frontend_draw_value_box_narrow(GuiButton* button);
 // The message box in the middle of the screen (the network screens, the key prompt).
 void frontend_draw_error_box(const char* text);
 
+// ---- Helpers of the front-end menus' own routines ---------------------------------------------
+
+// Sprite n of the sheet drawn at (x, y): its width (0 when there is none); its height.
+s32 frontend_sprite_draw(s32 number, s32 x, s32 y);
+s32 frontend_sprite_height(s32 number);
+// The current font's line height, and the row that centres a line in a height.
+s32 frontend_line_height();
+s32 frontend_centred_row(s32 height);
+// Text in the window (x, y, w, h) with the justification flags (ZT_DRAW_TEXT_*), at the
+// window's row `row`; the whole screen is the window again afterwards.
+void frontend_text_in(s32 x, s32 y, s32 w, s32 h, u16 justify, s32 row, const char* text);
+// Language text n ("" for a number without a text).
+const char* frontend_text(s32 text);
+bool frontend_button_enabled(const GuiButton* button);
+// The button's data value is the item under the pointer this frame.
+bool frontend_button_hovered(const GuiButton* button);
+void frontend_button_set_enabled(GuiButton* button, bool enabled);
+// The item's font style (FFS_NORMAL for a value out of the table).
+s32 frontend_item_style(s32 item);
+
+// Templates of the front-end menus: kind, id, close, extra, left, right, hover, param, draw x,
+// draw y, hit x, hit y, width, height, draw, sprite, tooltip, menu to open, data, maximum,
+// maintain. A 371-wide button centred at y with an item's text; any element; a picture or
+// label that never takes the pointer; the end of a list.
+#define FE_BUTTON(y, item, left, param, maintain)                                                                   \
+    {GUI_BUTTON_NORMAL, 0, 0, 0, left, nullptr, frontend_button_hover, param, GUI_PLACE_CENTRED, y,                 \
+     GUI_PLACE_CENTRED, y, 371, 46, frontend_draw_large_button, 0, GUI_NO_TOOLTIP, nullptr, item, 0, maintain}
+#define FE_ITEM(kind, left, param, x, y, w, h, draw, sprite, data, maximum, maintain)                             \
+    {kind, 0, 0, 0, left, nullptr, frontend_button_hover, param, x, y, x, y, w, h, draw, sprite, GUI_NO_TOOLTIP,   \
+     nullptr, data, maximum, maintain}
+#define FE_STILL(x, y, w, h, draw, sprite, data)                                                                    \
+    {GUI_BUTTON_NORMAL, 0, 0, 0, nullptr, nullptr, nullptr, GUI_PARAM_NO_POINTER, x, y, x, y, w, h, draw, sprite,   \
+     GUI_NO_TOOLTIP, nullptr, data, 0, nullptr}
+#define FE_END {GUI_BUTTON_END, 0, 0, 0, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, 0, nullptr, 0, 0, nullptr}
+
 // ---- Saved-game catalogue -----------------------------------------------------------------------
 
 // Loads SAVE.CAT through the game core into the front end's copy and counts its used slots;

@@ -8,6 +8,7 @@
 
 #include "game/core/packet.h"
 #include "game/core/player.h"
+#include "game/core/settings.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/core/tools.h"
@@ -277,17 +278,23 @@ void reward_input() {
     const bool network = (game.game_flags & GNF_NETWORK) != 0;
     if (network && ZtNetwork_Exchange(local_packet()) != 0) report_error(kRewardModule, __LINE__, "ZtNetwork_Exchange failed");
 
+    // The first winner who presses or leaves drives the doors; while none does, the first
+    // winner's bare pointer does, so that a door opens a little under a pointer that only
+    // rests on it.
     u8 flags = 0;
     s32 x = 0, y = 0;
+    const Packet* driver = nullptr;
     for (s32 p = 0; p < PLAYERS_COUNT; ++p) {
         const Player* player = &game.players[p];
+        if (player->victory_state != VICTORY_WON) continue;
         const Packet* packet = player_packet(player);
-        if (packet->action != 0 && player->victory_state == VICTORY_WON) {
-            flags = packet->action;
-            x = packet->param1;
-            y = packet->param2;
-            break;
-        }
+        if (driver == nullptr || (driver->action == 0 && packet->action != 0)) driver = packet;
+        if (packet->action != 0) break;
+    }
+    if (driver != nullptr) {
+        flags = driver->action;
+        x = driver->param1;
+        y = driver->param2;
     }
     if (flags & REWARD_LEAVE) {
         set_frontend_state(FRONTEND_STATISTICS);

@@ -2,7 +2,8 @@
 // full-screen picture with nine doors. The pointer over a door opens it a little; a click swings
 // it open and fades in a looping sound behind it; letting go closes it again. Space, Enter or
 // Escape goes on to the statistics (state 17). In a network game every machine runs the screen
-// from the pointer of the first player who won, carried in the players' turn packets.
+// from the pointer of the first player who won (of the first winner who presses, while one
+// does), carried in the players' turn packets.
 //
 // Data (LDATA below the install path): TORTURE.RAW (640 x 480 palette indices) and TORTURE.PAL
 // (768 bytes), one sheet per door DOOR01..DOOR09 (.DAT and .TAB: its animation frames 1..12),

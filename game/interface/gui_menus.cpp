@@ -6,8 +6,10 @@
 #include "game/core/settings.h"
 #include "game/core/structs.h"
 #include "game/interface/frontend.h"
+#include "game/interface/frontend_lobby.h"
 #include "game/interface/frontend_menus.h"
 #include "game/interface/frontend_story.h"
+#include "game/interface/frontnet.h"
 #include "game/interface/gui_draw.h"
 #include "game/interface/gui_routines.h"
 #include "game/interface/newgui.h"
@@ -985,15 +987,15 @@ const GuiMenu gui_menu_frontend_18 = {18, 0, 1, frontend_main_menu_buttons, 0, 0
 // 19: front-end screen
 const GuiMenu gui_menu_frontend_19 = {19, 0, 1, frontend_load_menu_buttons, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
 // 20: front-end screen
-const GuiMenu gui_menu_frontend_20 = {20, 0, 1, gui_buttons_none, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
+const GuiMenu gui_menu_frontend_20 = {20, 0, 1, frontnet_services_menu_buttons, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
 // 21: front-end screen
-const GuiMenu gui_menu_frontend_21 = {21, 0, 1, gui_buttons_none, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
+const GuiMenu gui_menu_frontend_21 = {21, 0, 1, frontnet_games_menu_buttons, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
 // 22: front-end screen
-const GuiMenu gui_menu_frontend_22 = {22, 0, 1, gui_buttons_none, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
+const GuiMenu gui_menu_frontend_22 = {22, 0, 1, lobby_menu_buttons, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
 // 23: front-end screen
-const GuiMenu gui_menu_frontend_23 = {23, 0, 1, gui_buttons_none, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
+const GuiMenu gui_menu_frontend_23 = {23, 0, 1, frontnet_modem_menu_buttons, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
 // 24: front-end screen
-const GuiMenu gui_menu_frontend_24 = {24, 0, 1, gui_buttons_none, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
+const GuiMenu gui_menu_frontend_24 = {24, 0, 1, frontnet_serial_menu_buttons, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
 // 25: front-end screen
 const GuiMenu gui_menu_frontend_25 = {25, 0, 1, statistics_menu_buttons, 0, 0, 640, 480, frontend_draw_background, 0, nullptr, nullptr, 0, 0, 0};
 // 26: front-end screen

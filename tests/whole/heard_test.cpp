@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "game/interface/creature_sounds.h"
+#include "tests/whole/heard_capture.h"
 #include "tests/whole/level_run.h"
 
 namespace {
@@ -30,44 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int HEARD_TURNS = 1200; // a minute at 20 turns a second
-
-// A captured WAV file's frames as the mixer wrote them (16-bit stereo PCM).
-struct HeardCapture {
-    int rate = 0;
-    int channels = 0;
-    int bits = 0;
-    std::vector<s16> samples; // interleaved left, right
-    double seconds() const { return rate && channels ? double(samples.size()) / channels / rate : 0; }
-    // Root mean square of both channels over [from, from + length) seconds, 0..1.
-    double rms(double from, double length) const {
-        const size_t a = size_t(from * rate) * channels, b = size_t((from + length) * rate) * channels;
-        double sum = 0;
-        size_t n = 0;
-        for (size_t i = a; i < b && i < samples.size(); ++i, ++n) sum += double(samples[i]) * samples[i];
-        return n ? std::sqrt(sum / double(n)) / 32768.0 : 0;
-    }
-};
-
-u32 heard_u32(const std::string& b, size_t at) {
-    return u32(u8(b[at])) | u32(u8(b[at + 1])) << 8 | u32(u8(b[at + 2])) << 16 | u32(u8(b[at + 3])) << 24;
-}
-u16 heard_u16(const std::string& b, size_t at) {
-    return u16(u8(b[at]) | u8(b[at + 1]) << 8);
-}
-
-HeardCapture heard_parse(const std::string& b) {
-    HeardCapture c;
-    if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0 ||
-        b.compare(12, 4, "fmt ") != 0 || b.compare(36, 4, "data") != 0)
-        return c;
-    c.channels = heard_u16(b, 22);
-    c.rate = int(heard_u32(b, 24));
-    c.bits = heard_u16(b, 34);
-    const size_t bytes = std::min<size_t>(heard_u32(b, 40), b.size() - 44);
-    c.samples.resize(bytes / 2);
-    for (size_t i = 0; i < c.samples.size(); ++i) c.samples[i] = s16(heard_u16(b, 44 + 2 * i));
-    return c;
-}
 
 class HeardProgram : public ::testing::Test {
   protected:
@@ -88,7 +51,7 @@ class HeardProgram : public ::testing::Test {
                                                " VORLAK_AUDIO_CAPTURE='" + capture.string() +
                                                "' VORLAK_REPORTS='" + reports.string() + "' TW_DEBUG_AUDIO=1",
                                            "-nointro");
-        capture_ = heard_parse(whole_test::read_file(capture));
+        capture_ = whole_test::heard_parse(whole_test::read_file(capture));
         reports_ = whole_test::read_file(reports);
         // "Sound: effect 9 on thing 12 (class 5, kind 23)", "Sound: speech 19".
         const std::regex effect(R"(Sound: effect (\d+) on thing \d+ \(class (\d+), kind (\d+)\))");
@@ -111,7 +74,7 @@ class HeardProgram : public ::testing::Test {
     };
     static fs::path root_;
     static whole_test::Outcome outcome_;
-    static HeardCapture capture_;
+    static whole_test::HeardCapture capture_;
     static std::string reports_;
     static std::vector<Effect> effects_;
     static std::vector<int> speech_;
@@ -120,7 +83,7 @@ class HeardProgram : public ::testing::Test {
 
 fs::path HeardProgram::root_;
 whole_test::Outcome HeardProgram::outcome_;
-HeardCapture HeardProgram::capture_;
+whole_test::HeardCapture HeardProgram::capture_;
 std::string HeardProgram::reports_;
 std::vector<HeardProgram::Effect> HeardProgram::effects_;
 std::vector<int> HeardProgram::speech_;

@@ -119,7 +119,7 @@ const ViewsFrame kViewsFrames[] = {
 
 const whole_test::GoldenFrameSum kViewsShownGolden[] = {
     {"dungeon", 0x35456591u},
-    {"parchment-magnifier", 0xd73a363du},
+    {"parchment-magnifier", 0x238112bau},
     {"dungeon-again", 0x08e9e85du},
     {"quarter-turn-north-up", 0x59e76f68u},
     {"quarter-turn-west-up", 0x22ad3142u},

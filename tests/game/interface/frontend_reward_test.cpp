@@ -212,6 +212,27 @@ TEST_F(RewardScreens, SpaceEnterOrEscapeLeavesForTheStatisticsAtOnceEvenMidSwing
     }
 }
 
+TEST_F(RewardScreens, TheWinnersRestingPointerOpensTheDoorUnderItAjar) {
+    reset_doors();
+    player_get(0)->victory_state = VICTORY_WON;
+    // No button and no key: the packet's action byte stays 0, the pointer still drives.
+    gui_fixture::point(kDoor2X, kDoor2Y);
+    reward_input();
+    EXPECT_EQ(local_packet()->action, 0);
+    EXPECT_EQ(reward_state, REWARD_AJAR);
+    EXPECT_EQ(reward_door, 1);
+    for (int f = 0; f < 5; ++f) {
+        reward_update();
+        reward_input();
+    }
+    EXPECT_EQ(reward_frame, 7);
+    // The pointer off every door: the door closes.
+    gui_fixture::point(kOffX, kOffY);
+    reward_input();
+    EXPECT_EQ(reward_state, REWARD_CLOSING);
+    reset_doors();
+}
+
 TEST_F(RewardScreens, OnlyAWinnersPointerDrivesTheDoors) {
     reset_doors();
     // The local player lost: its packet carries nothing; player 1 won and points at door 2.
