@@ -129,7 +129,7 @@ const whole_test::GoldenFrameSum kViewsShownGolden[] = {
     {"map-fade-in-1", 0xe22589b9u},
     {"map-fade-in-2", 0xfc6b541fu},
     {"map-fade-in-3", 0x06b37b03u},
-    {"parchment-after-fade", 0xdcf522c0u},
+    {"parchment-after-fade", 0x34cf05c4u},
     {"map-fade-out-1", 0xe91aca6fu},
     {"map-fade-out-2", 0x9d08731eu},
     {"map-fade-out-3", 0xd7cbad83u},

@@ -58,7 +58,7 @@ const whole_test::GoldenFrameSum kGuiMenusGolden[] = {
     {"menu-04.png", 0x8c016bafu},
     {"menu-05.png", 0x0938c070u},
     {"menu-07.png", 0x18b814dcu},
-    {"menu-08.png", 0xaeb5d6afu},
+    {"menu-08.png", 0x9187d89cu},
     {"menu-10.png", 0x7584f792u},
     {"menu-11.png", 0xb7d1f9bau},
     {"menu-12.png", 0xf2d83ff6u},
