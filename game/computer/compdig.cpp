@@ -112,12 +112,21 @@ bool dig_walker_move(DigWalker* w, const DigPlanner* s, s32 player) {
     return dig_at_target(w->x, w->y, s);
 }
 
-// The side on which to follow the obstacle met at the planner's last position.
+// The heading turned a quarter towards the side: right for side 1, left for side 0.
+s32 dig_heading_turned(s32 heading, s32 side) {
+    return side ? (heading + 1) & 3 : (heading + 3) & 3;
+}
+
+// The side on which to follow the obstacle met at the planner's last position. Each walker
+// sets out as the planner does on that side, its heading turned a quarter towards it: the
+// heading still points into the obstacle, and a walker that kept it would take the way along
+// the obstacle of the other side and then, with the obstacle on its wrong hand, circle in the
+// open earth beside it.
 void dig_choose_wall_side(DigPlanner* s, s32 player) {
     const s32 sx = dig_slab_of(s->last.x), sy = dig_slab_of(s->last.y);
     const s32 start = dig_chessboard_subtiles(sx, sy, s) - 1;
-    DigWalker right{sx, sy, s->heading, 1, start, false, false};
-    DigWalker left{sx, sy, s->heading, 0, start, false, false};
+    DigWalker right{sx, sy, dig_heading_turned(s->heading, 1), 1, start, false, false};
+    DigWalker left{sx, sy, dig_heading_turned(s->heading, 0), 0, start, false, false};
     for (int i = 0; i < DIG_WALKER_MOVES; ++i) {
         if (dig_walker_move(&right, s, player)) {
             s->wall_side = 1;
@@ -271,8 +280,7 @@ s32 dig_planner_step(ComputerPlayer* comp, DigPlanner* s, int simulate, int gold
     s->best_distance = dig_distance_to_target(&s->last, s);
     dig_choose_wall_side(s, player);
     const s32 lx = dig_slab_of(s->last.x), ly = dig_slab_of(s->last.y);
-    const s32 turned = s->wall_side ? (s->heading + 1) & 3 : (s->heading + 3) & 3;
-    const s32 d = dig_wall_follow(lx, ly, turned, s->wall_side, player);
+    const s32 d = dig_wall_follow(lx, ly, dig_heading_turned(s->heading, s->wall_side), s->wall_side, player);
     if (d < 0) return DIG_NO_WAY;
     return dig_take_follow_step(comp, s, lx + DIG_DX[d], ly + DIG_DY[d], d, simulate, true);
 }

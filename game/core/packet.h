@@ -69,7 +69,6 @@ constexpr u32 PLAYER_OFFSET_CHAT_TEXT = 1123;       // 64 characters, NUL-termin
 constexpr u32 PLAYER_OFFSET_KEY_STATE = 1111;       // two u8
 constexpr u32 PLAYER_OFFSET_INSTANCE_TARGET = 1113; // u16
 constexpr u32 PLAYER_OFFSET_VIEW_TARGET = 1115;     // u16 x, u16 y
-constexpr u32 PLAYER_OFFSET_RETURN_VIEW = 1191;     // u8: 2 dungeon view, 5 map view
 constexpr u32 PLAYER_OFFSET_MAP_ZOOM = 1192;        // u16, 256 at start
 constexpr u32 PLAYER_OFFSET_VIEW_DETAIL = 1194;     // u8
 constexpr u32 PLAYER_OFFSET_TURN_DIVISOR = 1195;    // u16: possession turning, below 1 counts as 1

@@ -432,13 +432,13 @@ bool packet_global_actions(s32 number) {
         case 118: alliance_toggle(number, as_signed(p1)); return false;
         case 119: {
             const Camera* camera = player_current_camera(player);
-            player_field_set_u8(player, PLAYER_OFFSET_RETURN_VIEW, camera ? camera->kind : 0);
+            player->dungeon_camera_kind = camera ? camera->kind : 0;
             set_player_view_mode(player, static_cast<u8>(p1));
             return false;
         }
         case 120:
             set_player_view_mode(player, static_cast<u8>(p1));
-            view_kind_switch(player, player_field_u8(player, PLAYER_OFFSET_RETURN_VIEW));
+            view_kind_switch(player, player->dungeon_camera_kind);
             return false;
         default: return false;
     }

@@ -111,7 +111,7 @@ void level_start_network(u8 local_kind, u32 host_seed) {
         Player* p = player_get(number);
         p->player_number = static_cast<u8>(number);
         p->player_flags = static_cast<u8>(p->player_flags | PLF_IN_USE);
-        player_field_set_u8(p, PLAYER_OFFSET_RETURN_VIEW, packet->param2 != 0 ? 5 : 2);
+        p->dungeon_camera_kind = packet->param2 != 0 ? 5 : 2;
         p->player_kind = static_cast<u8>(packet->param1 & 0xFF);
         player_setup(static_cast<s32>(number));
         const char* name = session_players[slot].name;
@@ -228,7 +228,7 @@ void netsync_level_start() {
         local->player_flags = static_cast<u8>(local->player_flags | PLF_IN_USE);
         local->player_number = my_player_number;
         local->packet_slot = my_player_number;
-        player_field_set_u8(local, PLAYER_OFFSET_RETURN_VIEW, game_settings.player_mode_option ? 5 : 2);
+        local->dungeon_camera_kind = game_settings.player_mode_option ? 5 : 2;
         player_setup(my_player_number);
     } else {
         level_start_network(kind, own_seed);

@@ -151,11 +151,14 @@ struct Player {
     u8 field_1119[5]; // GUI and lobby bytes
     u8 field_1124[63];
     u8 placement_state[4]; // 1187
-    u8 saved_view_kind;    // 1191: view kind to return to after possession (2 dungeon, 5 map)
+    u8 saved_view_kind;    // 1191: view kind to return to after possession and the map fades
     u8 field_1192[8];
     u8 player_instance_id;          // 1200
     s32 player_instance_turns_left; // 1201
-    u8 dungeon_camera_kind;         // 1205: 5 or 2
+    // 1205: the preferred dungeon view, 5 (quarter-turn) or 2; the packet actions' "return view
+    // kind": set at the level start from the settings, kept by opening the map, read by the
+    // dungeon view mode.
+    u8 dungeon_camera_kind;
     u32 possessed_state;            // 1206
     u8 field_1210[3];
     u8 field_1213[12]; // renderer and loaded-game state

@@ -236,7 +236,7 @@ s32 packetfile_level_start() {
         player->packet_slot = static_cast<u8>(p);
         player->player_kind = 1;
         if (one_human)
-            player_field_set_u8(player, PLAYER_OFFSET_RETURN_VIEW, game_settings.player_mode_option ? 5 : 2);
+            player->dungeon_camera_kind = game_settings.player_mode_option ? 5 : 2;
         player_setup(static_cast<s32>(p));
         game.game_mode = 5;
     }

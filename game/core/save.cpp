@@ -15,6 +15,7 @@
 #include "game/interface/sound.h"
 #include "game/navigation/routes.h"
 #include "game/render/camera.h"
+#include "game/render/draw.h"
 #include "game/render/eyelens.h"
 #include "game/render/things.h"
 #include "library/dos/files.h"
@@ -301,7 +302,7 @@ void game_record_reinit() {
     nav_map_build();
     game.nav_map_changed = map_changed;
     lights_local_rebuild();
-    map_picture_loaded = 0;
+    parchment_picture_loaded = 0;
     thing_view_counts_clear();
     for (Player& p : game.players)
         if (p.player_flags & PLF_IN_USE) view_kind_switch(&p, p.view_kind);

@@ -17,6 +17,8 @@
 #include "game/render/poly.h"
 #include "game/render/eyelens.h"
 #include "game/render/overlays.h"
+#include "game/render/draw.h"
+#include "game/render/parchment.h"
 #include "library/dos/display.h"
 #include "library/dos/files.h"
 #include "library/dos/keyboard.h"
@@ -61,7 +63,6 @@ u16 screen_width = 640;
 u16 screen_height = 400;
 u16 pixel_scale = 2;
 u32 frontend_data_loaded = 0;
-u32 map_picture_loaded = 0;
 
 u8 colour_tables[kTablesFileSize];
 u8* const fade_table = colour_tables;
@@ -71,7 +72,6 @@ u8* texture_block_pointers[kTextureBlocks];
 u8* texture_page = nullptr;
 s32 random_offset_table[512];
 u8* game_palette = nullptr;
-u8* map_picture_buffer = nullptr;
 
 namespace {
 
@@ -870,12 +870,6 @@ int unload_current_mode(int wanted, bool frontend_switch) {
     return 0;
 }
 
-// Loads the full-screen map picture again after a mode change.
-void map_picture_reload(const char* name, int hi_res) {
-    u8* target = hi_res ? back_screen_block : map_picture_buffer;
-    if (target) ZtFileLoadAtBounded(name, target, hi_res ? 307200 : 64000);
-}
-
 // Clears all of the mode's video memory, bank by bank.
 void clear_video_memory() {
     if (!ztDisplay.video_memory) return;
@@ -907,7 +901,6 @@ int screen_mode_switch(int mode) {
     if (!unload_current_mode(mode, false)) return 0;
     const bool was_frontend = frontend_data_loaded != 0;
     frontend_data_loaded = 0;
-    char name[220];
     if (mode == 1) {
         if (!gui_data_load()) {
             report_error("setup", __LINE__, "Load Mcga failed");
@@ -918,10 +911,8 @@ int screen_mode_switch(int mode) {
         screen_width = 640;
         screen_height = 400;
         pixel_scale = 2;
-        if (map_picture_loaded) {
-            std::snprintf(name, sizeof name, "%s\\DATA\\gmap.raw", program_directory);
-            map_picture_reload(name, 0);
-        }
+        // The parchment map's picture of the new mode, when the map is shown.
+        if (parchment_picture_loaded) parchment_picture_load();
     } else if (mode == 13) {
         if (ZtDataLoadAll(vres256_load_files) != 0) {
             report_error("setup", __LINE__, "Unable to load vres256_load_files");
@@ -938,10 +929,7 @@ int screen_mode_switch(int mode) {
         screen_width = 640;
         screen_height = 400;
         pixel_scale = 1;
-        if (map_picture_loaded) {
-            std::snprintf(name, sizeof name, "%s\\DATA\\gmaphi.raw", program_directory);
-            map_picture_reload(name, 1);
-        }
+        if (parchment_picture_loaded) parchment_picture_load();
         clear_video_memory();
     } else {
         report_error("setup", __LINE__, "Unhandled Screen Mode");

@@ -56,7 +56,6 @@ extern u8* font_table;
 extern u8* font_table_end;
 
 extern u32 frontend_data_loaded;
-extern u32 map_picture_loaded;
 
 // Colour look-up tables of the drawers; fade_table and ghost_table lie one after the other,
 // followed by a reserved tail, as in tables.dat.
@@ -82,8 +81,6 @@ extern u8* game_palette;
 // The palette of a player palette number (PLAYER_PALETTE_*: 1 the game palette, 2 the blue,
 // 3 the lightning palette), or null for another number or one not loaded.
 const u8* game_palette_numbered(u32 number);
-// The full-screen map's 320 x 200 picture, while the renderer holds one.
-extern u8* map_picture_buffer;
 // The data list's back-screen buffer (307,200 bytes): the hi-res map picture and lens source.
 extern u8* back_screen_block;
 

@@ -29,6 +29,7 @@
 #include "game/fabric/object.h"
 #include "game/interface/frontend.h"
 #include "game/interface/input.h"
+#include "game/interface/input_modes.h"
 #include "game/interface/newgui.h"
 #include "game/interface/sound.h"
 #include "game/render/camera.h"
@@ -562,11 +563,15 @@ void zoom_to_position_turn(Player* player) {
 
 void zoom_to_parchment_start(Player* player) {
     player->player_flags |= PLF_INSTANCE_RUNNING;
+    // The fade back returns to the camera the map was opened from.
+    if (const Camera* camera = player_current_camera(player)) player->saved_view_kind = camera->kind;
     view_kind_switch(player, 6);
 }
 
 void zoom_to_parchment_end(Player* player) {
-    player->view_mode = 4;
+    // The view mode of the map, and with it the map's own view kind: the fade's kind 6
+    // would otherwise stay on for good.
+    set_player_view_mode(player, 4);
     player->player_flags &= static_cast<u8>(~PLF_INSTANCE_RUNNING);
 }
 

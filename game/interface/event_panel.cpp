@@ -25,6 +25,7 @@
 #include "game/core/inits.h"
 #include "game/creatures/creature.h"
 #include "library/general/draw.h"
+#include "game/interface/game_menu.h"
 #include "game/interface/gui.h"
 #include "game/interface/gui_draw.h"
 #include "game/interface/gui_routines.h"
@@ -470,6 +471,9 @@ void event_new_objective_clear() {
 }
 
 void open_text_dialog(s32 text_number) {
+    // The dialog that pauses the game is the load or save dialog while it holds the pause:
+    // no text is put over it.
+    if (game_menu_holds_pause()) return;
     std::snprintf(event_text_dialog_buffer, sizeof event_text_dialog_buffer, "%s", event_game_text(text_number));
     gui_open_menu_id(kEventMenuTextDialog);
 }

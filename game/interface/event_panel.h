@@ -51,7 +51,8 @@ void set_objective_text(const char* text);
 // The new-objective flag: set by a new objective text, cleared when its message opens. Local.
 u8 event_new_objective();
 void event_new_objective_clear();
-// Opens the text dialog (menu 15) with the text unless the game's pause dialog is up.
+// Opens the text dialog (menu 15) with the text unless a load or save dialog is up holding the
+// game paused (game_menu_holds_pause): then nothing happens.
 void open_text_dialog(s32 text_number);
 // The text the text dialog shows (bounded, terminated).
 const char* event_text_dialog_label();

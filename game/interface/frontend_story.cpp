@@ -492,8 +492,10 @@ int frontend_any_key() {
             return 1;
         }
     }
-    if (ztDisplay.left_pressed) {
-        ztDisplay.left_pressed = 0;
+    // The frame's mouse edges have already taken the library's latched press: the click is
+    // the GUI's press edge, taken back so that nothing else acts on it.
+    if (gui_left_clicked) {
+        gui_left_clicked = 0;
         return 1;
     }
     return 0;

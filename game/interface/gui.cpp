@@ -638,6 +638,7 @@ u8 gui_process_mouse(u8 in_game) {
     gui_room_kind_hovered = 255;
     gui_door_kind_hovered = 255;
     gui_trap_kind_hovered = 255;
+    gui_creature_kind_hovered = 255;
     gui_hover_thing = 0;
     if (in_game) battle_lists_update();
     if (!gui_left_held) {

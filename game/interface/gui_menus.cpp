@@ -327,7 +327,7 @@ const GuiButtonInit gui_buttons_creatures_tab[] = {
     {GUI_BUTTON_REPEAT, 0, 0, 0, creature_list_scroll_down_click, creature_list_scroll_down_click, nullptr, 0, 4, 364, 4, 364, 22, 24,
      gui_draw_panel_button, 280, 201, nullptr, 0, 0, creature_list_down_maintain},
     // row 0: kind icon
-    {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_pick_click, creature_kind_zoom_click, nullptr, 0, 0, 196, 0, 218, 22, 22,
+    {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_pick_click, creature_kind_zoom_click, creature_kind_button_hover, 0, 0, 196, 0, 218, 22, 22,
      gui_draw_dialog_panel_button, 0, 733, nullptr, 0, 0, creature_kind_button_maintain},
     // row 0: job 0 count
     {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_job_pick_click, creature_kind_job_zoom_click, nullptr, 0, 26, 220, 26, 220, 32, 20,
@@ -339,7 +339,7 @@ const GuiButtonInit gui_buttons_creatures_tab[] = {
     {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_job_pick_click, creature_kind_job_zoom_click, nullptr, 0, 98, 220, 98, 220, 32, 20,
      gui_draw_job_count, 288, 736, nullptr, gui_data(&creature_row_job_totals[0][2]), 0, creature_job_button_maintain},
     // row 1: kind icon
-    {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_pick_click, creature_kind_zoom_click, nullptr, 1, 0, 220, 0, 242, 22, 22,
+    {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_pick_click, creature_kind_zoom_click, creature_kind_button_hover, 1, 0, 220, 0, 242, 22, 22,
      gui_draw_dialog_panel_button, 0, 733, nullptr, 0, 0, creature_kind_button_maintain},
     // row 1: job 0 count
     {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_job_pick_click, creature_kind_job_zoom_click, nullptr, 1, 26, 244, 26, 244, 32, 20,
@@ -351,7 +351,7 @@ const GuiButtonInit gui_buttons_creatures_tab[] = {
     {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_job_pick_click, creature_kind_job_zoom_click, nullptr, 1, 98, 244, 98, 244, 32, 20,
      gui_draw_job_count, 288, 736, nullptr, gui_data(&creature_row_job_totals[1][2]), 0, creature_job_button_maintain},
     // row 2: kind icon
-    {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_pick_click, creature_kind_zoom_click, nullptr, 2, 0, 244, 0, 266, 22, 22,
+    {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_pick_click, creature_kind_zoom_click, creature_kind_button_hover, 2, 0, 244, 0, 266, 22, 22,
      gui_draw_dialog_panel_button, 0, 733, nullptr, 0, 0, creature_kind_button_maintain},
     // row 2: job 0 count
     {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_job_pick_click, creature_kind_job_zoom_click, nullptr, 2, 26, 268, 26, 268, 32, 20,
@@ -363,7 +363,7 @@ const GuiButtonInit gui_buttons_creatures_tab[] = {
     {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_job_pick_click, creature_kind_job_zoom_click, nullptr, 2, 98, 268, 98, 268, 32, 20,
      gui_draw_job_count, 288, 736, nullptr, gui_data(&creature_row_job_totals[2][2]), 0, creature_job_button_maintain},
     // row 3: kind icon
-    {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_pick_click, creature_kind_zoom_click, nullptr, 3, 0, 268, 0, 290, 22, 22,
+    {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_pick_click, creature_kind_zoom_click, creature_kind_button_hover, 3, 0, 268, 0, 290, 22, 22,
      gui_draw_dialog_panel_button, 0, 733, nullptr, 0, 0, creature_kind_button_maintain},
     // row 3: job 0 count
     {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_job_pick_click, creature_kind_job_zoom_click, nullptr, 3, 26, 292, 26, 292, 32, 20,
@@ -375,7 +375,7 @@ const GuiButtonInit gui_buttons_creatures_tab[] = {
     {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_job_pick_click, creature_kind_job_zoom_click, nullptr, 3, 98, 292, 98, 292, 32, 20,
      gui_draw_job_count, 288, 736, nullptr, gui_data(&creature_row_job_totals[3][2]), 0, creature_job_button_maintain},
     // row 4: kind icon
-    {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_pick_click, creature_kind_zoom_click, nullptr, 4, 0, 292, 0, 314, 22, 22,
+    {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_pick_click, creature_kind_zoom_click, creature_kind_button_hover, 4, 0, 292, 0, 314, 22, 22,
      gui_draw_dialog_panel_button, 0, 733, nullptr, 0, 0, creature_kind_button_maintain},
     // row 4: job 0 count
     {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_job_pick_click, creature_kind_job_zoom_click, nullptr, 4, 26, 316, 26, 316, 32, 20,
@@ -387,7 +387,7 @@ const GuiButtonInit gui_buttons_creatures_tab[] = {
     {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_job_pick_click, creature_kind_job_zoom_click, nullptr, 4, 98, 316, 98, 316, 32, 20,
      gui_draw_job_count, 288, 736, nullptr, gui_data(&creature_row_job_totals[4][2]), 0, creature_job_button_maintain},
     // row 5: kind icon
-    {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_pick_click, creature_kind_zoom_click, nullptr, 5, 0, 314, 0, 338, 22, 22,
+    {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_pick_click, creature_kind_zoom_click, creature_kind_button_hover, 5, 0, 314, 0, 338, 22, 22,
      gui_draw_dialog_panel_button, 0, 733, nullptr, 0, 0, creature_kind_button_maintain},
     // row 5: job 0 count
     {GUI_BUTTON_NORMAL, 0, 0, 0, creature_kind_job_pick_click, creature_kind_job_zoom_click, nullptr, 5, 26, 340, 26, 340, 32, 20,

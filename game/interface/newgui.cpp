@@ -8,6 +8,7 @@
 #include "game/core/setup.h"
 #include "game/core/structs.h"
 #include "game/interface/gui_routines.h"
+#include "game/render/camera.h"
 
 
 namespace {
@@ -19,6 +20,8 @@ constexpr s8 newgui_kShowOrder[] = {2, 3, 38, 4, 6, 7, 5, 31, 35, 32, 34, 16, 27
 constexpr s8 newgui_kDialogs[] = {10, 11, 12, 8, 13, 14, 15, 9, 28, 29, 30, 37, 38};
 u8 newgui_hidden_visible[GUI_MENU_LIST_COUNT];
 u8 newgui_possession_visible[2]; // 31, 35
+// The side panel's width, game-screen units: the view window starts right of it.
+constexpr u16 newgui_kPanelWidth = 140;
 
 void newgui_close_menus(const s8* numbers, int count) {
     for (int i = 0; i < count; ++i) gui_close_menu_id(numbers[i]);
@@ -82,6 +85,10 @@ void set_side_panel_shown(u8 shown) {
         set_possession_pages_visible(shown);
     else
         set_ingame_menus_visible(shown);
+    // The view takes the screen right of the panel, or the whole screen without it: its
+    // width goes with its left edge, so that hiding the panel gives its place to the view.
+    const u16 left = shown ? newgui_kPanelWidth : 0;
+    view_window_set(left, 0, screen_width - left, screen_height);
 }
 
 void toggle_side_panel() {

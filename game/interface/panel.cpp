@@ -27,7 +27,7 @@
 #include "game/interface/sound.h"
 
 u8 panel_tab_flags[PANEL_TABS_COUNT] = {0, 1, 0, 0, 0};
-u8 gui_room_kind_hovered = 255, gui_door_kind_hovered = 255, gui_trap_kind_hovered = 255;
+u8 gui_room_kind_hovered = 255, gui_door_kind_hovered = 255, gui_trap_kind_hovered = 255, gui_creature_kind_hovered = 255;
 CreatureKindList creature_kind_list = {{23}, 1, 0};
 s32 creature_row_job_totals[CREATURE_TAB_ROWS][3];
 u8 panel_tendency_flags[2];
@@ -827,6 +827,11 @@ void creature_kind_button_maintain(GuiButton* button) {
     panel_creature_row_maintain(button, row);
     const s32 kind = creature_row_kind(row);
     button->sprite = s16(kind > 0 && kind < CREATURE_MODELS_COUNT ? creature_graphics[kind][20] : 0);
+}
+
+void creature_kind_button_hover(GuiButton* button) {
+    const s32 kind = creature_row_kind(button->param & 0xFF);
+    if (kind > 0) gui_creature_kind_hovered = u8(kind);
 }
 
 void creature_job_button_maintain(GuiButton* button) {

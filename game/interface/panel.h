@@ -48,10 +48,10 @@ void gui_press_button_by_id(s32 id);
 
 // ---- Hover records ----------------------------------------------------------------------------
 
-// The room kind (2..16), door kind (1..4) and trap kind (1..6) whose panel button lies under the
-// pointer this frame, 255 none: reset at the start of every frame by the GUI, set by the tabs'
-// hover routines; the pointer and the mini-map read them.
-extern u8 gui_room_kind_hovered, gui_door_kind_hovered, gui_trap_kind_hovered;
+// The room kind (2..16), door kind (1..4), trap kind (1..6) and creature kind (1..30) whose panel
+// button lies under the pointer this frame, 255 none: reset at the start of every frame by the
+// GUI, set by the tabs' hover routines; the pointer and the mini-map read them.
+extern u8 gui_room_kind_hovered, gui_door_kind_hovered, gui_trap_kind_hovered, gui_creature_kind_hovered;
 
 // ---- Last chosen items (Game::last_chosen_room, _power, _workshop) -----------------------------
 
@@ -195,6 +195,9 @@ void creature_list_down_maintain(GuiButton* button);
 void creature_kind_pick_click(GuiButton* button);
 void creature_kind_zoom_click(GuiButton* button);
 void creature_kind_button_maintain(GuiButton* button);
+// The kind of the icon's row becomes the creature hover record (the mini-map marks its
+// creatures).
+void creature_kind_button_hover(GuiButton* button);
 void creature_kind_job_pick_click(GuiButton* button);
 void creature_kind_job_zoom_click(GuiButton* button);
 void creature_job_button_maintain(GuiButton* button);

@@ -11,6 +11,7 @@
 #include "game/fabric/magic.h"
 #include "game/interface/gui.h"
 #include "game/interface/gui_draw.h"
+#include "game/interface/frontend_lobby.h"
 #include "game/interface/input_modes.h"
 #include "game/interface/panmap.h"
 #include "game/interface/tooltips.h"
@@ -83,12 +84,7 @@ bool world_view(u8 view_kind) {
 }
 
 void draw_level_title() {
-    const s32 level = game.level_number;
-    const char* title = nullptr;
-    if (level >= 1 && level <= 20)
-        title = game_text(level);
-    else if (is_bonus_level(level))
-        title = game_text(kTextBonusLevel);
+    const char* title = level_title_text(game.level_number);
     if (!title || !*title) return;
     text_window_whole_screen();
     const u16 flags = ztDisplay.draw_flags;
@@ -329,4 +325,12 @@ void frame_compose() {
     if ((game.operation_flags & GOF_PAUSED) && !(game.operation_flags & GOF_SECOND_PAUSE))
         draw_pause_box(local);
     if (game.armageddon_start_turn != 0) draw_armageddon_countdown();
+}
+
+const char* level_title_text(s32 level) {
+    if (level >= 1 && level <= 20) return game_text(level);
+    if (is_bonus_level(level)) return game_text(kTextBonusLevel);
+    // The network levels' names, as the front end last read the level-name file.
+    if (level >= 50 && level <= 79) return network_level_name(level);
+    return nullptr;
 }

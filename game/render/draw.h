@@ -10,7 +10,8 @@ struct Thing;
 
 // ---- Frame composition ----------------------------------------------------------------------
 
-// Set while the parchment map's picture lies in its buffer; every other view kind clears it.
+// Set while the parchment map's picture lies in its buffer (the start-up's map_picture_loaded);
+// every other view kind clears it, and a mode change loads the new mode's picture while it is set.
 extern s32 parchment_picture_loaded;
 // A power's price to show at the pointer this frame (0 none).
 extern s32 power_cost_shown;
@@ -28,6 +29,9 @@ void draw_dungeon_view();
 void draw_alternative_view();
 // The possession view through the current eye lens (the thing is not used).
 void view_draw_with_lens(Thing* thing);
+// The title of the parchment map for a level: its own text for levels 1 to 20, the bonus
+// level's text, the level-name file's name for levels 50 to 79; nullptr for none.
+const char* level_title_text(s32 level);
 // The Armageddon countdown shown for the game turn: negative before Armageddon begins, 0
 // while it runs, then the turns left in its last phase.
 s32 armageddon_countdown(u32 game_turn);

@@ -51,14 +51,18 @@ void fade_capture_screen(u8* capture) {
     }
 }
 
-// The last dungeon frame of the player's preferred dungeon view, the parchment map without
-// the magnifier, and the additive table, in that order (the table goes where the picture was).
+// The last dungeon frame of the player's dungeon view, the parchment map without the
+// magnifier, and the additive table, in that order (the table goes where the picture was).
+// The dungeon view is the one the map was opened from, which the fade back returns to: the
+// options may have changed the view since the level start set the preferred one.
 void fade_capture() {
     const Player* local = player_get(my_player_number);
-    if (local->dungeon_camera_kind == 2)
-        draw_dungeon_view();
-    else
+    const u8 from = local->saved_view_kind;
+    const u8 kind = from == CAMERA_KIND_DUNGEON || from == CAMERA_KIND_QUARTER_TURN ? from : local->dungeon_camera_kind;
+    if (kind == CAMERA_KIND_QUARTER_TURN)
         draw_alternative_view();
+    else
+        draw_dungeon_view();
     fade_capture_screen(fade_dungeon_capture());
     parchment_picture_load();
     parchment_base_draw();

@@ -5,6 +5,7 @@
 #include "game/core/dungeon.h"
 #include "game/core/inits.h"
 #include "game/core/map.h"
+#include "game/core/mapwho.h"
 #include "game/core/place.h"
 #include "game/core/player.h"
 #include "game/core/position.h"
@@ -22,6 +23,7 @@
 #include "game/interface/panel.h"
 #include "game/interface/panmap.h"
 #include "game/render/mapfade.h"
+#include "game/render/parchment.h"
 #include "library/dos/display.h"
 #include "library/dos/files.h"
 #include "library/general/draw.h"
@@ -44,7 +46,6 @@ constexpr s32 kOverlayPanelTop = 514;      // gui2 sheet: the side panel's backg
 constexpr s32 kOverlayPanelBottom = 515;
 constexpr s32 kOverlayMessageTurns = 400;
 constexpr s32 kOverlayModelCallBanner = 24;
-constexpr s32 kOverlayModelTunneller = 8;
 constexpr u8 kOverlayFlashColour = 31;
 constexpr u8 kOverlayOtherColour = 31;
 constexpr u8 kOverlayLocalColour = 1;
@@ -151,17 +152,31 @@ void overlay_mark_subtile(s32 stl_x, s32 stl_y, s32 scale, u8 colour) {
 }
 
 void overlay_creature_waypoints(const Thing* creature, s32 scale) {
-    if (creature->model != kOverlayModelTunneller) return;
-    const s32 state = creature->active_state, next = creature->continue_state;
-    auto tunnelling = [](s32 st) { return st == 28 || st == 77; };
-    if (!tunnelling(state) && !(state == 14 && tunnelling(next))) return;
-    const CreatureControl* cctrl = creature_control_get(creature->control_number);
-    for (s32 i = 0; i < 5; ++i) {
-        u16 at;
-        std::memcpy(&at, reinterpret_cast<const u8*>(cctrl) + offsetof(CreatureControl, subtile_history) + 2 * i,
-                    sizeof at);
-        if (at == 0) break;
-        overlay_mark_subtile(at & 0xFF, at >> 8, scale, overlay_creature_colour(creature->owner, false));
+    u16 route[5];
+    const s32 points = creature_route_waypoints(creature, route);
+    for (s32 i = 0; i < points; ++i)
+        overlay_mark_subtile(route[i] & 0xFF, route[i] >> 8, scale, overlay_creature_colour(creature->owner, false));
+}
+
+// What the room stores and the most it can store, for its status box's second bar: the gold of
+// a treasure room against what its hoards may hold (each slab's at most a share of the
+// capacity in hoard steps), the books of a library and the crates of a workshop against the
+// capacity they share with the workers. The other kinds store nothing of the sort (their
+// kind data holds other things): 0 of 0.
+void overlay_room_store(const Room* room, s64* stored, s64* maximum) {
+    *stored = *maximum = 0;
+    switch (room->kind) {
+        case RoK_TREASURE:
+            if (room->slab_count == 0) return;
+            *stored = room->stored_amount;
+            *maximum = s64(room->total_capacity / room->slab_count) * gold_hoard_step() * room->slab_count;
+            return;
+        case RoK_RESEARCH:
+        case RoK_WORKSHOP:
+            *stored = room->stored_amount;
+            *maximum = room->total_capacity;
+            return;
+        default: return;
     }
 }
 
@@ -289,7 +304,16 @@ void minimap_overlay_draw(s32 scale) {
         const Thing* thing = &game.things[i];
         if (!overlay_thing_shown(thing) || thing->thing_class != TCls_Creature) continue;
         const s32 x = thing_stl_x(thing), y = thing_stl_y(thing);
-        if (subtile_revealed_to(x, y, local)) overlay_mark_subtile(x, y, scale, overlay_creature_colour(thing->owner, true));
+        s32 px, py;
+        if (subtile_revealed_to(x, y, local) && minimap_subtile_pixel(x, y, scale, &px, &py)) {
+            const u8 colour = overlay_creature_colour(thing->owner, true);
+            // The keeper's creatures of the kind its creatures tab points at flash a plus sign,
+            // its arms in the keeper's own creature colour.
+            if (odd && thing->owner == local && thing->model == gui_creature_kind_hovered)
+                overlay_plus(px, py, kOverlayFlashColour, kOverlayLocalColour);
+            else
+                minimap_plot_pixel(px, py, colour);
+        }
         overlay_creature_waypoints(thing, scale);
     }
     // 4: special boxes and spell books, one turn in four.
@@ -349,8 +373,9 @@ void minimap_compass_draw(s32 x, s32 y) {
 void room_status_empty_tenths(const Room* room, s32 empty[3]) {
     const s32 capacity = room->total_capacity;
     empty[0] = capacity == 0 ? 0 : 10 - room->used_capacity * 10 / capacity;
-    // The room record keeps no second amount yet: its bar shows full.
-    empty[1] = 0;
+    s64 stored, maximum;
+    overlay_room_store(room, &stored, &maximum);
+    empty[1] = maximum <= 0 ? 0 : s32(10 - std::clamp<s64>(stored, 0, maximum) * 10 / maximum);
     empty[2] = 10 - room->efficiency * 10 / 256;
     for (s32 i = 0; i < 3; ++i) empty[i] = std::clamp(empty[i], 0, 10);
 }

@@ -37,8 +37,10 @@ void minimap_compass_draw(s32 x, s32 y);
 bool minimap_subtile_pixel(s32 stl_x, s32 stl_y, s32 scale, s32* px, s32* py);
 
 // The room status box at (x, y) in game-screen units: gui2 sprite 303, the kind's icon and
-// three bars cut back by the room's empty part (used capacity, the second amount,
-// efficiency) in tenths.
+// three bars cut back by the room's empty part in tenths: its used capacity, what it stores
+// (a treasure room's gold against what its hoards may hold, a library's books and a
+// workshop's crates against the capacity; full for the kinds that store nothing) and its
+// efficiency.
 void room_status_draw(s32 x, s32 y, const Room* room);
 // The empty tenths of each bar of a room's status box (rows 8, 16 and 24).
 void room_status_empty_tenths(const Room* room, s32 empty[3]);

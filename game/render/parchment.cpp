@@ -7,12 +7,14 @@
 #include "game/core/player.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
+#include "game/core/scrsupp.h"
 #include "game/core/thing.h"
 #include "game/creatures/creature.h"
 #include "game/fabric/door.h"
 #include "game/fabric/magic.h"
 #include "game/fabric/object.h"
 #include "game/fabric/room.h"
+#include "game/fabric/visibility.h"
 #include "game/interface/gui.h"
 #include "game/interface/gui_draw.h"
 #include "game/interface/panel.h"
@@ -124,6 +126,47 @@ bool parchment_thing_held_or_off(const Thing* t) {
     return (t->in_use_flags & TF_IN_HAND) || (t->motion_flags & TMF_OFF_MAP);
 }
 
+// A creature's dot: its owner's room colour on turns with bit 2 clear; on the others the
+// local player's own in colour 1 and everyone else's in colour 31 (or, for `as_other`,
+// every creature in colour 31).
+u8 parchment_creature_colour(const Thing* t, bool as_other) {
+    if ((game.GameTurn & 4) == 0) return parchment_room_colour(t->owner);
+    return t->owner == my_player_number && !as_other ? kParchmentLocalColour : kParchmentFlashColour;
+}
+
+// The unit position of a subtile on a map drawn at an origin.
+s32 parchment_at(s32 origin, s32 subtile) {
+    return origin + 4 * subtile / 3;
+}
+
+// The rings of the active sight powers: for each player with an eye open, a circle around
+// the eye's subtile in the player's room colour, growing over eight turns and starting again.
+void parchment_sight_rings_draw(s32 origin_x, s32 origin_y) {
+    const s32 s = screen_pixel_scale();
+    const u16 flags = ztDisplay.draw_flags;
+    ztDisplay.draw_flags = u16(flags | ZT_DRAW_OUTLINE);
+    for (s32 player = 0; player < DUNGEONS_COUNT; ++player) {
+        const Dungeon& dungeon = game.dungeons[player];
+        const u16 eye_number = dungeon.sight_eye;
+        if (eye_number == 0 || eye_number >= THINGS_COUNT) continue;
+        const Thing* eye = thing_get(eye_number);
+        if (!(eye->in_use_flags & TF_IN_USE)) continue;
+        const s32 level = std::clamp<s32>(dungeon.sight_level, 0, SIGHT_LEVELS - 1);
+        const s32 strength = game.magic_stats[MAGIC_ROW_SIGHT].strength[level]; // a copy: the record is packed
+        const s32 radius = std::max(strength, 0);
+        const s32 grown = s32(s64(radius) * s32((game.GameTurn + u32(player)) & 7) / 8);
+        draw_circle(parchment_at(origin_x, thing_stl_x(eye)) / s, parchment_at(origin_y, thing_stl_y(eye)) / s,
+                    u32(grown / s), parchment_room_colour(player));
+    }
+    ztDisplay.draw_flags = flags;
+}
+
+// The kind's icon of a trap (the workshop tab's button of its item), 0 for none.
+s32 parchment_trap_icon(const Thing* t) {
+    static const u16 kTrapIcons[7] = {0, 152, 154, 156, 158, 160, 162};
+    return t->model < 7 ? kTrapIcons[t->model] : 0;
+}
+
 // The icon of a thing in the magnifier at (x, y), units; false for a thing without one.
 void parchment_thing_icon(Thing* t, s32 x, s32 y) {
     const s32 s = screen_pixel_scale();
@@ -138,6 +181,13 @@ void parchment_thing_icon(Thing* t, s32 x, s32 y) {
                 ZtSpriteDraw(ix, iy, icon);
         }
         status_flower_draw((x - 10) / s, (y - 20) / s, t, 4096);
+        return;
+    }
+    if (t->thing_class == TCls_Trap) {
+        // Shown for its keeper, and for the others once it has gone off.
+        const s32 icon = parchment_trap_icon(t);
+        if (icon && (t->owner == my_player_number || t->trap_fired != 0))
+            parchment_sprite_centred(gui_draw_gui2_sprite(icon), x, y);
         return;
     }
     if (t->thing_class == TCls_Object) {
@@ -216,26 +266,51 @@ void parchment_slab_map_draw() {
     parchment_room_icons_draw(PARCHMENT_MAP_X, PARCHMENT_MAP_Y);
 }
 
+s32 creature_route_waypoints(const Thing* creature, u16 points[5]) {
+    if (creature->thing_class != TCls_Creature || creature->model != CREATURE_MODEL_TUNNELLER) return 0;
+    const auto tunnelling = [](s32 state) { return state == 28 || state == 77; };
+    const s32 state = creature->active_state;
+    if (!tunnelling(state) && !(state == 14 && tunnelling(creature->continue_state))) return 0;
+    const CreatureControl* cctrl = creature_control_get(creature->control_number);
+    s32 n = 0;
+    while (n < 5 && cctrl->subtile_history[n] != 0) {
+        points[n] = cctrl->subtile_history[n];
+        ++n;
+    }
+    return n;
+}
+
 void parchment_things_draw(s32 origin_x, s32 origin_y) {
     const u32 turn = game.GameTurn;
-    const bool plain = (turn & 4) == 0;
+    const s32 s = screen_pixel_scale();
+    // Creatures: a dot on revealed ground; a tunneller's route whether or not.
     for (s32 n = 1; n < THINGS_COUNT; ++n) {
-        Thing* t = thing_get(u32(n));
+        const Thing* t = thing_get(u32(n));
+        if (!(t->in_use_flags & TF_IN_USE) || t->thing_class != TCls_Creature || parchment_thing_held_or_off(t))
+            continue;
+        const s32 sx = thing_stl_x(t), sy = thing_stl_y(t);
+        if (parchment_revealed(sx, sy))
+            parchment_plot(parchment_at(origin_x, sx), parchment_at(origin_y, sy), parchment_creature_colour(t, false));
+        u16 route[5];
+        const s32 points = creature_route_waypoints(t, route);
+        for (s32 i = 0; i < points; ++i)
+            parchment_plot(parchment_at(origin_x, route[i] & 0xFF), parchment_at(origin_y, route[i] >> 8),
+                           parchment_creature_colour(t, true));
+    }
+    parchment_sight_rings_draw(origin_x, origin_y);
+    // Special boxes and spell books on revealed ground, one turn in four; the local player's
+    // traps, revealed or not, as plus signs.
+    for (s32 n = 1; n < THINGS_COUNT; ++n) {
+        const Thing* t = thing_get(u32(n));
         if (!(t->in_use_flags & TF_IN_USE) || parchment_thing_held_or_off(t)) continue;
         const s32 sx = thing_stl_x(t), sy = thing_stl_y(t);
-        const s32 x = origin_x + 4 * sx / 3, y = origin_y + 4 * sy / 3;
-        if (t->thing_class == TCls_Creature) {
-            if (!parchment_revealed(sx, sy)) continue;
-            const u8 colour = plain                       ? parchment_room_colour(t->owner)
-                              : t->owner == my_player_number ? kParchmentLocalColour
-                                                            : kParchmentFlashColour;
-            parchment_plot(x, y, colour);
-        } else if (t->thing_class == TCls_Object) {
+        const s32 x = parchment_at(origin_x, sx), y = parchment_at(origin_y, sy);
+        if (t->thing_class == TCls_Object) {
             if ((turn & 3) != 1 || !parchment_revealed(sx, sy)) continue;
             if (object_is_special_box(t) || object_is_spellbook(t)) parchment_plot(x, y, parchment_highlight_colour());
         } else if (t->thing_class == TCls_Trap && t->owner == my_player_number) {
             for (const auto& [dx, dy] : {std::pair{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}})
-                parchment_plot(x + dx * screen_pixel_scale(), y + dy * screen_pixel_scale(), kParchmentTrapColour);
+                parchment_plot(x + dx * s, y + dy * s, kParchmentTrapColour);
         }
     }
 }
@@ -253,8 +328,8 @@ void parchment_room_icons_draw(s32 origin_x, s32 origin_y) {
         const u16 icon = kParchmentRoomIcons[kind];
         if (!icon) continue;
         ztDisplay.draw_flags = gap >= 2 ? u16(flags | ZT_DRAW_GHOST) : u16(flags & ~ZT_DRAW_GHOST);
-        parchment_sprite_centred(gui_draw_gui2_sprite(icon), origin_x + 4 * room->centre_x / 3,
-                                 origin_y + 4 * room->centre_y / 3);
+        parchment_sprite_centred(gui_draw_gui2_sprite(icon), parchment_at(origin_x, room->centre_x),
+                                 parchment_at(origin_y, room->centre_y));
     }
     ztDisplay.draw_flags = flags;
 }

@@ -35,3 +35,9 @@ void parchment_base_draw();
 void parchment_full_draw();
 // The things of one subtile at an origin and a scale (a byte: positions fine x scale / 256).
 void parchment_subtile_things_draw(s32 sx, s32 sy, s32 origin_x, s32 origin_y, s32 scale);
+
+struct Thing;
+// The route a tunneller shows on the maps while it tunnels (state 28 or 77, or state 14 going
+// on to one of them): up to five subtiles it has left, newest first, each x + 256 y, into
+// `points`; the count, 0 for any other thing.
+s32 creature_route_waypoints(const Thing* creature, u16 points[5]);

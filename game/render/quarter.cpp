@@ -215,6 +215,8 @@ void quad_selection_outline() {
 }
 
 // The pointer pick of the frame: floor, hit and wall-top subtiles with their fractions.
+// (start_x, start_y) is the subtile at the window's top-left corner, which sticks out past
+// that corner by (corner_x, corner_y), 1/256 game-screen units.
 void quad_pointer_pick(s32 start_x, s32 start_y, s32 corner_x, s32 corner_y, s32 window_x, s32 window_y) {
     const s32 q = quad.q, t = quad.t;
     const s32 s = screen_pixel_scale();
@@ -222,8 +224,9 @@ void quad_pointer_pick(s32 start_x, s32 start_y, s32 corner_x, s32 corner_y, s32
     pointer_pick.view_x = (px - window_x) / s;
     pointer_pick.view_y = (py - window_y) / s;
     pointer_pick.element = nullptr;
-    const s64 across = (s64(px - window_x) * 256 - corner_x) * 256 / t;
-    const s64 along0 = s64(py - window_y) * 256 - corner_y;
+    // Measured from the top-left subtile's corner on the screen.
+    const s64 across = (s64(px - window_x) * 256 + corner_x) * 256 / t;
+    const s64 along0 = s64(py - window_y) * 256 + corner_y;
     for (s32 i = 0; i < 8; ++i) {
         const s64 along = (along0 + s64(i) * (t / 2)) * 256 / t;
         const s64 mx = across * quadrant_tables.right_dx[q] + along * quadrant_tables.down_dx[q] + s64(start_x) * 256;
@@ -427,10 +430,9 @@ void quad_draw_list(const Camera* camera) {
             at = head->next;
             switch (head->kind) {
                 case REK_THING:
-                case REK_THING_DUNGEON_ONLY:
-                    (void)camera;
-                    thing_element_draw(reinterpret_cast<const ThingElement*>(head));
+                    near_thing_element_draw(camera, reinterpret_cast<const ThingElement*>(head));
                     break;
+                // The dungeon view's own sprites (kind 18) show under the dungeon camera only.
                 case REK_LINE: {
                     const auto* e = reinterpret_cast<const LineElement*>(head);
                     view_draw_line_element(e->x0, e->y0, e->x1, e->y1, e->ramp);
@@ -502,8 +504,7 @@ void quad_view_render(Camera* camera) {
     };
     s32 start_x, start_y;
     subtile_of(iu0, iv0, &start_x, &start_y);
-    quad_pointer_pick(start_x + qt.pick_dx[q], start_y + qt.pick_dy[q], corner_x, corner_y, local->view_x,
-                      local->view_y);
+    quad_pointer_pick(start_x, start_y, corner_x, corner_y, local->view_x, local->view_y);
 
     if (selection_box.shown) quad_selection_outline();
     selection_box.shown = 0;

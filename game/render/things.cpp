@@ -522,13 +522,13 @@ void things_on_subtile_emit(u16 first_thing) {
     }
 }
 
-void near_thing_element_draw(const Camera* camera, const ThingElement* element) {
-    if (camera && element && element->kind == 5) thing_element_draw(element);
-}
+namespace {
 
-void empty_element_draw() {}
-
-void thing_element_draw(const ThingElement* e) {
+// The sprite of one element. Without a quarter-turn camera it is the 3D views' (the size by
+// the projection scale, fog and the size by depth in the possession view, the highlight under
+// the dungeon camera only); with one, the quarter-turn view's: that camera's heading, no fog,
+// the size by its zoom, the highlight under any camera.
+void things_sprite_draw(const ThingElement* e, const Camera* quarter_turn) {
     Thing* t = thing_get(e->thing);
     const u16 saved_flags = ztDisplay.draw_flags;
     const u8 saved_through = draw_through_table;
@@ -536,12 +536,15 @@ void thing_element_draw(const ThingElement* e) {
     const CreatureFrame* first =
         things_graphic_valid(graphic) ? things_record(graphic_first_frame[size_t(graphic)]) : nullptr;
     s32 angle = t->facing;
-    if (first && first->view_layout == 2) angle -= sprite_view.yaw;
+    if (first && first->view_layout == 2) angle -= quarter_turn ? (quarter_turn->yaw & ANGLE_MASK) : sprite_view.yaw;
 
     s32 light = (t->draw_flags & THINGS_DRAW_FULL_BRIGHT) ? THINGS_FULL_LIGHT : get_thing_light_level(t);
     s32 s;
     const s32 scale = sprite_view.projection_scale;
-    if (engine_view_mode != 0) {
+    if (quarter_turn) {
+        const s32 zoom_scale = s32(s64(quarter_turn->zoom) * 8192 / 65536) / screen_pixel_scale();
+        s = s32(s64(zoom_scale) * t->sprite_size / 65536);
+    } else if (engine_view_mode != 0) {
         // The possession view: distance fog, and the size by depth.
         const s32 depth = e->depth;
         const s32 range = sprite_view.fog_far - sprite_view.fog_near;
@@ -575,9 +578,10 @@ void thing_element_draw(const ThingElement* e) {
     if (pickable) {
         Player* local = player_get(my_player_number);
         if (local->thing_under_hand == t->index && (game.GameTurn & 2)) {
-            // Highlighted on its turns (in the dungeon view's camera only); no flash then.
+            // Highlighted on its turns (under the dungeon camera in the 3D views, under any in
+            // the quarter-turn view); no flash then.
             const Camera* camera = player_current_camera(local);
-            if (camera && camera->kind == CAMERA_KIND_DUNGEON) {
+            if (quarter_turn || (camera && camera->kind == CAMERA_KIND_DUNGEON)) {
                 ztSpriteReMapPtr = white_tint_table;
                 ztDisplay.draw_flags = u16(ztDisplay.draw_flags | ZT_DRAW_REMAP);
             }
@@ -606,6 +610,18 @@ void thing_element_draw(const ThingElement* e) {
     // panels draw graphics too).
     thing_being_drawn = nullptr;
     pick_enabled = 0;
+}
+
+} // namespace
+
+void near_thing_element_draw(const Camera* camera, const ThingElement* element) {
+    if (camera && element) things_sprite_draw(element, camera);
+}
+
+void empty_element_draw() {}
+
+void thing_element_draw(const ThingElement* element) {
+    things_sprite_draw(element, nullptr);
 }
 
 void thing_view_counts_clear() {

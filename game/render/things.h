@@ -118,9 +118,9 @@ static_assert(sizeof(ThingElement) == 24);
 void things_on_subtile_emit(u16 first_thing);
 // The drawer of kinds 11 and 18.
 void thing_element_draw(const ThingElement* element);
-// The same drawing for the quarter-turn view: its element list passes the elements of its kind
-// 5 (a thing's sprite, laid out as ThingElement) with its camera; the sprite view is the one
-// set up for the frame. Other kinds, or no camera, draw nothing.
+// The same drawing for the quarter-turn view with its camera: the camera's heading chooses the
+// sprite's view, there is no fog, the size is (zoom x 8192 / 65536 / pixel scale) x the
+// thing's sprite size / 65536, and the highlight shows under any camera. No camera draws nothing.
 void near_thing_element_draw(const Camera* camera, const ThingElement* element);
 // The routine of render-list kind 8: draws nothing.
 void empty_element_draw();

@@ -8,8 +8,10 @@
 // One computer keeper against another (ComputerDuel): keepers 1 and 2, the two quarters east
 // of the rock band, play level 50 for 50,000 turns beside the idle human keeper: both dig and
 // mine gold, both set up attacks and kill creatures of the other; a second run with the same
-// seed gives the same record, so the same outcome. That one dungeon falls does not hold yet
-// (DISABLED_OneDungeonFalls says why).
+// seed gives the same record, so the same outcome, and within those turns one heart falls.
+//
+// A breach answered (ComputerBreach): the duel with a tunneller of the heroes that breaks into
+// keeper 1's dungeon; keeper 1's breach reaction answers it after its delay.
 //
 // Two machines in lockstep (tests/game/core/lockstep_machines.h: machines of one process on the
 // network library's loopback hub) play the same level as a network game with the lobby's
@@ -273,19 +275,68 @@ TEST_F(ComputerDuel, BothDigForGoldAndFightAndTheSameSeedGivesTheSameOutcome) {
     }
 }
 
-// What does not hold yet: in 50,000 turns neither heart falls. One keeper ends with all the
-// gold and a full dungeon, the other with no workers and no creatures, but the winner's attack
-// plan drops its creatures where its dig towards the other's ground arrived (the edge of that
-// ground), and the dig itself waits on each slab until its workers have dug and claimed it,
-// which they put off for their other dig jobs (the far gold), for up to the 7,500 turns a dig
-// may last; the quick attack's call to arms at a room of the rival waits while such a dig is
-// queued. So the attackers seldom come near the heart. Run it with
-// --gtest_also_run_disabled_tests to see the outcome.
-TEST_F(ComputerDuel, DISABLED_OneDungeonFalls) {
+// Within the 50,000 turns one heart falls and the other stands; the script's timer 0 of the
+// fallen keeper keeps the turn it fell. The second run gave the same record (the test above), so the same
+// keeper falls on the same turn. The sanitizers' shorter run ends long before.
+TEST_F(ComputerDuel, OneDungeonFalls) {
+    if (whole_test::sanitized) GTEST_SKIP() << "the sanitizers' run ends before a heart falls";
     computer_duel_show();
     s32 fallen = 0;
-    for (s32 p : DUEL_KEEPERS) fallen += game.dungeons[p].heart_thing == 0;
+    for (s32 p : DUEL_KEEPERS) {
+        SCOPED_TRACE("keeper " + std::to_string(p));
+        const Dungeon& d = game.dungeons[p];
+        fallen += d.heart_thing == 0;
+        EXPECT_EQ(v(d.script_timers[0].running != 0), v(d.heart_thing == 0)) << "the script saw it fall";
+    }
     EXPECT_EQ(v(fallen), 1) << "one dungeon falls";
+}
+
+// ---- A breach answered ----------------------------------------------------------------------
+
+// The duel's keepers with a tunneller of the heroes that appears at turn 2,000 at action point 2
+// (by the east wall north of keeper 1's heart) and digs towards keeper 1's heart. Once it steps
+// onto a slab that keeper 1 sees and from which it can walk to that heart, the dungeon is
+// breached; the script starts keeper 1's timer 1 on that turn. The breach event lives 300
+// turns, counted down from the turn it is raised; keeper 1's EVENT DUNGEON BREACH answers it
+// when 295 are left, four turns later, by sending defenders there, and keeps that turn as its
+// last run.
+constexpr u32 COMPUTER_BREACH_TURNS = 8000;
+constexpr s32 BREACHED_KEEPER = 1;
+
+std::string computer_breach_script_lines() {
+    return "REM A tunneller of the heroes digs to keeper 1's heart.\r\n"
+           "IF(PLAYER0, GAME_TURN, >=, 2000)\r\n"
+           "    ADD_TUNNELLER_TO_LEVEL(PLAYER_GOOD, 2, DUNGEON_HEART, 1, 3, 0)\r\n"
+           "ENDIF\r\n"
+           "IF(PLAYER1, TIMES_BROKEN_INTO, >=, 1)\r\n"
+           "    SET_TIMER(PLAYER1, TIMER1)\r\n"
+           "ENDIF\r\n";
+}
+
+TEST(ComputerBreach, TheDefenderAnswersTheBreachAfterItsDelay) {
+    const fs::path root = fs::temp_directory_path() / ("vorlak-computerbreach-" + std::to_string(::getpid()));
+    whole_test::install_program_or_fail(root);
+    ASSERT_EQ(v(computer_plays_write_level(whole_test::installed_folder(root) / "LEVELS", DUEL_KEEPERS,
+                                           computer_breach_script_lines())),
+              "");
+    const whole_test::LevelRun run =
+        whole_test::run_level(root, COMPUTER_BREACH_TURNS, "VORLAK_DATE='2026-12-18 04:00:00'");
+    fs::remove_all(root);
+    EXPECT_EQ(v(run.outcome.exit_code), 0);
+    ASSERT_EQ(v(run.saved.size()), v(sizeof(Game))) << "the run saved its game as it ended";
+    std::memcpy(&game, run.saved.data(), sizeof game);
+    const u16 times_broken_into = game.dungeons[BREACHED_KEEPER].times_broken_into;
+    const ScriptTimer broken = game.dungeons[BREACHED_KEEPER].script_timers[1];
+    s32 answered = 0;
+    for (const ComputerEvent& e : game.computer_players[BREACHED_KEEPER].events)
+        if (e.name == EVN_DUNGEON_BREACH) answered = e.last_run_turn;
+    std::memset(&game, 0, sizeof game);
+    if (std::getenv("VORLAK_COMPUTER_PLAYS_SHOW"))
+        std::printf("keeper %d broken into at %u, the breach answered at %d\n", BREACHED_KEEPER,
+                    unsigned(broken.start_turn), int(answered));
+    EXPECT_GE(v(times_broken_into), 1u) << "the tunneller broke in";
+    ASSERT_NE(v(broken.running), 0) << "the script saw the break-in";
+    EXPECT_EQ(v(answered), v(s32(broken.start_turn) + 4)) << "answered when 295 turns of the event were left";
 }
 
 // ---- Two machines in lockstep -------------------------------------------------------------

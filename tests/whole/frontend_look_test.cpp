@@ -29,15 +29,15 @@ namespace {
 
 // The menus' still pictures in the order the script shows them.
 const whole_test::GoldenFrameSum kFrontendLookFrames[] = {
-    {"main_menu", 0x4fa44449u},
+    {"main_menu", 0x713e02dbu},
     {"load_game", 0x7673f781u},
-    {"main_menu_again", 0x4fa44449u},
-    {"options", 0x7fd7732bu},
+    {"main_menu_again", 0x713e02dbu},
+    {"options", 0x61b90b27u},
     {"key_bindings", 0xb1e0c34cu},
     {"key_prompt", 0xb8c8ff4eu},
     {"key_bound", 0xe28e4870u},
-    {"options_again", 0x7fd7732bu},
-    {"main_menu_end", 0x4fa44449u},
+    {"options_again", 0x61b90b27u},
+    {"main_menu_end", 0x713e02dbu},
     {"load_game_again", 0x7673f781u},
 };
 

@@ -191,7 +191,7 @@ const whole_test::GoldenFrameSum kGamePlaysGolden[] = {
     {"03-cast.png", 0xdfe9771eu},
     {"04-in-hand.png", 0x37fe1958u},
     {"05-dropped.png", 0xdeaf4521u},
-    {"06-possessed.png", 0xb31a01ffu},
+    {"06-possessed.png", 0xd622da5fu},
 };
 
 // ---- The runs ---------------------------------------------------------------------------------

@@ -119,8 +119,8 @@ struct ThingsShownSum {
 
 // The checksums of the checked frames (see the top of the file for how to renew them).
 const ThingsShownSum kThingsShownGolden[] = {
-    {160, 0xf105a13cu},  {230, 0x35498359u},  {240, 0x83a0f803u},
-    {290, 0xbb6a200eu},  {1568, 0xc2dabcc2u}, {1893, 0xe22bd4afu},
+    {160, 0xf105a13cu},  {230, 0x40d44df9u},  {240, 0x7867947bu},
+    {290, 0x2847eac6u},  {1568, 0x53cf4d3au}, {1893, 0xce097667u},
 };
 
 // ---- The runs ---------------------------------------------------------------------------------

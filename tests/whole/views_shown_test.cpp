@@ -1,10 +1,13 @@
 // The other views shown: the real program plays level 1 headless from the front end and is
-// taken by its own keys and buttons into the parchment map (the M key; the pointer over the
-// map shows the magnifier) and back to the dungeon view by the same key. Every 10th frame
-// (the front end's included) is written as a
-// PNG; the frames of the chosen passes are kept in <test folder>/views-shown-frames for
-// looking at, and each one's checksum (FNV-1a of its pixels, then its palette) must match
-// kViewsShownGolden. After a change meant to alter the pictures, look at the frames, then
+// taken by its own keys and buttons, as a player goes: into the parchment map (the M key; the
+// pointer over the map shows the magnifier) and back to the dungeon view by the same key; to
+// the quarter-turn view by the view button of the game menu's options, turned twice by a
+// quarter (the Delete key); into an imp by the possession power, seen through the imp's lens,
+// and back out to the quarter-turn view by a right click; then, on the 320 x 200 screen
+// (Alt+R), into the parchment map and out again through the map fades. Every 2nd frame (the
+// front end's included) is written as a PNG, so that the fades' few frames show; the frames of
+// the chosen passes are kept in <test folder>/views-shown-frames for looking at, and each
+// one's checksum (FNV-1a of its pixels, then its palette) must match kViewsShownGolden. After a change meant to alter the pictures, look at the frames, then
 // print the new table with
 //   VORLAK_UPDATE_GOLDEN=1 ctest --test-dir <build> -R '^ViewsShown' -V
 // and paste it over the old one.
@@ -33,8 +36,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t kViewsEvery = 10;
-constexpr std::uint32_t kViewsPasses = 800;
+constexpr std::uint32_t kViewsEvery = 2;
+constexpr std::uint32_t kViewsPasses = 2100;
 
 // The level's input, in ms after the level starts (moved by the front end's time).
 const char kViewsScript[] = R"(# the parchment map by its key, the pointer over the map
@@ -47,6 +50,47 @@ const char kViewsScript[] = R"(# the parchment map by its key, the pointer over 
 # back to the dungeon view
 11000 key m down
 11050 key m up
+# the options of the game menu: the view kind
+12000 move -16000 -16000
+12000 move 100 8
+12100 button left click
+12600 move -16000 -16000
+12600 move 367 198
+12700 button left click
+# its third button: the quarter-turn view
+13300 move -16000 -16000
+13300 move 437 175
+13400 button left click
+14000 key esc down
+14100 key esc up
+# two quarter turns
+15000 key delete down
+15100 key delete up
+15600 key delete down
+15700 key delete up
+# the powers tab
+17000 key 3 down
+17100 key 3 up
+# the possession power, then an imp
+18000 move -16000 -16000
+18000 move 18 255
+18100 button left click
+18700 move -16000 -16000
+18700 move 339 300
+19900 button left down
+20000 button left up
+# out of the imp by a right click, back to the quarter-turn view
+22500 button right down
+22600 button right up
+# the 320 x 200 screen (Alt+R), and the parchment map faded in and out
+24000 key lalt down
+24050 key r down
+24150 key r up
+24200 key lalt up
+26050 key m down
+26100 key m up
+29050 key m down
+29100 key m up
 )";
 
 // The kept frames: by their place among the written frames (every kViewsEvery-th pass).
@@ -55,13 +99,41 @@ struct ViewsFrame {
     std::uint32_t index;
 };
 const ViewsFrame kViewsFrames[] = {
-    {"dungeon", 264}, {"parchment-magnifier", 299}, {"dungeon-again", 319},
+    {"dungeon", 396},
+    {"parchment-magnifier", 571},
+    {"dungeon-again", 671},
+    {"quarter-turn-north-up", 782},
+    {"quarter-turn-west-up", 812},
+    {"quarter-turn-south-up", 848},
+    {"possession-fish-eye-lens", 978},
+    {"quarter-turn-after-possession", 1084},
+    {"map-fade-in-1", 1169},
+    {"map-fade-in-2", 1170},
+    {"map-fade-in-3", 1171},
+    {"parchment-after-fade", 1200},
+    {"map-fade-out-1", 1268},
+    {"map-fade-out-2", 1270},
+    {"map-fade-out-3", 1271},
+    {"quarter-turn-after-fade", 1300},
 };
 
 const whole_test::GoldenFrameSum kViewsShownGolden[] = {
     {"dungeon", 0x35456591u},
-    {"parchment-magnifier", 0xd73a363du},
+    {"parchment-magnifier", 0x238112bau},
     {"dungeon-again", 0x08e9e85du},
+    {"quarter-turn-north-up", 0x59e76f68u},
+    {"quarter-turn-west-up", 0x22ad3142u},
+    {"quarter-turn-south-up", 0x8c09245du},
+    {"possession-fish-eye-lens", 0x632817e7u},
+    {"quarter-turn-after-possession", 0xd9964cc8u},
+    {"map-fade-in-1", 0xe22589b9u},
+    {"map-fade-in-2", 0xfc6b541fu},
+    {"map-fade-in-3", 0x06b37b03u},
+    {"parchment-after-fade", 0x34cf05c4u},
+    {"map-fade-out-1", 0xe91aca6fu},
+    {"map-fade-out-2", 0x9d08731eu},
+    {"map-fade-out-3", 0xd7cbad83u},
+    {"quarter-turn-after-fade", 0xa23527f2u},
 };
 
 class ViewsShown : public ::testing::Test {
@@ -74,7 +146,7 @@ class ViewsShown : public ::testing::Test {
     fs::path root_;
 };
 
-TEST_F(ViewsShown, ParchmentMapIsDrawnWithItsMagnifier) {
+TEST_F(ViewsShown, EachViewIsDrawnAsThePlayerReachesIt) {
     whole_test::install_program_or_fail(root_);
     std::ofstream(root_ / "views.txt") << whole_test::start_to_level_1_script()
                                        << whole_test::script_shifted(kViewsScript, whole_test::FRONTEND_TO_LEVEL_1_MS);

@@ -1,5 +1,6 @@
 // Starts the game program headless on a copy of the built data set and checks how it ends.
 #include "tests/whole/level_run.h"
+#include "game/core/save.h"
 #include "platform/png.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,28 @@ TEST_F(Game, MissingGameDataIsReported) {
     fs::rename(installed_ / "DATA" / "palette.old", installed_ / "DATA" / "palette.dat");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.output, "Vorlak could not load its data files. Please install the game again.\n");
+}
+
+// On a night of the full moon the front end opens on the moon screen, which a left click
+// leaves for the main menu; from there the usual clicks start level 1, which plays its turns
+// and saves as the run ends. A click the moon screen missed would leave the program there
+// until the script's closing of the window, with nothing saved.
+TEST_F(Game, AClickLeavesTheMoonScreenForTheMainMenu) {
+    const fs::path saved = installed_ / "SAVE" / "GAME0000.SAV";
+    fs::remove(saved);
+    // The usual start's Space past the opening screen, the click on the moon screen, then the
+    // usual start's clicks 3 s later (its Space would leave the moon screen too).
+    const std::string start = whole_test::start_to_level_1_script();
+    const size_t clicks = start.rfind('\n', start.find(" move ")) + 1;
+    std::ofstream(root_ / "moon.txt") << start.substr(0, clicks) << "1500 button left click\n"
+                                      << whole_test::script_shifted(start.substr(clicks), 3000) << "20000 quit\n";
+    const Outcome r = run("-nointro", "VORLAK_DATE='2026-11-24 12:00:00' VORLAK_TURNS=5 VORLAK_SAVE_AT_END=0 "
+                                      "VORLAK_INPUT='" + (root_ / "moon.txt").string() + "'");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.output, "");
+    const std::string bytes = whole_test::read_file(saved);
+    ASSERT_EQ(bytes.size(), SAVED_GAME_SIZE) << "level 1 was not reached";
+    EXPECT_EQ(bytes[offsetof(::Game, full_moon)], 1) << "the run's night is not one of the full moon";
 }
 
 // A level whose files fail the check is not played: the program goes back to its main menu,

@@ -225,6 +225,18 @@ TEST_F(DigPlanTest, PlansOnDrawnMaps) {
          false,
          DIG_ARRIVED,
          60},
+        // The way round the band's open end lies west; east of the start the band meets a
+        // wall that leads the long way round.
+        {"a rock band: followed on the side of its open end",
+         {"...........#", "...........#", "...........#", "......######", "...........#", "...........#",
+          "...........#"},
+         8,
+         0,
+         8,
+         6,
+         false,
+         DIG_ARRIVED,
+         16},
         {"shut in by rock", {"a#.", "##."}, 0, 0, 2, 0, false, DIG_NO_WAY, DIG_PLANNER_MAX_STEPS},
         {"water with bridges", {"a.~~.."}, 0, 0, 5, 0, true, DIG_NEEDS_BRIDGE, 2},
         {"lava without bridges: dug round", {"a.=..", "....."}, 0, 0, 4, 0, false, DIG_ARRIVED, 40},

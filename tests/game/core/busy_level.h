@@ -59,7 +59,7 @@ inline bool start(const std::string& folder, std::filesystem::path* root, std::f
         player->player_flags = static_cast<u8>(player->player_flags | PLF_IN_USE);
         player->player_number = static_cast<u8>(p);
         player->packet_slot = static_cast<u8>(p);
-        player_field_set_u8(player, PLAYER_OFFSET_RETURN_VIEW, 2);
+        player->dungeon_camera_kind = 2;
         player_setup(p);
     }
     level_start_after_load();

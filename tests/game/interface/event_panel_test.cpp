@@ -16,6 +16,7 @@
 #include "game/interface/gui_draw.h"
 #include "game/interface/gui_routines.h"
 #include "game/interface/newgui.h"
+#include "game/render/camera.h"
 
 #include <gtest/gtest.h>
 
@@ -371,6 +372,40 @@ TEST_F(EventMessages, AfterALoadThePanelOfTheViewModeComesBack) {
         restore_side_panel();
         EXPECT_TRUE(gui_menu_is_open(c.menu));
         EXPECT_EQ((game.operation_flags & GOF_SIDE_PANEL) != 0, c.shown);
+    }
+}
+
+// The view window follows the panel: right of it while it is shown, the whole screen while it
+// is hidden, in the dungeon view and in the possession view alike; a window the player made
+// smaller takes the free screen again. The frame's own clamp (the window set again each drawn
+// frame) leaves it where it is.
+TEST_F(EventMessages, TheViewWindowTakesTheScreenThePanelLeaves) {
+    struct Window {
+        u16 x, y, width, height;
+        bool operator==(const Window&) const = default;
+    };
+    const auto window = [] {
+        const Player* local = player_get(0);
+        return Window{local->view_x, local->view_y, local->view_width, local->view_height};
+    };
+    const Window beside{140, 0, 500, 400}, whole{0, 0, 640, 400};
+    for (const u8 view_mode : {1, 2}) {
+        SCOPED_TRACE(int(view_mode));
+        gui_reset_all();
+        player_get(0)->view_mode = view_mode;
+        view_window_set(0, 0, 640, 400);
+        set_side_panel_shown(1);
+        EXPECT_TRUE(window() == beside);
+        set_side_panel_shown(0);
+        EXPECT_TRUE(window() == whole);
+        const Window now = window();
+        view_window_set(now.x, now.y, now.width, now.height);
+        EXPECT_TRUE(window() == whole) << "the next frame keeps it";
+        view_window_set(200, 50, 300, 200);
+        toggle_side_panel();
+        EXPECT_TRUE(window() == beside);
+        toggle_side_panel();
+        EXPECT_TRUE(window() == whole);
     }
 }
 

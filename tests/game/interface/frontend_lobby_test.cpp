@@ -13,6 +13,7 @@
 #include "game/interface/frontend.h"
 #include "game/interface/frontend_menus.h"
 #include "game/interface/frontnet.h"
+#include "game/render/draw.h"
 #include "library/dos/display.h"
 #include "library/dos/keyboard.h"
 #include "library/general/text.h"
@@ -259,6 +260,19 @@ TEST_F(Lobby, TheDataSetsLevelNamesAreParsed) {
     EXPECT_FALSE(level_is_network_level(1));
     EXPECT_EQ(network_level_name(52), nullptr);
     EXPECT_EQ(report_error_count(), 0u);
+}
+
+// The parchment map's title: a campaign level's own text, the bonus levels' text, a network
+// level's name from the level-name file, none for any other level.
+TEST_F(Lobby, TheParchmentTitleNamesCampaignAndNetworkLevels) {
+    parse_level_names();
+    EXPECT_STREQ(level_title_text(1), "Deepmoss Hollow");
+    EXPECT_STREQ(level_title_text(20), "The Avatar's Citadel");
+    EXPECT_STREQ(level_title_text(50), "The Four Corners");
+    EXPECT_STREQ(level_title_text(51), "The Busy Crossing");
+    EXPECT_EQ(level_title_text(52), nullptr);
+    EXPECT_EQ(level_title_text(80), nullptr);
+    EXPECT_EQ(level_title_text(0), nullptr);
 }
 
 TEST_F(Lobby, LevelNameFileEdgeCases) {

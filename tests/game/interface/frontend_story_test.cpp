@@ -5,6 +5,7 @@
 #include "game/core/structs.h"
 #include "game/core/tools.h"
 #include "game/interface/frontend.h"
+#include "game/interface/gui.h"
 #include "library/dos/display.h"
 #include "library/dos/keyboard.h"
 #include "tests/game/core/map_fixture.h"
@@ -165,11 +166,13 @@ TEST(StoryScreens, TheDateTableKnowsItsDaysOnly) {
 }
 
 // Space, Enter, Escape and a left click in that order: each call takes back the first one
-// pending and only that one.
+// pending and only that one. The click is latched by the library and taken into the GUI's
+// edges by the frame's mouse update before the screen's input runs, as the front end does.
 TEST(StoryScreens, AnyKeyTakesThePendingKeysOneAtATimeInItsOrder) {
     constexpr u8 space = 0x39, enter = 0x1C, escape = 0x01;
     ztKeyOn[space] = ztKeyOn[enter] = ztKeyOn[escape] = 1;
     ztDisplay.left_pressed = 1;
+    gui_update_mouse_buttons();
     EXPECT_EQ(frontend_any_key(), 1);
     EXPECT_EQ(ztKeyOn[space], 0);
     EXPECT_EQ(ztKeyOn[enter], 1);
@@ -178,10 +181,11 @@ TEST(StoryScreens, AnyKeyTakesThePendingKeysOneAtATimeInItsOrder) {
     EXPECT_EQ(ztKeyOn[escape], 1);
     EXPECT_EQ(frontend_any_key(), 1);
     EXPECT_EQ(ztKeyOn[escape], 0);
-    EXPECT_EQ(ztDisplay.left_pressed, 1);
+    EXPECT_EQ(gui_left_clicked, 1);
     EXPECT_EQ(frontend_any_key(), 1);
-    EXPECT_EQ(ztDisplay.left_pressed, 0);
+    EXPECT_EQ(gui_left_clicked, 0);
     EXPECT_EQ(frontend_any_key(), 0);
+    gui_left_held = 0;
 }
 
 } // namespace

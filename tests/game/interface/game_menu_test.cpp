@@ -3,7 +3,8 @@
 // settings file out of their ranges are bounded by the reader; the dialogs' buttons are
 // enabled as the game's state says; and a game saved from the save dialog and loaded from the
 // load dialog is the record it was at the save, the game paused while a dialog is open and
-// resumed when it closes, however it closes.
+// resumed when it closes, however it closes; the text dialog waits while a dialog pauses the
+// game.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -22,6 +23,7 @@
 #include "game/core/structs.h"
 #include "game/core/tools.h"
 #include "game/core/update.h"
+#include "game/interface/event_panel.h"
 #include "game/interface/game_menu.h"
 #include "game/interface/gui.h"
 #include "game/interface/gui_routines.h"
@@ -437,6 +439,33 @@ TEST_F(GameMenu, TheEmptySlotTextSavesNothingAndEveryWayOutResumes) {
     turn();
     EXPECT_TRUE(game.operation_flags & GOF_PAUSED);
     EXPECT_FALSE(game.operation_flags & GOF_SECOND_PAUSE);
+}
+
+// The text dialog (menu 15) is not put over a load or save dialog while that holds the game
+// paused; once the dialog has gone it opens with its text.
+TEST_F(GameMenu, TheTextDialogWaitsForTheDialogThatPausesTheGame) {
+    for (const s32 menu : {11, 12}) {
+        SCOPED_TRACE("menu " + std::to_string(menu));
+        gui_reset_all();
+        open(menu);
+        turn();
+        ASSERT_TRUE(game_menu_holds_pause());
+        open_text_dialog(GAME_MENU_TEXT_EMPTY_SLOT);
+        EXPECT_FALSE(gui_menu_is_open(15));
+        gui_close_menu_id(menu);
+        turn();
+        ASSERT_FALSE(game_menu_holds_pause());
+        open_text_dialog(GAME_MENU_TEXT_EMPTY_SLOT);
+        EXPECT_TRUE(gui_menu_is_open(15));
+        EXPECT_STREQ(event_text_dialog_label(), "Empty Slot");
+    }
+    // A game the player paused himself shows the text.
+    gui_reset_all();
+    packet_set_action(local_packet(), 22, 0, 0);
+    turn();
+    ASSERT_TRUE(game.operation_flags & GOF_PAUSED);
+    open_text_dialog(GAME_MENU_TEXT_EMPTY_SLOT);
+    EXPECT_TRUE(gui_menu_is_open(15));
 }
 
 } // namespace

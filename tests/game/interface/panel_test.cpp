@@ -1,8 +1,8 @@
 // The side panel through the GUI core over the library's mouse on the headless driver: a
 // click on each tab's item puts its packet action into the local packet and sets the tab's
-// last chosen item; disabled items do nothing; the hover records; the creature kind list with
-// the worker kind first and its scrolling; the event buttons and their settling, heard only
-// for the local dungeon.
+// last chosen item; disabled items do nothing; the hover records (the kinds of rooms, traps,
+// doors and creatures); the creature kind list with the worker kind first and its scrolling;
+// the event buttons and their settling, heard only for the local dungeon.
 #include "game/core/packet.h"
 #include "game/core/player.h"
 #include "game/core/setup.h"
@@ -369,14 +369,21 @@ TEST_F(SidePanel, TheHoverRecordsNameTheKindUnderThePointerForOneFrame) {
         const char* what;
         PanelTab tab;
         PanelPoint at;
-        u8 want_room, want_trap, want_door;
+        u8 want_room, want_trap, want_door, want_creature;
     };
+    // The creatures tab lists the worker kind and kind 8 (rows 0 and 1); a kind icon's hit box
+    // lies 22 units below its picture.
+    dungeon()->creature_kind_count[8] = 2;
     const Case cases[] = {
-        {"a room button", PanelTab::rooms, panel_cell(3, 0), 6, 255, 255},
-        {"a room button not buildable still names its kind", PanelTab::rooms, panel_cell(0, 2), 4, 255, 255},
-        {"a trap button", PanelTab::workshop, panel_cell(3, 0), 255, 6, 255},
-        {"a door button", PanelTab::workshop, panel_cell(3, 2), 255, 255, 4},
-        {"the view", PanelTab::workshop, {400, 200}, 255, 255, 255},
+        {"a room button", PanelTab::rooms, panel_cell(3, 0), 6, 255, 255, 255},
+        {"a room button not buildable still names its kind", PanelTab::rooms, panel_cell(0, 2), 4, 255, 255, 255},
+        {"a trap button", PanelTab::workshop, panel_cell(3, 0), 255, 6, 255, 255},
+        {"a door button", PanelTab::workshop, panel_cell(3, 2), 255, 255, 4, 255},
+        {"the worker's icon, no worker yet", PanelTab::creatures, {10, 228}, 255, 255, 255, 23},
+        {"the second row's icon", PanelTab::creatures, {10, 252}, 255, 255, 255, 8},
+        {"a row's job count is no kind icon", PanelTab::creatures, {40, 252}, 255, 255, 255, 255},
+        {"the third row, past the list", PanelTab::creatures, {10, 276}, 255, 255, 255, 255},
+        {"the view", PanelTab::workshop, {400, 200}, 255, 255, 255, 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -386,6 +393,7 @@ TEST_F(SidePanel, TheHoverRecordsNameTheKindUnderThePointerForOneFrame) {
         EXPECT_EQ(gui_room_kind_hovered, c.want_room);
         EXPECT_EQ(gui_trap_kind_hovered, c.want_trap);
         EXPECT_EQ(gui_door_kind_hovered, c.want_door);
+        EXPECT_EQ(gui_creature_kind_hovered, c.want_creature);
     }
 }
 

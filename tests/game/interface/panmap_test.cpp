@@ -16,19 +16,14 @@
 #include "game/interface/panel.h"
 #include "game/interface/panmap.h"
 #include "library/dos/display.h"
-#include "tests/game/render/level_view.h"
-#include "tests/whole/data_set.h"
+#include "tests/game/render/level_one_suite.h"
 
 #include <array>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 bool panmap_revealed(s32 x, s32 y) {
     return (map_element_at(x, y)->data >> MAPEL_REVEALED_SHIFT) & 1;
@@ -46,20 +41,10 @@ u8 panmap_class_at(s32 x, s32 y) {
     return minimap_classes[y * 256 + x];
 }
 
-class PanmapLevel : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        root_ = fs::temp_directory_path() / ("vorlak-panmap-" + std::to_string(::getpid()));
-        whole_test::copy_data_set_or_fail(root_);
-    }
-    static void TearDownTestSuite() { fs::remove_all(root_); }
-    void SetUp() override { ASSERT_EQ(view_.open(root_, 1, 640, 400), ""); }
-    void TearDown() override { view_.close(); }
-
-    static fs::path root_;
-    level_view::LevelView view_;
+class PanmapLevel : public level_view::LevelOneSuite<PanmapLevel> {
+  public:
+    static constexpr const char* kFolderName = "panmap";
 };
-fs::path PanmapLevel::root_;
 
 // Every subtile of level 1 of a kind the table names shows that kind's class, and each kind
 // is found on the level.

@@ -1,29 +1,35 @@
 // The panel overlays: chat messages sent through the packet action and expired as the turn
 // update does, the bonus timer's text, the Armageddon count, the gold digits' places, the
-// marks on the mini-map, and the brightness palettes loaded from the built data set.
+// marks on the mini-map, the room status box's bars, and the brightness palettes loaded from
+// the built data set.
 #include <gtest/gtest.h>
 
+#include "game/core/create.h"
+#include "game/core/file.h"
 #include "game/core/map.h"
+#include "game/core/mapwho.h"
 #include "game/core/packet.h"
 #include "game/core/player.h"
 #include "game/core/settings.h"
 #include "game/core/setup.h"
+#include "game/core/slab.h"
 #include "game/core/structs.h"
+#include "game/core/tables.h"
+#include "game/creatures/workshop.h"
+#include "game/fabric/room.h"
 #include "game/interface/panel.h"
 #include "game/interface/panmap.h"
 #include "game/render/draw.h"
 #include "game/render/overlays.h"
 #include "library/dos/display.h"
-#include "tests/game/render/level_view.h"
+#include "tests/game/render/level_one_suite.h"
 #include "tests/packed_value.h"
-#include "tests/whole/data_set.h"
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -165,11 +171,13 @@ class OverlaysMarks : public ::testing::Test {
         p.cameras[CAMERA_SLOT_DUNGEON].position = MapPosition{128 * 256 + 128, 128 * 256 + 128, 0};
         std::memset(minimap_classes, 0, sizeof minimap_classes);
         gui_trap_kind_hovered = 255;
+        gui_creature_kind_hovered = 255;
         minimap_forget_screen();
     }
     void TearDown() override {
         ztDisplay = saved_display_;
         pixel_scale = saved_scale_;
+        gui_creature_kind_hovered = 255;
         minimap_forget_screen();
         std::memset(&game, 0, sizeof game);
     }
@@ -226,6 +234,33 @@ TEST_F(OverlaysMarks, CreaturesShowInTheirOwnersColoursAndFlash) {
     }
 }
 
+TEST_F(OverlaysMarks, TheKeepersCreaturesOfTheHoveredKindFlashAPlusSign) {
+    struct Case {
+        const char* what;
+        s32 owner;
+        u8 hovered; // the creatures tab's hover record
+        u32 turn;
+        u8 centre, arms; // kOverlaysBackdrop: no arms
+    } cases[] = {
+        {"the hovered kind, odd turn, bit 2 clear", 0, 1, 1, 31, 1},
+        {"the hovered kind, odd turn, bit 2 set", 0, 1, 5, 31, 1},
+        {"the hovered kind, even turn", 0, 1, 2, 132, kOverlaysBackdrop},
+        {"another kind hovered", 0, 2, 1, 132, kOverlaysBackdrop},
+        {"nothing hovered", 0, 255, 1, 132, kOverlaysBackdrop},
+        {"a rival's creature of the hovered kind", 1, 1, 1, 92, kOverlaysBackdrop},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        creature(1, c.owner, 128 + 5, 128 - 7, true);
+        gui_creature_kind_hovered = c.hovered;
+        draw(c.turn);
+        const s32 x = 58 + 5, y = 58 - 7;
+        EXPECT_EQ(pixel(x, y), c.centre) << c.what;
+        const s32 arms[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+        for (const auto& a : arms) EXPECT_EQ(pixel(a[0], a[1]), c.arms) << c.what << " at " << a[0] << ", " << a[1];
+    }
+}
+
 TEST_F(OverlaysMarks, TheHeartLineMarchesTowardTheHeartOnlyWhenThereIsOne) {
     // The dots are the translucency table's colour 15 over the backdrop.
     const u8 kept = ghost_table[15 * 256 + kOverlaysBackdrop];
@@ -250,25 +285,107 @@ TEST_F(OverlaysMarks, TheHeartLineMarchesTowardTheHeartOnlyWhenThereIsOne) {
     ghost_table[15 * 256 + kOverlaysBackdrop] = kept;
 }
 
+// ---- The room status box ----------------------------------------------------------------------
+
+// Rooms as a level's slab map holds them, made into records by the level loader's own routine.
+class OverlaysRoomStatus : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::memset(&game, 0, sizeof game);
+        init_pointer_tables();
+        pools_clear();
+        game.neutral_player_number = 5;
+        game.hero_player_number = 4;
+        game.room_slab_capacity = 5;
+        kept_pot_ = create_constants.gold_pot_amount;
+        create_constants.gold_pot_amount = 100;
+        for (s32 y = 0; y < MAP_SUBTILES; ++y)
+            for (s32 x = 0; x < MAP_SUBTILES; ++x) map_element_set_ceiling(map_element_at(x, y), 8);
+    }
+    void TearDown() override {
+        create_constants.gold_pot_amount = kept_pot_;
+        std::memset(&game, 0, sizeof game);
+    }
+    // Slabs x0..x1, y0..y1 of the room kind (its floor flagged as room) inside a wall of the owner.
+    static void walled_room(u8 room_kind, s32 x0, s32 y0, s32 x1, s32 y1) {
+        for (s32 y = y0 - 1; y <= y1 + 1; ++y)
+            for (s32 x = x0 - 1; x <= x1 + 1; ++x) {
+                const bool inside = x >= x0 && x <= x1 && y >= y0 && y <= y1;
+                SlabMapEntry* e = slab_map_entry(x, y);
+                e->kind = inside ? room_kind_info[room_kind].slab_kind : u8(SlK_WALL_A);
+                e->owner = 0;
+                if (!inside) continue;
+                for (s32 sy = 0; sy < 3; ++sy)
+                    for (s32 sx = 0; sx < 3; ++sx) map_element_at(3 * x + sx, 3 * y + sy)->flags |= MAPFL_ROOM;
+            }
+    }
+    // A hoard of the gold on every slab of x0..x1, y0..y1, as a saved level holds them.
+    static void hoards(s32 x0, s32 y0, s32 x1, s32 y1, s32 gold) {
+        for (s32 y = y0; y <= y1; ++y)
+            for (s32 x = x0; x <= x1; ++x) {
+                const MapPosition pos{u16(x * 768 + 384), u16(y * 768 + 384), 0};
+                Thing* hoard = thing_new_object(&pos, gold_hoard_models[2], 0, -1);
+                ASSERT_NE(hoard, nullptr);
+                hoard->gold_amount = u32(gold);
+            }
+    }
+    static std::vector<s32> tenths(const Room* room) {
+        s32 empty[3];
+        room_status_empty_tenths(room, empty);
+        return {empty[0], empty[1], empty[2]};
+    }
+    s32 kept_pot_ = 0;
+};
+
+TEST_F(OverlaysRoomStatus, TheSecondBarShowsWhatTheRoomStores) {
+    const s32 step = gold_hoard_step();
+    // Two treasure rooms of 3 x 3 walled slabs (capacity 45, 5 hoard steps a slab): one with 3
+    // steps of gold on every slab, one with all its hoards may hold, which shows as 4 steps a
+    // slab in the used capacity but fills the second bar. A workshop with 2 crates; and two
+    // portals, whose kind data holds the entrance list, not an amount.
+    walled_room(RoK_TREASURE, 10, 10, 12, 12);
+    hoards(10, 10, 12, 12, 3 * step);
+    walled_room(RoK_TREASURE, 20, 10, 22, 12);
+    hoards(20, 10, 22, 12, 5 * step);
+    walled_room(RoK_WORKSHOP, 30, 10, 32, 12);
+    walled_room(RoK_ENTRANCE, 40, 10, 40, 10);
+    walled_room(RoK_ENTRANCE, 44, 10, 44, 10);
+    rooms_from_slab_map();
+    Room* workshop = get_room_at_subtile(3 * 31, 3 * 11);
+    ASSERT_NE(workshop, nullptr);
+    ASSERT_EQ(v(workshop->total_capacity), 4) << "the workshop's rule on a floor without columns";
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(room_add_stored_item(workshop), 1);
+
+    struct Case {
+        const char* what;
+        s32 slab_x, slab_y;
+        std::vector<s32> empty; // tenths: used capacity, what it stores, efficiency
+    } cases[] = {
+        {"a treasury three fifths full", 11, 11, {4, 4, 0}},
+        {"a full treasury", 21, 11, {2, 0, 0}},
+        {"a workshop with 2 of 4 crates", 31, 11, {5, 5, 0}},
+        {"an empty portal", 40, 10, {10, 0, 0}},
+        {"another, its kind data linked to the first", 44, 10, {10, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const Room* room = get_room_at_subtile(3 * c.slab_x + 1, 3 * c.slab_y + 1);
+        ASSERT_NE(room, nullptr) << c.what;
+        EXPECT_EQ(tenths(room), c.empty) << c.what;
+    }
+}
+
 // ---- The brightness palettes ------------------------------------------------------------------
 
-class OverlaysPalette : public ::testing::Test {
+class OverlaysPalette : public level_view::LevelOneSuite<OverlaysPalette> {
+  public:
+    static constexpr const char* kFolderName = "overlays";
+
   protected:
-    static void SetUpTestSuite() {
-        root_ = fs::temp_directory_path() / ("vorlak-overlays-" + std::to_string(::getpid()));
-        whole_test::copy_data_set_or_fail(root_);
-    }
-    static void TearDownTestSuite() { fs::remove_all(root_); }
-    void SetUp() override { ASSERT_EQ(view_.open(root_, 1, 640, 400), ""); }
-    void TearDown() override { view_.close(); }
     static std::string file(const char* name) {
         std::ifstream in(root_ / "C" / "VORLAK" / "DATA" / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    static fs::path root_;
-    level_view::LevelView view_;
 };
-fs::path OverlaysPalette::root_;
 
 TEST_F(OverlaysPalette, ANumberOutsideZeroToFourLoadsTheNearestFile) {
     struct Case {

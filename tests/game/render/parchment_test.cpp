@@ -4,11 +4,17 @@
 
 #include "game/core/map.h"
 #include "game/core/player.h"
+#include "game/core/scrsupp.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
+#include "game/core/thing.h"
+#include "game/fabric/visibility.h"
+#include "game/render/overlays.h"
 #include "game/render/parchment.h"
 #include "library/dos/display.h"
+#include "library/dos/screen.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -52,6 +58,7 @@ class ParchmentMap : public ::testing::Test {
         ztDisplay.work_width = 640;
         ztDisplay.work_height = 400;
         pixel_scale = 1;
+        ZtScreenSetGraphicsWindow(0, 0, 640, 400);
         game.neutral_player_number = 5;
     }
     void TearDown() override {
@@ -78,6 +85,82 @@ TEST_F(ParchmentMap, UnrevealedAndSolidSlabsShowTheParchment) {
     EXPECT_EQ(slab_pixel(2, 1), 7);
     EXPECT_EQ(slab_pixel(3, 1), 7);
     EXPECT_EQ(slab_pixel(0, 0), 7); // unrevealed as the rest
+}
+
+// A thing in use on the map at a subtile's middle.
+Thing* parchment_thing(u32 number, u8 thing_class, u8 model, s8 owner, s32 sx, s32 sy) {
+    Thing* t = thing_get(number);
+    t->in_use_flags = TF_IN_USE;
+    t->thing_class = thing_class;
+    t->model = model;
+    t->owner = owner;
+    t->position = {u16(sx * 256 + 128), u16(sy * 256 + 128), 0};
+    return t;
+}
+
+TEST_F(ParchmentMap, ATunnellersRouteShowsInTheOtherPlayersColourRevealedOrNot) {
+    // The local keeper's tunneller (the route is drawn as any other player's creature) on
+    // unrevealed ground: no dot of its own, its route's subtiles up to the zero entry.
+    Thing* t = parchment_thing(10, TCls_Creature, CREATURE_MODEL_TUNNELLER, 0, 60, 60);
+    t->control_number = 3;
+    CreatureControl* cctrl = creature_control_get(3);
+    cctrl->subtile_history[0] = u16(63 + 256 * 60);
+    cctrl->subtile_history[1] = u16(66 + 256 * 60);
+    cctrl->subtile_history[2] = 0;
+    cctrl->subtile_history[3] = u16(69 + 256 * 60);
+    auto pixel = [&](s32 sx, s32 sy) { return work[size_t(56 + 4 * sy / 3) * 640 + 150 + 4 * sx / 3]; };
+    struct Case {
+        const char* what;
+        u8 state, continue_state;
+        u32 turn;
+        u8 route; // the colour of the route's points, 7 none
+    } cases[] = {
+        {"tunnelling, bit 2 clear: the owner's room colour", 28, 0, 0, overlay_room_colours[0]},
+        {"tunnelling, bit 2 set: colour 31 for the local keeper's too", 77, 0, 4, 31},
+        {"state 14 going on to tunnel", 14, 28, 0, overlay_room_colours[0]},
+        {"another state: no route", 14, 3, 0, 7},
+    };
+    for (const Case& c : cases) {
+        std::fill(work.begin(), work.end(), u8(7));
+        t->active_state = c.state;
+        t->continue_state = c.continue_state;
+        game.GameTurn = c.turn;
+        parchment_things_draw(PARCHMENT_MAP_X, PARCHMENT_MAP_Y);
+        EXPECT_EQ(pixel(60, 60), 7) << c.what;
+        EXPECT_EQ(pixel(63, 60), c.route) << c.what;
+        EXPECT_EQ(pixel(66, 60), c.route) << c.what;
+        EXPECT_EQ(pixel(69, 60), 7) << c.what << ": past the route's end";
+    }
+}
+
+TEST_F(ParchmentMap, ASightRingGrowsOverEightTurnsAroundTheEye) {
+    // Player 1's eye at subtile (90, 120), level 2 of the power with a radius of 48 units.
+    parchment_thing(20, TCls_Object, 123, 1, 90, 120);
+    game.dungeons[1].sight_eye = 20;
+    game.dungeons[1].sight_level = 2;
+    game.magic_stats[MAGIC_ROW_SIGHT].strength[2] = 48;
+    const s32 cx = 150 + 4 * 90 / 3, cy = 56 + 4 * 120 / 3;
+    const u8 ring = overlay_room_colours[1];
+    struct Case {
+        u32 turn;
+        s32 radius; // 48 x ((turn + player) & 7) / 8
+    } cases[] = {{7, 0}, {0, 6}, {3, 24}, {5, 36}};
+    for (const Case& c : cases) {
+        std::fill(work.begin(), work.end(), u8(7));
+        game.GameTurn = c.turn;
+        parchment_things_draw(PARCHMENT_MAP_X, PARCHMENT_MAP_Y);
+        const auto at = [&](s32 x, s32 y) { return work[size_t(y) * 640 + x]; };
+        EXPECT_EQ(at(cx + c.radius, cy), ring) << "turn " << c.turn;
+        EXPECT_EQ(at(cx, cy - c.radius), ring) << "turn " << c.turn;
+        if (c.radius > 1) {
+            EXPECT_EQ(at(cx, cy), 7) << "turn " << c.turn << ": an outline";
+        }
+    }
+    // A closed eye draws no ring.
+    game.dungeons[1].sight_eye = 0;
+    std::fill(work.begin(), work.end(), u8(7));
+    parchment_things_draw(PARCHMENT_MAP_X, PARCHMENT_MAP_Y);
+    EXPECT_EQ(std::count(work.begin(), work.end(), ring), 0);
 }
 
 } // namespace

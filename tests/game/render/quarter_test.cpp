@@ -3,14 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "game/core/map.h"
+#include "game/core/packet.h"
 #include "game/core/player.h"
+#include "game/core/settings.h"
 #include "game/core/setup.h"
 #include "game/core/structs.h"
+#include "game/creatures/instance.h"
+#include "game/interface/input_modes.h"
+#include "game/render/camera.h"
+#include "game/render/engine.h"
 #include "game/render/engine3d.h"
 #include "game/render/quarter.h"
 #include "library/dos/display.h"
+#include "tests/game/core/level_start.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -133,6 +141,76 @@ TEST_F(QuarterView, FloorAndCubesBecomeTilesOnTheirSubtiles) {
         // floor, and its top, one cube up, covers the whole ground square of the subtile
         // above it on the screen, which the occlusion line then leaves out.
         EXPECT_EQ(element_kinds()[REK_MAP_TILE], 21 * 21 - 1 + 3 - 1) << "yaw " << yaw;
+    }
+}
+
+TEST_F(QuarterView, ThePointerPicksTheSubtileDrawnUnderIt) {
+    // The camera off the middle of its subtile, so that the window's corner cuts a subtile.
+    camera->position = {100 * 256 + 77, 80 * 256 + 190, 0};
+    camera->zoom = 65536;
+    for (s32 yaw : {0, 512, 1024, 1536}) {
+        camera->yaw = yaw;
+        for (const auto& [sx, sy] : {std::pair{100, 80}, {103, 78}, {96, 84}, {99, 81}}) {
+            // A point inside the subtile, a quarter of the way in, on the ground.
+            const MapPosition at{u16(sx * 256 + 64), u16(sy * 256 + 64), 0};
+            QuadProjection p;
+            ASSERT_TRUE(quad_project(at, camera, &p));
+            ztDisplay.pointer_x = p.x;
+            ztDisplay.pointer_y = p.y;
+            quad_view_render(camera);
+            EXPECT_EQ(pointer_pick.floor_x, sx) << "yaw " << yaw << " subtile " << sx << ", " << sy;
+            EXPECT_EQ(pointer_pick.floor_y, sy) << "yaw " << yaw << " subtile " << sx << ", " << sy;
+        }
+    }
+}
+
+// Level 1 as the front end starts it, with the settings' preferred dungeon view.
+class QuarterTurnPreferred : public level_start::LevelOneTest {
+  protected:
+    QuarterTurnPreferred() : LevelOneTest("quarter-preferred") {}
+    void SetUp() override {
+        kept_option_ = game_settings.player_mode_option;
+        install();
+    }
+    void TearDown() override {
+        game_settings.player_mode_option = kept_option_;
+        LevelOneTest::TearDown();
+    }
+    // One packet action of the local player, applied as the turn applies it.
+    void apply(u8 action, u16 p1) {
+        packet_set_action(local_packet(), action, p1, 0);
+        packet_process_player(player_get(my_player_number));
+        packets_clear();
+    }
+    static u8 camera_kind() { return player_current_camera(player_get(my_player_number))->kind; }
+    u8 kept_option_ = 0;
+};
+
+TEST_F(QuarterTurnPreferred, TheLevelStartsInThePreferredViewAndTheMapReturnsToIt) {
+    struct Case {
+        u8 option;
+        u8 view_kind;
+    } cases[] = {{1, CAMERA_KIND_QUARTER_TURN}, {0, CAMERA_KIND_DUNGEON}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.option));
+        game_settings.player_mode_option = c.option;
+        start_level();
+        Player* local = player_get(my_player_number);
+        EXPECT_EQ(local->view_kind, c.view_kind);
+        EXPECT_EQ(camera_kind(), c.view_kind);
+        // The map as the wide screen opens and leaves it, then as the fades do.
+        apply(119, VIEW_MODE_MAP);
+        EXPECT_EQ(local->view_kind, CAMERA_KIND_PARCHMENT);
+        apply(120, VIEW_MODE_DUNGEON);
+        EXPECT_EQ(local->view_kind, c.view_kind);
+        EXPECT_EQ(camera_kind(), c.view_kind);
+        apply(80, VIEW_MODE_FADE_IN);
+        for (s32 turn = 0; turn < 20 && local->view_mode != VIEW_MODE_MAP; ++turn) process_player_instance(local);
+        EXPECT_EQ(local->view_kind, CAMERA_KIND_PARCHMENT);
+        apply(80, VIEW_MODE_FADE_OUT);
+        for (s32 turn = 0; turn < 20 && local->player_instance_id != 0; ++turn) process_player_instance(local);
+        EXPECT_EQ(local->view_kind, c.view_kind);
+        EXPECT_EQ(camera_kind(), c.view_kind);
     }
 }
 

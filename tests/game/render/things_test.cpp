@@ -538,6 +538,61 @@ TEST_F(ThingSprites, AnElementsColouringByItsThingAndTheLocalPlayer) {
     local->thing_under_hand = 0;
 }
 
+// The quarter-turn view's sprite: sized by that camera's zoom (((zoom x 8192) / 65536 / pixel
+// scale) x the sprite size / 65536), its view chosen against that camera's heading, shaded by
+// the light at the thing with no fog, and highlighted under the hand under this camera too.
+TEST_F(ThingSprites, TheQuarterTurnViewSizesItsSpritesByItsZoom) {
+    colour_palettes_load();
+    view_.compose(dungeon_shot("quarter"));
+    MapPosition at{heart_.x, u16(heart_.y + 256), 0};
+    at.z = u16(get_floor_height_at(&at));
+    for (s32 dy = 0; dy < 2; ++dy)
+        for (s32 dx = 0; dx < 2; ++dx) game.light_map[(at.y >> 8) + dy][(at.x >> 8) + dx] = 20 * 256;
+    Thing* imp = creature_at(kThingsImp, at.x, at.y, 1024);
+    Player* local = player_get(my_player_number);
+    Camera quarter{};
+    quarter.kind = CAMERA_KIND_QUARTER_TURN;
+    engine_view_mode = 0;
+    ZtScreenSetGraphicsWindow(0, 0, kThingsWidth, kThingsHeight);
+    constexpr s32 kX = 320, kY = 300;
+    const s32 row = std::clamp(get_thing_light_level(imp) / 256, 0, 63);
+    ASSERT_NE(row, 32) << "the thing's light must shade it";
+    struct Case {
+        const char* words;
+        s32 zoom, yaw;
+        bool under_hand;
+        s32 scale; // 1/32 of the natural size
+    } cases[] = {
+        {"full zoom", 65536, 0, false, 8192 * imp->sprite_size / 65536},
+        {"half zoom: half the size", 32768, 0, false, 4096 * imp->sprite_size / 65536},
+        {"east up: the view against that heading", 65536, 512, false, 8192 * imp->sprite_size / 65536},
+        {"under the hand: the highlight", 65536, 0, true, 8192 * imp->sprite_size / 65536},
+    };
+    std::vector<std::vector<u8>> seen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        quarter.zoom = c.zoom;
+        quarter.yaw = c.yaw;
+        local->thing_under_hand = c.under_hand ? imp->index : 0;
+        game.GameTurn = 6;
+        std::fill(view_.screen.begin(), view_.screen.end(), u8(0));
+        ztDisplay.draw_flags = ZT_DRAW_REMAP;
+        ztSpriteReMapPtr = c.under_hand ? white_tint_table : fade_table + row * 256;
+        graphic_frame_draw(kX, kY, imp->animation, imp->facing - c.yaw, imp->current_frame, c.scale);
+        const std::vector<u8> expected = view_.screen;
+        ASSERT_GT(std::count_if(expected.begin(), expected.end(), [](u8 p) { return p != 0; }), 0);
+        const ThingElement e{0, REK_THING, 0, 0, imp->index, kX, kY, 1000};
+        std::fill(view_.screen.begin(), view_.screen.end(), u8(0));
+        ztDisplay.draw_flags = 0;
+        near_thing_element_draw(&quarter, &e);
+        EXPECT_TRUE(view_.screen == expected);
+        seen.push_back(view_.screen);
+    }
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_NE(seen[0], seen[2]);
+    local->thing_under_hand = 0;
+}
+
 // The flash once is the local view's: its bit (draw flags 0x80) lies in the record's local
 // ranges, so two machines' records compare equal whether or not one has drawn the frame
 // that showed it.
