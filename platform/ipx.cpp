@@ -453,12 +453,15 @@ void IpxNode::Idle() {
         idle_hook(idle_context);
         return;
     }
+    // On the virtual clock too the socket is waited on for up to a millisecond of real time
+    // before the clock moves on, so that the clock runs no faster than the other machines can
+    // answer and the network's silence limits stay what they say.
+    pollfd p[2] = {{fd, POLLIN, 0}, {hosted ? hosted->fd() : -1, POLLIN, 0}};
+    poll(p, hosted ? 2 : 1, 1);
     if (clock_is_virtual()) {
         clock_wait_millis(1);
         return;
     }
-    pollfd p[2] = {{fd, POLLIN, 0}, {hosted ? hosted->fd() : -1, POLLIN, 0}};
-    poll(p, hosted ? 2 : 1, 1);
     pump_interrupts();
 }
 

@@ -442,6 +442,24 @@ std::string serial_pty_name(u32 index) {
 
 // --- Waiting
 
+namespace {
+
+// Waits up to a millisecond for a byte on the lines that lead out of this program; with none,
+// sleeps half of it when `sleep_without_lines` is set.
+void serial_poll_lines(bool sleep_without_lines) {
+    std::vector<int> fds;
+    for (const Uart& u : m().uart)
+        if (u.line) u.line->Fds(fds);
+    std::vector<pollfd> set;
+    for (int fd : fds) set.push_back(pollfd{fd, POLLIN, 0});
+    if (!set.empty())
+        ::poll(set.data(), set.size(), 1);
+    else if (sleep_without_lines)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+}
+
+} // namespace
+
 void serial_idle() {
     if (clock_is_virtual()) {
         Turns& t = turns();
@@ -457,21 +475,18 @@ void serial_idle() {
             pass_turn(t, me);
             t.cv.wait(lock, [&] { return t.running == me; });
         } else {
+            // A line to another program (TCP, a pseudo-terminal) is waited on for up to a
+            // millisecond of real time first, so that the virtual clock runs no faster than
+            // the other side can answer: its silence limits stay what they say. In-memory
+            // lines have nothing to wait on.
+            serial_poll_lines(false);
             clock_advance_micros(1000);
         }
         pump_interrupts();
         return;
     }
     pump_interrupts();
-    std::vector<int> fds;
-    for (const Uart& u : m().uart)
-        if (u.line) u.line->Fds(fds);
-    std::vector<pollfd> set;
-    for (int fd : fds) set.push_back(pollfd{fd, POLLIN, 0});
-    if (set.empty())
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    else
-        ::poll(set.data(), set.size(), 1);
+    serial_poll_lines(true);
     pump_interrupts();
 }
 

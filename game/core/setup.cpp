@@ -32,6 +32,7 @@
 #include "library/general/sprite.h"
 #include "library/general/text.h"
 #include "library/movie/movie.h"
+#include "library/network/network.h"
 #include "platform/machine.h"
 
 #include <algorithm>
@@ -1040,6 +1041,9 @@ int game_shutdown() {
     ZtMemoryFree(text_file_buffer);
     text_file_buffer = nullptr;
     game_sound_shutdown();
+    // The network's provider lives in the memory pool: a program that ends in a network game
+    // lets the others know it leaves and closes its line before the pool goes.
+    ZtNetwork_Stop();
     ZtMemoryReset();
     return 1;
 }

@@ -10,6 +10,7 @@ _CMemory _ztMemory;
 u32 _ztMemAllocation = 0;
 s32 _ztMemoryAvailable[5] = {};
 static bool _setup = false;
+static u32 _resets = 0;
 
 namespace {
 // Conventional memory is the first 640 KB; blocks of that size or more cannot be had there.
@@ -119,7 +120,12 @@ int ZtMemoryReset() {
     _setup = false;
     _ztMemory.ReleaseAll();
     _ztMemAllocation = 0;
+    ++_resets;
     return 1;
+}
+
+u32 ZtMemoryResetCount() {
+    return _resets;
 }
 
 int ZtMemoryGrow() {

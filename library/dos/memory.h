@@ -44,6 +44,9 @@ int ZtMemoryFree(void* block);
 u32 ZtMemoryBlockRemaining(const void* pointer);
 int ZtMemorySetup();
 int ZtMemoryReset();
+// How many times the pool was given back whole (ZtMemoryReset): a block handed out before a
+// later reset is gone, whatever the pool hands out since.
+u32 ZtMemoryResetCount();
 int ZtMemoryGrow();
 int ZtMemoryShrink();
 int ZtMemoryCheck();

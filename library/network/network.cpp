@@ -72,6 +72,10 @@ ZkNetwork& network_ctx() {
 ZkNetwork::ZkNetwork() : net_msg_callbacks(default_callbacks()) {}
 
 ZkNetwork::~ZkNetwork() {
+    if (provider_pool_resets != ZtMemoryResetCount()) { // gone with the memory pool (see ZtNetwork_Stop)
+        net_provider = nullptr;
+        compositeBuffer = nullptr;
+    }
     if (net_provider) {
         net_provider->Release();
         net_provider_destroy(net_provider);
@@ -365,6 +369,7 @@ int GenericInit(ZkNetwork& n, u32 index, NetAppId identifier, void* settings) {
         return -1;
     }
     n.net_provider = p;
+    n.provider_pool_resets = ZtMemoryResetCount();
     if (p->Init(identifier, 0, &n.net_msg_callbacks, 0) != 0) {
         net_log("  WARNING network: %s() failure on ServiceProvider::Init()\n", names[index]);
         net_log("  WARNING network: ZtNetwork_Init() failure on %s()\n", names[index]);
@@ -631,7 +636,13 @@ int ZtNetwork_Stop() {
     net_log("INSIDE ZtNetwork_Stop\n");
     if (!n.net_provider) return -1;
     int result = 0;
-    if (n.net_provider->Release() != 0) {
+    if (n.provider_pool_resets != ZtMemoryResetCount()) {
+        // The memory pool was given back whole since the provider was made (a shut-down that
+        // did not stop the network first, then the stop at exit), and the provider and the
+        // composite buffer went with it: nothing of them is left to release.
+        n.net_provider = nullptr;
+        n.compositeBuffer = nullptr;
+    } else if (n.net_provider->Release() != 0) {
         net_log("  WARNING network: ZtNetwork_Stop() failure on Release\n");
         result = -1;
     }

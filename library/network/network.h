@@ -81,6 +81,9 @@ struct ZkNetwork {
     ZkNetwork& operator=(const ZkNetwork&) = delete;
 
     ServiceProvider* net_provider = nullptr;
+    // ZtMemoryResetCount() when the provider was made: the provider and the composite buffer
+    // live in the library's memory pool, and a pool given back since took them along.
+    u32 provider_pool_resets = 0;
     NetProviderFactory factory = nullptr;
     void* factory_user = nullptr;
 

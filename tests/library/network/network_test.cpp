@@ -349,6 +349,30 @@ TEST_F(Loopback, HostAloneCompletesAtOnce) {
     EXPECT_EQ(m[0]->wrong_blocks, 0u);
 }
 
+// A program that ends in a network game gives the memory pool back at its shut-down, then
+// stops the network at exit: the provider and the composite buffer went with the pool, and
+// the stop (as the context's end) only forgets them.
+TEST_F(Loopback, AStopAfterThePoolWasGivenBackForgetsTheProvider) {
+    Make(1);
+    hub.Run({[&] {
+        ZtNetworkScope scope(&m[0]->net);
+        ASSERT_TRUE(Enter(0, 1, 2));
+        Turn(0, 0);
+    }});
+    ZtMemoryReset();
+    ZtMemorySetup();
+    ZtNetworkScope scope(&m[0]->net);
+    EXPECT_EQ(ZtNetwork_Stop(), 0);
+    EXPECT_EQ(m[0]->net.net_provider, nullptr);
+    EXPECT_EQ(m[0]->net.compositeBuffer, nullptr);
+    // A network started after the reset is stopped (and released) as before.
+    ASSERT_EQ(ZtNetwork_Init(2, kNetworkApp, 4, m[0]->buffer, kNetworkBlock, m[0]->players, nullptr), 0);
+    const int blocks = _ztMemory.blocks_in_use();
+    EXPECT_GT(blocks, 0);
+    EXPECT_EQ(ZtNetwork_Stop(), 0);
+    EXPECT_LT(_ztMemory.blocks_in_use(), blocks) << "the provider's block went back to the pool";
+}
+
 struct ExchangeCase {
     u32 machines;
     u32 seed;
