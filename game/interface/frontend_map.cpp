@@ -517,13 +517,18 @@ int campaign_map_update() {
     return 0;
 }
 
-void campaign_map_draw() {
+bool map_draw_background() {
     if (map_view.zoom_drawing) {
         map_draw_zoomed(map_view.zoom_x, map_view.zoom_y, map_view.zoom);
         map_draw_overlay();
-        return;
+        return true;
     }
     map_draw_picture();
+    return false;
+}
+
+void campaign_map_draw() {
+    if (map_draw_background()) return;
     const u32 clock = ZtTimerClock();
     const s32 px = ztDisplay.pointer_x + map_view.scroll_x, py = ztDisplay.pointer_y + map_view.scroll_y;
     const s32 level = campaign_map_level();

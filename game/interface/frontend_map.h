@@ -81,6 +81,9 @@ void map_draw_picture();
 void map_draw_overlay();
 // The whole screen from the picture enlarged around the map point (cx, cy) by zoom z.
 void map_draw_zoomed(s32 cx, s32 cy, s32 z);
+// While a zoom is drawn: the zoomed picture and the overlay, true. Otherwise the picture's
+// visible window, false (the caller draws its flags and the overlay over it).
+bool map_draw_background();
 // Edge scrolling from the pointer (each input frame while no zoom runs).
 void map_edge_scroll(s32 pointer_x, s32 pointer_y);
 // Moves the scroll by the speeds (clamped to the map) and slows the speeds down.

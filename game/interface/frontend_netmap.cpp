@@ -337,12 +337,7 @@ int network_map_update() {
 }
 
 void network_map_draw() {
-    if (map_view.zoom_drawing) {
-        map_draw_zoomed(map_view.zoom_x, map_view.zoom_y, map_view.zoom);
-        map_draw_overlay();
-        return;
-    }
-    map_draw_picture();
+    if (map_draw_background()) return;
     const s32 sx = map_view.scroll_x, sy = map_view.scroll_y;
     for (s32 i = 0; i < network_levels.count; ++i) {
         const NetworkLevel& level = network_levels.levels[i];
