@@ -101,7 +101,7 @@ void stamp_record_head(u8 byte9) {
 // The saved game's level could not be taken over as it stands: its level starts afresh
 // as a one-player game of player 0.
 void restart_level_of_other_version(u8 level) {
-    game.field_1a = 0;
+    game.prepared_lens = 0;
     my_player_number = 0;
     game.game_mode = 2;
     game.players[0].player_kind = 1;
@@ -278,7 +278,7 @@ s32 savegame_load(s32 slot) {
     game.full_moon = static_cast<u8>(moon_is_full(moon_phase()));
 
     Player* local = player_get(my_player_number);
-    game.field_1a = 0;
+    game.prepared_lens = 0;
     local->view_flags = static_cast<u8>(local->view_flags & ~0x0C);
     local->hurt_flash = 0;
     local->second_tint = 0;
@@ -294,7 +294,7 @@ s32 savegame_load(s32 slot) {
 }
 
 void game_record_reinit() {
-    game.field_1a = 0;
+    game.prepared_lens = 0;
     init_pointer_tables();
     // The mesh is rebuilt from the bytes as they were saved: the map did not change, so
     // the walkers' routes are not marked for a new plan (the game runs on as it was saved).

@@ -330,7 +330,7 @@ struct Game {
     u8 anger_off;                                                    // nonzero: no anger level changes
     s8 load_game_slot;                                               // 0x000015: -1 none
     u32 selected_level;                                              // 0x000016
-    u8 field_1a;                                                     // lens state
+    u8 prepared_lens;                                                // 0x00001a: the lens kind the lens buffers hold
     u8 current_lens;                                                 // 0x00001b
     Player players[PLAYERS_COUNT];                                   // 0x00001c
     Column columns[COLUMNS_COUNT];                                   // 0x0018c7
@@ -420,7 +420,7 @@ struct Game {
     // The computer player's 40 gold areas (28 bytes each) fill no single free range: records
     // 0..36 here, 37..39 in gold_areas_tail (read both through gold_area()).
     GoldArea gold_areas_head[37];                       // 0x14e498
-    u8 field_14e8a4[10];                                // packet-action and dungeon state
+    u8 unused_after_gold_areas[10];                     // 0x14e8a4: the rest of the packet-action and dungeon state, unused
     u16 ambient_sound_thing;                            // 0x14e8ae
     // Game constants: the GAME rows of the data tables file (index in the comments), then
     // constants the game-data initialisation sets.
@@ -699,7 +699,7 @@ static_assert(offsetof(Game, level_music_track) == 0x000013);
 static_assert(offsetof(Game, anger_off) == 0x000014);
 static_assert(offsetof(Game, load_game_slot) == 0x000015);
 static_assert(offsetof(Game, selected_level) == 0x000016);
-static_assert(offsetof(Game, field_1a) == 0x00001a);
+static_assert(offsetof(Game, prepared_lens) == 0x00001a);
 static_assert(offsetof(Game, current_lens) == 0x00001b);
 static_assert(offsetof(Game, players) == 0x00001c);
 static_assert(offsetof(Game, columns) == 0x0018c7);
@@ -778,7 +778,7 @@ static_assert(offsetof(Game, field_14e495) == 0x14e495);
 static_assert(offsetof(Game, hero_player_number) == 0x14e496);
 static_assert(offsetof(Game, neutral_player_number) == 0x14e497);
 static_assert(offsetof(Game, gold_areas_head) == 0x14e498);
-static_assert(offsetof(Game, field_14e8a4) == 0x14e8a4);
+static_assert(offsetof(Game, unused_after_gold_areas) == 0x14e8a4);
 static_assert(offsetof(Game, ambient_sound_thing) == 0x14e8ae);
 static_assert(offsetof(Game, gold_per_gold_block) == 0x14e8b0);
 static_assert(offsetof(Game, gold_constants) == 0x14e8b2);

@@ -30,7 +30,7 @@ void set_lenses_available(bool on) {
     game.state_flags = on ? u8(game.state_flags | GSF_LENSES_AVAILABLE) : u8(game.state_flags & ~GSF_LENSES_AVAILABLE);
 }
 void set_lens_kinds(u8 kind) {
-    game.field_1a = kind; // the prepared lens kind
+    game.prepared_lens = kind;
     game.current_lens = kind;
 }
 
@@ -114,14 +114,14 @@ void eyelens_set_lens(s32 kind) {
     if (game.current_lens == EYE_LENS_DOG_PALETTE || game.current_lens == EYE_LENS_VAMPIRE_PALETTE) {
         Player* local = player_get(my_player_number);
         local->palette_hold = 0;
-        game.field_1a = 0;
+        game.prepared_lens = 0;
         player_set_palette(local, PLAYER_PALETTE_MAIN);
     }
     if (kind == EYE_LENS_NONE) {
         set_lens_kinds(0);
         return;
     }
-    if (kind == game.field_1a) {
+    if (kind == game.prepared_lens) {
         game.current_lens = u8(kind);
         return;
     }

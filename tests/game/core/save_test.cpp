@@ -192,7 +192,7 @@ TEST_F(SavedGames, LoadingReplacesTheRecordAndRebuildsWhatIsDerived) {
     game.packet_checksum_active = 0;
     game.replay_quit_turn = 777;
     std::strcpy(game.packet_file_name, "LOCAL.PKT");
-    game.field_1a = 9;
+    game.prepared_lens = 9;
     thing_pointers[5] = nullptr;
     const Bytes now = record_bytes();
     const Bytes packet_state(now.begin() + offsetof(Game, packet_save_requested),
@@ -210,7 +210,7 @@ TEST_F(SavedGames, LoadingReplacesTheRecordAndRebuildsWhatIsDerived) {
     EXPECT_EQ(save_first_difference(record_bytes(), expected), -1);
     EXPECT_EQ(thing_pointers[5], &game.things[5]);
     EXPECT_EQ(v(game.replay_quit_turn), 777u);
-    EXPECT_EQ(v(game.field_1a), 0);
+    EXPECT_EQ(v(game.prepared_lens), 0);
 }
 
 TEST_F(SavedGames, LoadingFollowsTodaysMoonAndScoresAnEndedLevel) {
@@ -296,7 +296,7 @@ TEST_F(SavedGames, AGameOfAnotherVersionRestartsItsLevelForPlayerZero) {
     my_player_number = 1;
     game.game_mode = 5;
     game.game_flags = GNF_NETWORK;
-    game.field_1a = 4;
+    game.prepared_lens = 4;
     report_error_reset();
     EXPECT_EQ(savegame_load(6), 1);
     EXPECT_EQ(my_player_number, 0);
@@ -305,7 +305,7 @@ TEST_F(SavedGames, AGameOfAnotherVersionRestartsItsLevelForPlayerZero) {
     EXPECT_EQ(v(game.game_mode), 2);
     EXPECT_EQ(v(game.game_flags) & GNF_NETWORK, 0);
     EXPECT_EQ(v(game.players[0].player_kind), 1);
-    EXPECT_EQ(v(game.field_1a), 0);
+    EXPECT_EQ(v(game.prepared_lens), 0);
 
     // A file longer than a record counts as another version as well.
     b = save_file("GAME0000.SAV");

@@ -191,7 +191,7 @@ TEST_F(EyeLensData, EachLensKindIsPreparedAndDrawn) {
     for (s32 kind = 1; kind <= 12; ++kind) {
         eyelens_set_lens(kind);
         EXPECT_EQ(game.current_lens, kind);
-        EXPECT_EQ(game.field_1a, kind) << "prepared";
+        EXPECT_EQ(game.prepared_lens, kind) << "prepared";
         EXPECT_TRUE(eyelens_distorts()) << kind;
         std::vector<u8> out(320 * 200, 0);
         EXPECT_EQ(eyelens_apply(out.data(), 320, source.data()), 1) << kind;
