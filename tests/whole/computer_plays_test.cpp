@@ -111,29 +111,22 @@ u32 computer_plays_attack_turn(s32 owner) {
     return turn;
 }
 
-class ComputerPlays : public ::testing::Test {
+// Two runs of the real program on level 50 written as level 1 with computer keepers; the
+// tests read the first run's saved record. `Setting` names the runs and writes the level:
+// kName, write_level (the LEVELS folder -> "" or what went wrong), play (the root -> the run).
+template <class Setting>
+class ComputerRuns : public ::testing::Test {
   protected:
     using Run = whole_test::LevelRun;
 
     static void SetUpTestSuite() {
-        root_ = fs::temp_directory_path() / ("vorlak-computerplays-" + std::to_string(::getpid()));
+        root_ = fs::temp_directory_path() / (std::string("vorlak-") + Setting::kName + "-" + std::to_string(::getpid()));
         whole_test::install_program_or_fail(root_);
-        level_error_ =
-            computer_plays_write_level(whole_test::installed_folder(root_) / "LEVELS", COMPUTER_KEEPERS);
+        level_error_ = Setting::write_level(whole_test::installed_folder(root_) / "LEVELS");
         if (!level_error_.empty()) return;
-        runs_[0] = play();
-        runs_[1] = play();
+        for (Run& run : runs_) run = Setting::play(root_);
     }
     static void TearDownTestSuite() { fs::remove_all(root_); }
-
-    static Run play() {
-        const char* frames = std::getenv("VORLAK_COMPUTER_PLAYS_FRAMES");
-        return whole_test::run_level(
-            root_, COMPUTER_PLAYS_TURNS,
-            "VORLAK_DATE='2026-12-18 03:00:00'" +
-                (frames ? " VORLAK_SCREENSHOT_EVERY=1000 VORLAK_SCREENSHOTS='" + std::string(frames) + "'"
-                        : ""));
-    }
 
     void SetUp() override {
         ASSERT_EQ(v(level_error_), "");
@@ -142,14 +135,27 @@ class ComputerPlays : public ::testing::Test {
     }
     void TearDown() override { std::memset(&game, 0, sizeof game); }
 
-    static fs::path root_;
-    static std::string level_error_;
-    static Run runs_[2];
+    static inline fs::path root_;
+    static inline std::string level_error_;
+    static inline Run runs_[2];
 };
 
-fs::path ComputerPlays::root_;
-std::string ComputerPlays::level_error_;
-whole_test::LevelRun ComputerPlays::runs_[2];
+struct ComputerPlaysSetting {
+    static constexpr const char* kName = "computerplays";
+    static std::string write_level(const fs::path& levels) {
+        return computer_plays_write_level(levels, COMPUTER_KEEPERS);
+    }
+    static whole_test::LevelRun play(const fs::path& root) {
+        const char* frames = std::getenv("VORLAK_COMPUTER_PLAYS_FRAMES");
+        return whole_test::run_level(
+            root, COMPUTER_PLAYS_TURNS,
+            "VORLAK_DATE='2026-12-18 03:00:00'" +
+                (frames ? " VORLAK_SCREENSHOT_EVERY=1000 VORLAK_SCREENSHOTS='" + std::string(frames) + "'"
+                        : ""));
+    }
+};
+
+class ComputerPlays : public ComputerRuns<ComputerPlaysSetting> {};
 
 TEST_F(ComputerPlays, TheRunsEndCleanlyAndAgree) {
     for (const Run& run : runs_) {
@@ -208,36 +214,17 @@ std::string computer_duel_script_lines() {
     return lines;
 }
 
-class ComputerDuel : public ::testing::Test {
-  protected:
-    using Run = whole_test::LevelRun;
-
-    static void SetUpTestSuite() {
-        root_ = fs::temp_directory_path() / ("vorlak-computerduel-" + std::to_string(::getpid()));
-        whole_test::install_program_or_fail(root_);
-        level_error_ = computer_plays_write_level(whole_test::installed_folder(root_) / "LEVELS",
-                                                  DUEL_KEEPERS, computer_duel_script_lines());
-        if (!level_error_.empty()) return;
-        for (Run& run : runs_)
-            run = whole_test::run_level(root_, COMPUTER_DUEL_TURNS, "VORLAK_DATE='2026-12-18 04:00:00'");
+struct ComputerDuelSetting {
+    static constexpr const char* kName = "computerduel";
+    static std::string write_level(const fs::path& levels) {
+        return computer_plays_write_level(levels, DUEL_KEEPERS, computer_duel_script_lines());
     }
-    static void TearDownTestSuite() { fs::remove_all(root_); }
-
-    void SetUp() override {
-        ASSERT_EQ(v(level_error_), "");
-        ASSERT_EQ(v(runs_[0].saved.size()), v(sizeof(Game))) << "the run saved its game as it ended";
-        std::memcpy(&game, runs_[0].saved.data(), sizeof game);
+    static whole_test::LevelRun play(const fs::path& root) {
+        return whole_test::run_level(root, COMPUTER_DUEL_TURNS, "VORLAK_DATE='2026-12-18 04:00:00'");
     }
-    void TearDown() override { std::memset(&game, 0, sizeof game); }
-
-    static fs::path root_;
-    static std::string level_error_;
-    static Run runs_[2];
 };
 
-fs::path ComputerDuel::root_;
-std::string ComputerDuel::level_error_;
-whole_test::LevelRun ComputerDuel::runs_[2];
+class ComputerDuel : public ComputerRuns<ComputerDuelSetting> {};
 
 // What each keeper of the duel did, for VORLAK_COMPUTER_PLAYS_SHOW.
 void computer_duel_show() {

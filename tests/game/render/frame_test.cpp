@@ -12,6 +12,7 @@
 #include "game/render/poly.h"
 #include "library/dos/display.h"
 #include "platform/png.h"
+#include "tests/game/render/work_screen.h"
 #include "tests/packed_value.h"
 
 #include <algorithm>
@@ -23,31 +24,18 @@ namespace {
 
 class Frames : public ::testing::Test {
   protected:
-    std::vector<u8> work = std::vector<u8>(640 * 400, 0);
-    u8* saved_screen = nullptr;
-    s32 saved_width = 0, saved_height = 0;
+    render_test::WorkScreen work{0};
 
     void SetUp() override {
         std::memset(&game, 0, sizeof(game));
         my_player_number = 0;
         game.game_mode = 2;
-        saved_screen = ztDisplay.work_screen;
-        saved_width = ztDisplay.work_width;
-        saved_height = ztDisplay.work_height;
-        ztDisplay.work_screen = work.data();
-        ztDisplay.work_width = 640;
-        ztDisplay.work_height = 400;
         Player& p = game.players[0];
         p.cameras[CAMERA_SLOT_DUNGEON].kind = CAMERA_KIND_DUNGEON;
         p.cameras[CAMERA_SLOT_DUNGEON].position = {30000, 20000, 512};
         p.cameras[CAMERA_SLOT_DUNGEON].yaw = 300;
         p.view_kind = 2;
         player_set_current_camera(&p, CAMERA_SLOT_DUNGEON);
-    }
-    void TearDown() override {
-        ztDisplay.work_screen = saved_screen;
-        ztDisplay.work_width = saved_width;
-        ztDisplay.work_height = saved_height;
     }
 };
 

@@ -13,6 +13,7 @@
 #include "game/render/parchment.h"
 #include "library/dos/display.h"
 #include "library/dos/screen.h"
+#include "tests/game/render/work_screen.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,26 +46,13 @@ TEST(Parchment, MagnifierWindowStartsSixSubtilesBeforeThePointer) {
 
 class ParchmentMap : public ::testing::Test {
   protected:
-    std::vector<u8> work = std::vector<u8>(640 * 400, 7);
-    u8* saved_screen = nullptr;
-    s32 saved_width = 0, saved_height = 0;
+    render_test::WorkScreen work{7};
     void SetUp() override {
         std::memset(&game, 0, sizeof(game));
         my_player_number = 0;
-        saved_screen = ztDisplay.work_screen;
-        saved_width = ztDisplay.work_width;
-        saved_height = ztDisplay.work_height;
-        ztDisplay.work_screen = work.data();
-        ztDisplay.work_width = 640;
-        ztDisplay.work_height = 400;
         pixel_scale = 1;
         ZtScreenSetGraphicsWindow(0, 0, 640, 400);
         game.neutral_player_number = 5;
-    }
-    void TearDown() override {
-        ztDisplay.work_screen = saved_screen;
-        ztDisplay.work_width = saved_width;
-        ztDisplay.work_height = saved_height;
     }
     u8 slab_pixel(s32 k, s32 j) { return work[size_t(56 + 4 * j + 1) * 640 + 150 + 4 * k + 1]; }
 };

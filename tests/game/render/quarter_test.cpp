@@ -16,6 +16,7 @@
 #include "game/render/quarter.h"
 #include "library/dos/display.h"
 #include "tests/game/core/level_start.h"
+#include "tests/game/render/work_screen.h"
 
 #include <cstring>
 #include <utility>
@@ -41,20 +42,12 @@ TEST(QuarterTurn, TablesStepTheMapByTheTurn) {
 
 class QuarterView : public ::testing::Test {
   protected:
-    std::vector<u8> work = std::vector<u8>(640 * 400, 0);
-    u8* saved_screen = nullptr;
-    s32 saved_width = 0, saved_height = 0;
+    render_test::WorkScreen work{0};
     Camera* camera = nullptr;
 
     void SetUp() override {
         std::memset(&game, 0, sizeof(game));
         my_player_number = 0;
-        saved_screen = ztDisplay.work_screen;
-        saved_width = ztDisplay.work_width;
-        saved_height = ztDisplay.work_height;
-        ztDisplay.work_screen = work.data();
-        ztDisplay.work_width = 640;
-        ztDisplay.work_height = 400;
         pixel_scale = 1;
         Player& p = game.players[0];
         p.view_x = 0;
@@ -66,11 +59,6 @@ class QuarterView : public ::testing::Test {
         camera->position = {100 * 256, 80 * 256, 0};
         camera->zoom = 65536;
         player_set_current_camera(&p, CAMERA_SLOT_QUARTER_TURN);
-    }
-    void TearDown() override {
-        ztDisplay.work_screen = saved_screen;
-        ztDisplay.work_width = saved_width;
-        ztDisplay.work_height = saved_height;
     }
     // Elements of each kind in the render list the last frame left.
     std::vector<int> element_kinds() {
