@@ -38,6 +38,7 @@
 #include "platform/files.h"
 #include "tests/game/core/installed_tree.h"
 #include "tests/game/core/lockstep_machines.h"
+#include "tests/game/core/playback.h"
 #include "tests/game/core/update_world.h"
 #include "tools/mkdata/levels_build.h"
 #include "tests/packed_value.h"
@@ -378,11 +379,7 @@ TEST_F(Lockstep, ARecordedNetworkGamePlaysBackOnOneMachine) {
     EXPECT_EQ(v(game.human_player_count), 2);
     EXPECT_EQ(v(game.script_random_seed), v(start->script_random_seed));
     for (u32 t = 1; t <= plan.turns; ++t) {
-        const u32 reports = report_error_count();
-        packetfile_read_turn(game.packet_file_turn);
-        ASSERT_EQ(report_error_count(), reports) << "at turn " << t << ": " << report_error_last();
-        ++game.packet_file_turn;
-        game_turn_update();
+        ASSERT_EQ(playback::turn(), "") << "at turn " << t;
     }
     const Game* g = reinterpret_cast<const Game*>(machines[1]->final_record.data());
     EXPECT_EQ(v(game.GameTurn), v(g->GameTurn));

@@ -5,6 +5,7 @@
 #include "game/core/replay.h"
 #include "game/interface/frontnet.h"
 #include "tests/game/core/level_start.h"
+#include "tests/game/core/playback.h"
 #include "tests/packed_value.h"
 
 #include <gtest/gtest.h>
@@ -103,12 +104,8 @@ TEST_F(LobbyComputersReplay, APlaybackHandsTheLobbysComputerOpponentsToTheComput
     report_error_reset();
     size_t k = 0;
     for (u32 t = 1; t <= kTurns; ++t) {
-        const u32 reports = report_error_count();
         // The playback's turn: the record read (its check value compared), then the turn.
-        packetfile_read_turn(game.packet_file_turn);
-        ASSERT_EQ(report_error_count(), reports) << "at turn " << t << ": " << report_error_last();
-        ++game.packet_file_turn;
-        game_turn_update();
+        ASSERT_EQ(playback::turn(), "") << "at turn " << t;
         if (t % kEvery == 0) {
             ASSERT_EQ(replay_computers_difference(replay_computers_record(), recorded[k]), -1)
                 << "at turn " << t;

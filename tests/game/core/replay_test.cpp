@@ -7,6 +7,7 @@
 #include "game/core/packet.h"
 #include "game/core/setup.h"
 #include "tests/game/core/map_fixture.h"
+#include "tests/game/core/playback.h"
 #include "tests/game/core/update_world.h"
 #include "tests/packed_value.h"
 
@@ -341,12 +342,8 @@ TEST_F(PacketFiles, ARecordedGamePlaysBackTurnForTurn) {
     report_error_reset();
     size_t k = 0;
     for (u32 t = 1; t <= kTurns; ++t) {
-        const u32 reports = report_error_count();
-        packetfile_read_turn(game.packet_file_turn);
         // Every record read matches: its check value and the checksum byte.
-        ASSERT_EQ(report_error_count(), reports) << "at turn " << t << ": " << report_error_last();
-        ++game.packet_file_turn;
-        game_turn_update();
+        ASSERT_EQ(playback::turn(), "") << "at turn " << t;
         if (t % kEvery == 0) {
             ASSERT_EQ(replay_first_difference(replay_masked(replay_record_now()), replay_masked(recorded[k])), -1) << "at turn " << t;
             ++k;

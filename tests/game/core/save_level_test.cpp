@@ -26,6 +26,7 @@
 #include "platform/files.h"
 #include "tests/game/core/installed_tree.h"
 #include "tests/game/core/level_start.h"
+#include "tests/game/core/playback.h"
 #include "tests/game/core/update_world.h"
 #include "tools/mkdata/levels_build.h"
 #include "tests/packed_value.h"
@@ -133,11 +134,7 @@ TEST_F(BuiltInLevel, ARecordedGameStartedFromItsFilePlaysBackTurnForTurn) {
     report_error_reset();
     size_t k = 0;
     for (u32 t = 1; t <= kTurns; ++t) {
-        const u32 reports = report_error_count();
-        packetfile_read_turn(game.packet_file_turn);
-        ASSERT_EQ(report_error_count(), reports) << "at turn " << t << ": " << report_error_last();
-        ++game.packet_file_turn;
-        game_turn_update();
+        ASSERT_EQ(playback::turn(), "") << "at turn " << t;
         if (t % kEvery == 0) {
             ASSERT_EQ(level_first_difference(level_masked(level_record_now()), recorded[k]), -1) << "at turn " << t;
             ++k;
