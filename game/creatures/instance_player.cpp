@@ -565,13 +565,21 @@ void zoom_to_parchment_start(Player* player) {
     player->player_flags |= PLF_INSTANCE_RUNNING;
     // The fade back returns to the camera the map was opened from.
     if (const Camera* camera = player_current_camera(player)) player->saved_view_kind = camera->kind;
+    // The panels stay out of the fade; the map's opening remembered whether they were shown.
+    if (pli_is_local(player)) set_ingame_menus_visible(0);
     view_kind_switch(player, 6);
+}
+
+// The in-game menus as they were when the map was opened.
+void pli_menus_as_remembered(Player* player) {
+    if (pli_is_local(player)) set_ingame_menus_visible((game.display_options & DOPT_MENUS_REMEMBERED) ? 1 : 0);
 }
 
 void zoom_to_parchment_end(Player* player) {
     // The view mode of the map, and with it the map's own view kind: the fade's kind 6
     // would otherwise stay on for good.
     set_player_view_mode(player, 4);
+    pli_menus_as_remembered(player);
     player->player_flags &= static_cast<u8>(~PLF_INSTANCE_RUNNING);
 }
 
@@ -583,6 +591,7 @@ void zoom_from_parchment_start(Player* player) {
 
 void zoom_from_parchment_end(Player* player) {
     view_kind_switch(player, player->saved_view_kind);
+    pli_menus_as_remembered(player);
     player->player_flags &= static_cast<u8>(~PLF_INSTANCE_RUNNING);
 }
 
